@@ -1,0 +1,32 @@
+// Message boxes and file dialogs go through this seam, so tests script the answers.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    virtual void Information(const QString &text) = 0;
+    // Yes/No; only Yes proceeds.
+    virtual bool Confirm(const QString &text) = 0;
+    virtual void Error(const QString &text) = 0;
+    // Empty result: cancelled.
+    virtual QString OpenFileName(const QString &title, const QString &filter, const QString &dir) = 0;
+    virtual QString SaveFileName(const QString &title, const QString &filter, const QString &dir) = 0;
+};
+
+// The real dialogs, parented to the given window.
+class TQtDialogs : public TDialogs {
+public:
+    explicit TQtDialogs(QWidget *parent) : FParent(parent) {}
+    void Information(const QString &text) override;
+    bool Confirm(const QString &text) override;
+    void Error(const QString &text) override;
+    QString OpenFileName(const QString &title, const QString &filter, const QString &dir) override;
+    QString SaveFileName(const QString &title, const QString &filter, const QString &dir) override;
+
+private:
+    QWidget *FParent;
+};

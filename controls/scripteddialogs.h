@@ -1,0 +1,63 @@
+// Dialog seam for tests: records every text and gives scripted answers, never waits for a person.
+#pragma once
+
+#include "dialogs.h"
+
+#include <QStringList>
+#include <deque>
+
+class TScriptedDialogs : public TDialogs {
+public:
+    enum class Kind { Information, Confirm, Error, Open, Save };
+    struct Shown {
+        Kind kind;
+        QString text;
+    };
+
+    void Information(const QString &text) override { FShown.push_back({Kind::Information, text}); }
+    bool Confirm(const QString &text) override
+    {
+        FShown.push_back({Kind::Confirm, text});
+        if (FConfirmAnswers.empty())
+            return false;
+        const bool answer = FConfirmAnswers.front();
+        FConfirmAnswers.pop_front();
+        return answer;
+    }
+    void Error(const QString &text) override { FShown.push_back({Kind::Error, text}); }
+    QString OpenFileName(const QString &title, const QString &, const QString &) override
+    {
+        FShown.push_back({Kind::Open, title});
+        return takeFile();
+    }
+    QString SaveFileName(const QString &title, const QString &, const QString &) override
+    {
+        FShown.push_back({Kind::Save, title});
+        return takeFile();
+    }
+
+    void answerConfirm(bool yes) { FConfirmAnswers.push_back(yes); }
+    void answerFile(const QString &path) { FFileAnswers.push_back(path); }
+    const std::deque<Shown> &shown() const { return FShown; }
+    QStringList texts() const
+    {
+        QStringList all;
+        for (const Shown &s : FShown)
+            all << s.text;
+        return all;
+    }
+    void clear() { FShown.clear(); }
+
+private:
+    QString takeFile()
+    {
+        if (FFileAnswers.empty())
+            return {};
+        QString path = FFileAnswers.front();
+        FFileAnswers.pop_front();
+        return path;
+    }
+    std::deque<bool> FConfirmAnswers;
+    std::deque<QString> FFileAnswers;
+    std::deque<Shown> FShown;
+};

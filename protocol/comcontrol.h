@@ -1,0 +1,154 @@
+// TCOMControl: the one object through which the program talks to the matrix. It owns the
+// serial port, the TCP client and the UDP endpoint, runs one transaction at a time and reports
+// outcomes through message(): numbers from notifications.h, delivered synchronously.
+#pragma once
+
+#include "commands.h"
+#include "lanrecords.h"
+#include "ldcdframe.h"
+#include "linktimings.h"
+#include "sharedflags.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <array>
+
+class QSerialPort;
+class QTcpSocket;
+class QUdpSocket;
+class TEventWait;
+
+class TCOMControl : public QObject {
+    Q_OBJECT
+public:
+    // Expected reply kinds and their lengths.
+    enum RxKind { rkCommand = 0, rkEdidBlock = 1, rkFirmwareBlock = 3, rkStagedBlock = 4, rkLDCD = 6 };
+    static int ExpectedLength(int kind);
+
+    explicit TCOMControl(TSharedFlags &flags, QObject *parent = nullptr);
+    ~TCOMControl() override;
+
+    // Link
+    QString ComPort() const { return FComPort; }
+    void setComPort(const QString &port);
+    TControlMode ControlMode() const { return FControlMode; }
+    void setControlMode(TControlMode mode);
+    QString DeviceIP() const { return FDeviceIP; }
+    void setDeviceIP(const QString &ip) { FDeviceIP = ip; }
+    quint16 DevicePort() const { return FDevicePort; }
+    void setDevicePort(quint16 port) { FDevicePort = port; }
+    bool Connected() const;
+    bool Connecting() const { return FConnecting; }
+    bool Connect();
+    bool Disconnect();
+
+    // Command transactions
+    int SendBytes(const uint8_t *bytes, int n);
+    void RxBufHandler(const uint8_t *data, int count);
+    bool WaitForReply();
+    bool TimedOut(int limit) const { return FPollCount >= limit; }
+    void PumpDelay(int cycles);
+    void Transact(const TCommandFrame &request, TCommandReply &reply);
+
+    // EDID block transfers
+    void ReadEDID(const TCommandFrame &request, TCommandReply &reply);
+    void DownloadEDID(const TCommandFrame &request, TCommandReply &reply);
+    const QByteArray &EDIDData() const { return FEDIDData; }
+    void setSendData(const QByteArray &data) { FSendData = data; }
+
+    // Firmware
+    void TransferPart(const TCommandFrame &request, TCommandReply &reply);
+    void TransferStagedPart(const TCommandFrame &request, TCommandReply &reply);
+    void AwaitReboot(TCommandReply &reply);
+    const TCommandReply &LastReply() const { return FLastReply; }
+
+    // LAN discovery and configuration over UDP
+    TUDPMode UDPMode() const { return FUDPMode; }
+    void setUDPMode(TUDPMode mode) { FUDPMode = mode; }
+    bool SearchDevices();
+    int SetModuleConfig(const TModuleConfig &record);
+    int ModuleCount() const;
+    QString ModuleField(int n, int k) const;
+    void ClearModules() { FModules.clear(); }
+    bool Searching() const { return FSearching; }
+    void CancelSearch() { FSearching = false; }
+    bool Configuring() const { return FConfiguring; }
+    void CancelConfiguration() { FConfiguring = false; }
+    const TModuleConfig &ConfigRecord() const { return FConfigRecord; }
+    static QString LocalIP();
+    bool WaitForAnswer(int passes);
+    void UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port);
+    // Where UDP exchanges are bound; any address unless set (tests bind inside a namespace).
+    void setUdpBindAddress(const QString &address) { FUdpBindAddress = address; }
+
+    // Network-module management over the command link
+    void ManageModule(const TLDCDFrame &request, TLDCDResult &result);
+    void TraceLDCD(const QString &title, const TLDCDFrame &frame);
+
+    // Diagnostics
+    void TraceFrame(const QString &text, const TCommandFrame &frame, int number);
+    void TraceBytes(const uint8_t *bytes, int n);
+    void setTracePrefix(const QString &prefix) { FTracePrefix = prefix; }
+
+    const TLinkTimings &Timings() const { return FTimings; }
+    void setTimings(const TLinkTimings &timings) { FTimings = timings; }
+    TSharedFlags &Flags() { return FFlags; }
+
+signals:
+    // One signal for every notification; wParam/lParam as numbers, texts for the text messages.
+    void message(int number, int wParam, int lParam, const QString &text);
+
+private:
+    void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void ClearReceiveState(int kind);
+    void FetchTcpBytes();
+    void ClearTcpInput();
+    void Sleep(std::chrono::milliseconds duration);
+    void TraceBatch(const uint8_t *data, int count, bool tcp);
+    bool OpenSerial();
+    bool ConnectTcp();
+    void BindUdp(quint16 port);
+    bool RunBlockLoop(const TCommandFrame &request, TCommandReply &reply, int kind, int sendSize,
+                      bool staged);
+    void SearchTicks(const QString &caption, int lParam, const bool &running, int &tick);
+    bool IsTransportFault() const;
+
+    TSharedFlags &FFlags;
+    TLinkTimings FTimings;
+    TEventWait *FWait = nullptr;
+    QSerialPort *FSerial = nullptr;
+    QTcpSocket *FTcp = nullptr;
+    QUdpSocket *FUdp = nullptr;
+
+    QString FComPort = QStringLiteral("COM1");
+    TControlMode FControlMode = TControlMode::cmLAN;
+    QString FDeviceIP = QStringLiteral("0.0.0.0");
+    quint16 FDevicePort = 8000;
+    bool FConnecting = false;
+    bool FTransportFault = false; // the transport failed during the current exchange
+
+    std::array<uint8_t, 540> FRxBuffer{};
+    int FRxPos = 0;
+    bool FRxComplete = false;
+    int FRxKind = rkCommand;
+    TCommandFrame FRxFrame;
+    int FPollCount = 0;
+    QElapsedTimer FWaitClock;
+    QString FTracePrefix;
+
+    bool FRestart = false;
+    TCommandReply FLastReply;
+    QByteArray FEDIDData;
+    QByteArray FSendData;
+
+    TUDPMode FUDPMode = TUDPMode::umBROADCAST;
+    QStringList FModules;
+    bool FSearching = false;
+    bool FConfiguring = false;
+    bool FAcceptAnswers = false;
+    bool FAnswerReceived = false;
+    TModuleConfig FConfigRecord{};
+    QString FUdpBindAddress;
+};
