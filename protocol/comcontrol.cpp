@@ -1,0 +1,361 @@
+#include "comcontrol.h"
+
+#include "eventwait.h"
+#include "notifications.h"
+
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QUdpSocket>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int kSerialBaud = 57600;
+constexpr qint64 kSerialBufferSize = 1024;
+constexpr int kTraceLine = 16;   // bytes per line of a byte dump
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDumpRule = QString(48, QLatin1Char('*'));
+
+QString hex2(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+
+QChar printable(uint8_t b) { return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.'); }
+} // namespace
+
+int TCOMControl::ExpectedLength(int kind)
+{
+    switch (kind) {
+    case rkEdidBlock:
+        return kBlockPacketSize;
+    case rkLDCD:
+        return kLDCDFrameSize;
+    default:
+        return kFrameSize;
+    }
+}
+
+TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
+    : QObject(parent), FFlags(flags), FWait(new TEventWait(this)), FSerial(new QSerialPort(this)),
+      FTcp(new QTcpSocket(this)), FUdp(new QUdpSocket(this))
+{
+    FSerial->setBaudRate(kSerialBaud);
+    FSerial->setDataBits(QSerialPort::Data8);
+    FSerial->setParity(QSerialPort::NoParity);
+    FSerial->setStopBits(QSerialPort::OneStop);
+    FSerial->setFlowControl(QSerialPort::NoFlowControl);
+    FSerial->setReadBufferSize(kSerialBufferSize);
+
+    connect(FSerial, &QSerialPort::readyRead, this, [this] {
+        const QByteArray batch = FSerial->readAll();
+        if (!batch.isEmpty())
+            RxBufHandler(reinterpret_cast<const uint8_t *>(batch.constData()), int(batch.size()));
+        FWait->Wake();
+    });
+    connect(FSerial, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        // A pty refuses the modem-line calls; a real adapter supports them. Neither is a fault.
+        if (e == QSerialPort::NoError || e == QSerialPort::UnsupportedOperationError ||
+            e == QSerialPort::TimeoutError)
+            return;
+        FTransportFault = true;
+        FWait->Wake();
+    });
+    connect(FTcp, &QTcpSocket::readyRead, FWait, &TEventWait::Wake);
+    connect(FTcp, &QTcpSocket::stateChanged, FWait, &TEventWait::Wake);
+    connect(FTcp, &QTcpSocket::errorOccurred, this, [this] {
+        FTransportFault = true;
+        FWait->Wake();
+    });
+    connect(FUdp, &QUdpSocket::readyRead, this, [this] {
+        while (FUdp->hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 port = 0;
+            QByteArray datagram(int(std::max<qint64>(FUdp->pendingDatagramSize(), 0)), Qt::Uninitialized);
+            const qint64 n = FUdp->readDatagram(datagram.data(), datagram.size(), &from, &port);
+            if (n < 0)
+                break;
+            datagram.truncate(int(n));
+            bool ok = false;
+            const QHostAddress v4(from.toIPv4Address(&ok));
+            UDPDataReceived(datagram, ok ? v4.toString() : from.toString(), port);
+        }
+        FWait->Wake();
+    });
+}
+
+TCOMControl::~TCOMControl()
+{
+    FUdp->close();
+    FTcp->abort();
+    Disconnect();
+}
+
+void TCOMControl::setComPort(const QString &port)
+{
+    FComPort = port;
+    FSerial->setPortName(port);
+}
+
+void TCOMControl::setControlMode(TControlMode mode)
+{
+    FControlMode = mode;
+    FSearching = false;
+    FConfiguring = false;
+}
+
+bool TCOMControl::Connected() const
+{
+    if (FControlMode == TControlMode::cmCOM)
+        return FSerial->isOpen();
+    return FTcp->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TCOMControl::OpenSerial()
+{
+    FSerial->setPortName(FComPort);
+    FConnecting = true;
+    const bool opened = !FComPort.isEmpty() && FSerial->open(QIODevice::ReadWrite);
+    FConnecting = false;
+    if (!opened)
+        return false;
+    FSerial->setDataTerminalReady(false);
+    FSerial->setRequestToSend(false);
+    FSerial->clear();
+    return true;
+}
+
+bool TCOMControl::ConnectTcp()
+{
+    FConnecting = true;
+    FTransportFault = false;
+    FTcp->connectToHost(FDeviceIP, FDevicePort);
+    FWait->Pause(FTimings.connectTimeout, [this] {
+        return FFlags.AppClosing || FTransportFault ||
+               FTcp->state() == QAbstractSocket::ConnectedState ||
+               FTcp->state() == QAbstractSocket::UnconnectedState;
+    });
+    FConnecting = false;
+    const bool connected = FTcp->state() == QAbstractSocket::ConnectedState;
+    FTransportFault = false;
+    return connected;
+}
+
+bool TCOMControl::Connect()
+{
+    if (Connected())
+        return true;
+    const bool ok = FControlMode == TControlMode::cmCOM ? OpenSerial() : ConnectTcp();
+    if (!ok) {
+        FTcp->abort();
+        post(Msg::ConnectFailed, Connected() ? 1 : 0);
+    }
+    return ok;
+}
+
+bool TCOMControl::Disconnect()
+{
+    if (!Connected())
+        return true;
+    if (FControlMode == TControlMode::cmCOM) {
+        FSerial->close();
+    } else {
+        FTcp->disconnectFromHost();
+        if (FTcp->state() != QAbstractSocket::UnconnectedState)
+            FTcp->abort();
+    }
+    if (Connected()) {
+        post(Msg::ConnectFailed, 1);
+        return false;
+    }
+    return true;
+}
+
+void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
+{
+    emit message(number, wParam, lParam, text);
+}
+
+void TCOMControl::ClearReceiveState(int kind)
+{
+    FRxKind = kind;
+    FRxComplete = false;
+    FRxBuffer.fill(0);
+    FRxPos = 0;
+    FRxFrame = TCommandFrame();
+}
+
+void TCOMControl::ClearTcpInput()
+{
+    // Everything pending is stale: whether still in the socket or already in Qt's buffer, it
+    // would otherwise be read as the start of the next reply.
+    FTcp->readAll();
+}
+
+int TCOMControl::SendBytes(const uint8_t *bytes, int n)
+{
+    FTransportFault = false;
+    QIODevice *device = nullptr;
+    if (FControlMode == TControlMode::cmCOM) {
+        FSerial->clear();
+        FSerial->readAll();
+        device = FSerial;
+    } else {
+        ClearTcpInput();
+        device = FTcp;
+    }
+    if (!Connected()) {
+        FTransportFault = true;
+        return -1;
+    }
+    const qint64 written = device->write(reinterpret_cast<const char *>(bytes), n);
+    if (written != n)
+        FTransportFault = true;
+    if (FControlMode == TControlMode::cmCOM)
+        FSerial->flush();
+    else
+        FTcp->flush();
+    return int(written);
+}
+
+void TCOMControl::RxBufHandler(const uint8_t *data, int count)
+{
+    if (FFlags.AppClosing)
+        return;
+    post(Msg::ByteDump, 0, 0, QStringLiteral("CopyDataPosition = %1").arg(FRxPos) + kCrLf);
+    TraceBatch(data, count, false);
+}
+
+void TCOMControl::FetchTcpBytes()
+{
+    const QByteArray batch = FTcp->readAll();
+    if (!batch.isEmpty())
+        TraceBatch(reinterpret_cast<const uint8_t *>(batch.constData()), int(batch.size()), true);
+}
+
+void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
+{
+    // A complete reply is final until the next attempt clears it: later bytes are surplus, never
+    // the start of another reply.
+    if (!FRxComplete) {
+        const int limit = ExpectedLength(FRxKind);
+        const int start = FRxPos;
+        const int taken = std::min(count, limit - start);
+        FRxPos = start + taken;
+        FRxComplete = FRxPos >= limit;
+        if (FRxComplete)
+            FRxPos = 0;
+        std::memcpy(FRxBuffer.data() + start, data, size_t(taken));
+    }
+    post(Msg::BytesReceived, count);
+
+    QString dump = tcp ? QStringLiteral("cmLAN:::") : QString();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && i % kTraceLine == 0)
+            dump += kCrLf;
+        dump += QStringLiteral("0x") + hex2(data[i]) + printable(data[i]) + QStringLiteral(", ");
+    }
+    post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
+}
+
+bool TCOMControl::WaitForReply()
+{
+    FPollCount = 0;
+    FWaitClock.start();
+    const auto interval = FTimings.pollInterval;
+    for (;;) {
+        const auto elapsed = std::chrono::milliseconds(FWaitClock.elapsed());
+        const auto left = interval * kReplyCycles - elapsed;
+        FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
+        FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
+        if (FControlMode == TControlMode::cmLAN && !FFlags.AppClosing)
+            FetchTcpBytes();
+        if (FFlags.AppClosing)
+            return false;
+        if (FRxComplete) {
+            // A reply that completed is never a time-out, however late in the last cycle it came.
+            FPollCount = std::min(FPollCount, kReplyCycles - 1);
+            return true;
+        }
+        if (FPollCount >= kReplyCycles || FTransportFault)
+            return true;
+    }
+}
+
+void TCOMControl::PumpDelay(int cycles)
+{
+    FWait->Pause(FTimings.pollInterval * cycles, [this] { return FFlags.AppClosing; });
+    FPollCount += cycles;
+}
+
+void TCOMControl::Sleep(std::chrono::milliseconds duration)
+{
+    FWait->Pause(duration, [this] { return FFlags.AppClosing; });
+}
+
+bool TCOMControl::IsTransportFault() const
+{
+    return FTransportFault;
+}
+
+void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
+{
+    if (FFlags.AppClosing)
+        return;
+    TCommandFrame frame;
+    InitFrame(frame);
+    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
+    frame[12] = FrameChecksum(frame);
+
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        ClearReceiveState(rkCommand);
+        SendBytes(frame.bytes.data(), kFrameSize);
+        TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), frame, 0);
+        if (!IsTransportFault() && !WaitForReply()) {
+            reply.Ok = false;
+            return;
+        }
+        if (IsTransportFault()) {
+            reply.Ok = false;
+            post(Msg::AccessFailed);
+            return;
+        }
+        if (TimedOut(kReplyCycles)) {
+            if (attempt == kAttempts) {
+                reply.Ok = false;
+                post(Msg::TimeOut);
+                return;
+            }
+            continue;
+        }
+        FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
+        TraceFrame(QStringLiteral("rcv cmd PPP:   "), FRxFrame, 0);
+        reply.frame = FRxFrame;
+        if (IsValidReply(FRxFrame, frame)) {
+            reply.Ok = true;
+            return;
+        }
+        reply.Ok = false;
+        Sleep(FTimings.retryPause);
+    }
+    post(Msg::SendFailed);
+}
+
+void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int number)
+{
+    const QString body = hex2(f[0]) + ' ' + hex2(f[1]) + ' ' + hex2(f[2]) + ' ' + hex2(f[3]) +
+                         " [" + hex2(f[5]) + " UU " + hex2(f[4]) + "] [" + hex2(f[7]) + ' ' +
+                         hex2(f[6]) + "] [" + hex2(f[9]) + ' ' + hex2(f[8]) + "] [" + hex2(f[11]) +
+                         ' ' + hex2(f[10]) + "] " + hex2(f[12]) + ", RC=" + QString::number(number);
+    post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
+}
+
+void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
+{
+    QString text = FTracePrefix;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && i % kTraceLine == 0)
+            text += kCrLf;
+        if (i == 4 || i == 6 || i == 8 || i == 10 || i == 12)
+            text += QLatin1Char('|');
+        text += QStringLiteral("0x") + hex2(bytes[i]) + QStringLiteral(", ");
+    }
+    post(Msg::ByteDump, 0, 0, text);
+}

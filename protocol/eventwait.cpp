@@ -1,0 +1,33 @@
+#include "eventwait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+void TEventWait::Cycle(std::chrono::milliseconds interval)
+{
+    FWoken = false;
+    QCoreApplication::processEvents();
+    if (FWoken)
+        return;
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(interval);
+
+    // Waits may nest (a handler run during one wait starts another); each restores the outer loop.
+    QEventLoop *outer = FLoop;
+    FLoop = &loop;
+    loop.exec();
+    FLoop = outer;
+}
+
+void TEventWait::Wake()
+{
+    FWoken = true;
+    if (FLoop)
+        FLoop->quit();
+}

@@ -1,0 +1,40 @@
+// The one place that processes events while an operation waits. Long operations are written as
+// straight-line conversations (send, wait, check, send the next); each wait runs the event loop in
+// short cycles so the window stays alive, and ends a cycle early when the link wakes it.
+#pragma once
+
+#include <QObject>
+#include <chrono>
+
+class QEventLoop;
+
+class TEventWait : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Processes pending events, then waits for more for at most `interval`; returns as soon as
+    // Wake() is called (bytes arrived, a connection changed state).
+    void Cycle(std::chrono::milliseconds interval);
+    // Runs cycles until `duration` has passed or `stop()` answers true; wakes do not shorten it.
+    template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
+    void Wake();
+
+private:
+    QEventLoop *FLoop = nullptr;
+    bool FWoken = false;
+};
+
+#include <QElapsedTimer>
+
+template <typename Stop> void TEventWait::Pause(std::chrono::milliseconds duration, Stop stop)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto left = duration - std::chrono::milliseconds(clock.elapsed());
+        if (left.count() <= 0 || stop())
+            return;
+        Cycle(left);
+    }
+}
