@@ -1,0 +1,45 @@
+// What every matrixctl command runs with: the link controller, its flags, and the texts of the
+// failures it reported.
+#pragma once
+
+#include "comcontrol.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+// Exit codes: scripts tell a device failure from a usage mistake.
+enum CliExit { ceOk = 0, ceFailed = 1, ceUsage = 2 };
+
+class TCliContext {
+public:
+    TCliContext();
+
+    TSharedFlags flags;
+    TCOMControl link{flags};
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+
+    // Connects (once) and sends one command; prints the failure text and returns false on failure.
+    bool Connect();
+    bool Send(const TCommandFrame &request, TCommandReply &reply);
+    // The failure texts the link reported since the last call, then forgets them.
+    QStringList TakeFailures();
+    // Prints the reported failures (or `fallback` when the link reported none) on stderr.
+    int Fail(const QString &fallback = QString());
+
+private:
+    QStringList FFailures;
+};
+
+struct TCliCommand {
+    QString name;
+    QString usage;   // arguments after the name, for --help
+    QString summary;
+    std::function<int(TCliContext &, const QStringList &args)> run;
+    bool needsLink = true; // false for commands that only read or write files
+};
+
+// Each group of commands lives in its own file.
+QList<TCliCommand> DeviceCommands();
