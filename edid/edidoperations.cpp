@@ -1,0 +1,137 @@
+#include "edidoperations.h"
+
+#include "comcontrol.h"
+#include "commandhost.h"
+
+namespace {
+// Holds CommandIdle down for a transfer that runs outside the host's command operation.
+class TBusyScope {
+public:
+    explicit TBusyScope(TSharedFlags &flags) : FFlags(flags) { FFlags.CommandIdle = false; }
+    ~TBusyScope() { FFlags.CommandIdle = true; }
+    TBusyScope(const TBusyScope &) = delete;
+    TBusyScope &operator=(const TBusyScope &) = delete;
+
+private:
+    TSharedFlags &FFlags;
+};
+} // namespace
+
+QString EdidText::OutputNotConnected(int output)
+{
+    return QStringLiteral("EDID can not be read because output not connected.\nOutput%1").arg(output);
+}
+
+QString EdidText::OverwriteQuestion(const QString &name)
+{
+    return name + QStringLiteral(" exists, overwrite it?");
+}
+
+TEdidOutcome TEdidOperations::SendPowered(const QString &text, const TCommandFrame &frame)
+{
+    TCommandReply reply;
+    FHost.SendPoweredCommand(text, frame, reply);
+    return reply.Ok ? TEdidOutcome::Done : TEdidOutcome::Failed;
+}
+
+TEdidOutcome TEdidOperations::CheckOutput(int output)
+{
+    const int answer = FHost.QueryOutputConnection(output);
+    if (answer == kOutputQueryFailed)
+        return TEdidOutcome::Failed;
+    if (answer == kOutputNoDisplay)
+        return TEdidOutcome::OutputNotConnected;
+    return TEdidOutcome::Done;
+}
+
+TEdidOutcome TEdidOperations::SetMode(const TEdidModeChoice &mode, const TEdidTarget &target)
+{
+    if (target.kind == TEdidTargetKind::UserMemory)
+        return TEdidOutcome::InvalidChoice;
+    const bool all = target.kind == TEdidTargetKind::AllInputs;
+    FHost.SetStatusText(spNotice, QString());
+    if (SendPowered(EdidText::Setting, Cmd::EdidPreStep()) != TEdidOutcome::Done)
+        return TEdidOutcome::Failed;
+    if (mode.kind == TEdidModeKind::Default)
+        return SendPowered(EdidText::Setting,
+                           all ? Cmd::DefaultEdidAll() : Cmd::DefaultEdidInput(target.number));
+    return SendPowered(EdidText::Setting, all ? Cmd::EdidModeAll(mode.word)
+                                              : Cmd::EdidModeInput(mode.word, target.number));
+}
+
+TEdidOutcome TEdidOperations::Copy(int output, const TEdidTarget &target)
+{
+    if (target.kind == TEdidTargetKind::UserMemory)
+        return TEdidOutcome::InvalidChoice;
+    if (const TEdidOutcome check = CheckOutput(output); check != TEdidOutcome::Done)
+        return check;
+    FHost.SetStatusText(spNotice, QString());
+    if (SendPowered(EdidText::Copying, Cmd::EdidPreStep()) != TEdidOutcome::Done)
+        return TEdidOutcome::Failed;
+    return SendPowered(EdidText::Copying, target.kind == TEdidTargetKind::AllInputs
+                                              ? Cmd::CopyEdidToAll(output)
+                                              : Cmd::CopyEdidToInput(output, target.number));
+}
+
+TEdidOutcome TEdidOperations::Read(int output)
+{
+    if (const TEdidOutcome check = CheckOutput(output); check != TEdidOutcome::Done)
+        return check;
+    if (FFlags.AppClosing)
+        return TEdidOutcome::Closing;
+    if (!FHost.EnsureConnected())
+        return TEdidOutcome::NotConnected;
+    if (!FFlags.CommandIdle) {
+        FHost.SetStatusText(spNotice, EdidText::InProcessing);
+        return TEdidOutcome::Busy;
+    }
+    FHost.SetStatusText(spNotice, QString());
+    TCommandReply reply;
+    {
+        TBusyScope busy(FFlags);
+        FHost.SetStatusText(spActivity, EdidText::Reading);
+        FLink.ReadEDID(Cmd::ReadEdid(output), reply);
+        if (reply.Ok)
+            FHost.SetStatusText(spActivity, EdidText::Done);
+    }
+    FHost.SetStatusText(spNotice, QString());
+    return reply.Ok ? TEdidOutcome::Done : TEdidOutcome::Failed;
+}
+
+const QByteArray &TEdidOperations::ReadData() const
+{
+    return FLink.EDIDData();
+}
+
+TCommandFrame TEdidOperations::DownloadFrame(const TEdidTarget &target)
+{
+    switch (target.kind) {
+    case TEdidTargetKind::AllInputs:
+        return Cmd::DownloadEdidAll();
+    case TEdidTargetKind::UserMemory:
+        return Cmd::DownloadEdidUser(target.number);
+    case TEdidTargetKind::Input:
+        break;
+    }
+    return Cmd::DownloadEdidInput(target.number);
+}
+
+TEdidOutcome TEdidOperations::Download(const QByteArray &record, const TEdidTarget &target)
+{
+    if (!FHost.PowerOn())
+        return TEdidOutcome::PowerOff;
+    FLink.setSendData(record);
+    FHost.SetStatusText(spNotice, QString());
+    if (SendPowered(EdidText::Downloading, Cmd::EdidPreStep()) != TEdidOutcome::Done)
+        return TEdidOutcome::Failed;
+    TCommandReply reply;
+    {
+        TBusyScope busy(FFlags);
+        FHost.SetStatusText(spActivity, EdidText::Downloading);
+        FLink.DownloadEDID(DownloadFrame(target), reply);
+        if (reply.Ok)
+            FHost.SetStatusText(spActivity, EdidText::Done);
+    }
+    FHost.SetStatusText(spNotice, QString());
+    return reply.Ok ? TEdidOutcome::Done : TEdidOutcome::Failed;
+}

@@ -1,0 +1,86 @@
+#include "edidrecord.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+constexpr char kEdidHeader[kEdidHeaderSize] = {'\x00', '\xFF', '\xFF', '\xFF',
+                                               '\xFF', '\xFF', '\xFF', '\x00'};
+const QString kEdidSuffix = QStringLiteral(".bin");
+} // namespace
+
+bool HasEdidHeader(const QByteArray &bytes)
+{
+    return bytes.size() >= kEdidHeaderSize &&
+           QByteArrayView(bytes).first(kEdidHeaderSize) == QByteArrayView(kEdidHeader, kEdidHeaderSize);
+}
+
+TEdidVerdict TestEdidRecord(const QByteArray &bytes)
+{
+    if (bytes.size() != kEdidRecordSize && bytes.size() != kEdidFileSizeTolerated)
+        return TEdidVerdict::WrongLength;
+    unsigned sum = 0;
+    for (int i = 0; i < kEdidRecordSize; ++i)
+        sum += uint8_t(bytes[i]);
+    if (sum % 256 != 0)
+        return TEdidVerdict::WrongChecksum;
+    if (!HasEdidHeader(bytes))
+        return TEdidVerdict::WrongHeader;
+    return TEdidVerdict::Accepted;
+}
+
+QByteArray EdidRecordOf(const QByteArray &bytes)
+{
+    return IsEdidRecord(bytes) ? bytes.first(kEdidRecordSize) : QByteArray();
+}
+
+QString EdidSaveName(const QString &chosen)
+{
+    if (chosen.endsWith(kEdidSuffix, Qt::CaseInsensitive))
+        return chosen;
+    return chosen + kEdidSuffix;
+}
+
+QString EdidWriteErrorText(const QString &path)
+{
+    return QStringLiteral("Unable to write to %1").arg(path);
+}
+
+TEdidFileResult ReadEdidFile(const QString &path)
+{
+    TEdidFileResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    // One byte more than the largest acceptable file tells "too long" apart from "just right".
+    result.bytes = file.read(kEdidFileSizeTolerated + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        result.bytes.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+TEdidFileResult WriteEdidFile(const QString &path, const QByteArray &record)
+{
+    TEdidFileResult result;
+    if (record.size() != kEdidRecordSize) {
+        result.error = EdidWriteErrorText(QFileInfo(path).absoluteFilePath());
+        return result;
+    }
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(record) == kEdidRecordSize && file.commit();
+    if (!written) {
+        result.error = EdidWriteErrorText(QFileInfo(path).absoluteFilePath());
+        return result;
+    }
+    result.ok = true;
+    result.bytes = record;
+    return result;
+}
