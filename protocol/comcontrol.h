@@ -4,6 +4,7 @@
 #pragma once
 
 #include "commands.h"
+#include "foundmodules.h"
 #include "lanrecords.h"
 #include "ldcdframe.h"
 #include "linktimings.h"
@@ -68,7 +69,7 @@ public:
     TUDPMode UDPMode() const { return FUDPMode; }
     void setUDPMode(TUDPMode mode) { FUDPMode = mode; }
     bool SearchDevices();
-    int SetModuleConfig(const TModuleConfig &record);
+    TConfigResult SetModuleConfig(const TModuleConfig &record);
     int ModuleCount() const;
     QString ModuleField(int n, int k) const;
     void ClearModules() { FModules.clear(); }
@@ -82,6 +83,8 @@ public:
     void UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port);
     // Where UDP exchanges are bound; any address unless set (tests bind inside a namespace).
     void setUdpBindAddress(const QString &address) { FUdpBindAddress = address; }
+    // Why the last UDP exchange could not bind or send; empty when it could.
+    QString UdpError() const { return FUdpError; }
 
     // Network-module management over the command link
     void ManageModule(const TLDCDFrame &request, TLDCDResult &result);
@@ -109,7 +112,9 @@ private:
     void TraceBatch(const uint8_t *data, int count, bool tcp);
     bool OpenSerial();
     bool ConnectTcp();
-    void BindUdp(quint16 port);
+    bool BindUdp(quint16 port);
+    bool AllowBroadcast();
+    bool SendDatagram(const QByteArray &datagram, const QString &host, quint16 port);
     bool RunBlockLoop(const TCommandFrame &request, TCommandReply &reply, int kind, int sendSize,
                       bool staged);
     void SearchTicks(const QString &caption, int lParam, const bool &running, int &tick);
@@ -144,11 +149,17 @@ private:
     QByteArray FSendData;
 
     TUDPMode FUDPMode = TUDPMode::umBROADCAST;
-    QStringList FModules;
+    TFoundModules FModules;
     bool FSearching = false;
     bool FConfiguring = false;
     bool FAcceptAnswers = false;
     bool FAnswerReceived = false;
     TModuleConfig FConfigRecord{};
     QString FUdpBindAddress;
+    // Answers count only from the port of the exchange that runs; a stray configuration record
+    // must not end a search as if a module had answered.
+    quint16 FExchangePort = 0;
+    QString FUdpError;
+
+    friend class TLanTestAccess; // tests feed datagrams with the exchange state they need
 };

@@ -1,2 +1,49 @@
-// Filled in by its subsystem.
+// The network module's management exchange: 32-byte frames over the command link.
 #include "comcontrol.h"
+
+#include "notifications.h"
+
+#include <algorithm>
+
+void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
+{
+    if (FFlags.AppClosing)
+        return;
+    result.frame.fill(0);
+    result.frame[LDCDAt::Status] = kLDCDNotReceived;
+    result.ok = false;
+    const TLDCDFrame frame = CompleteLDCDRequest(request);
+
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        ClearReceiveState(rkLDCD);
+        SendBytes(frame.data(), kLDCDFrameSize);
+        TraceLDCD(QStringLiteral("send LDCD:   "), frame);
+        if (!IsTransportFault() && !WaitForReply())
+            return; // closing: no message
+        if (IsTransportFault()) {
+            post(Msg::AccessFailed);
+            return;
+        }
+        if (TimedOut(kReplyCycles)) {
+            if (attempt == kAttempts) {
+                post(Msg::TimeOut);
+                return;
+            }
+            continue;
+        }
+        std::copy_n(FRxBuffer.begin(), kLDCDFrameSize, result.frame.begin());
+        TraceLDCD(QStringLiteral("rcv LDCD:   "), result.frame);
+        if (IsValidLDCDReply(result.frame, frame)) {
+            result.ok = true;
+            return;
+        }
+        Sleep(FTimings.retryPause);
+    }
+    if (result.frame[LDCDAt::Checksum] != LDCDChecksum(result.frame))
+        post(Msg::SendFailed);
+}
+
+void TCOMControl::TraceLDCD(const QString &title, const TLDCDFrame &frame)
+{
+    post(Msg::FrameTrace, 0, 0, LDCDTraceText(title, frame));
+}

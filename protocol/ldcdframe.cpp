@@ -1,5 +1,6 @@
 #include "ldcdframe.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <numeric>
 
