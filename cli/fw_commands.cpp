@@ -1,0 +1,273 @@
+// matrixctl commands for firmware packages: upgrade a matrix, merge images, list a package.
+#include "clicontext.h"
+
+#include "fwmerge.h"
+#include "fwupgrade.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+constexpr int kBarWidth = 40;
+constexpr int kPercentStep = 10; // progress lines when the output is not a terminal
+constexpr int kFullPercent = 100;
+const QString kBusyText = QStringLiteral("In processing, command ignored");
+
+// The window's command operation, for a program without a window: the same refusals.
+class TCliHost : public TCommandHost {
+public:
+    explicit TCliHost(TCliContext &c) : FCtx(c) {}
+
+    void SetStatusText(int panel, const QString &text, bool blink) override
+    {
+        // Blinking texts are the failures the window would flash.
+        if (panel == spActivity && blink)
+            FCtx.err << text << Qt::endl;
+    }
+    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
+    {
+        if (FCtx.flags.AppClosing || !EnsureConnected()) {
+            reply.Ok = false;
+            return;
+        }
+        if (!FCtx.flags.CommandIdle) {
+            reply.Ok = false;
+            return;
+        }
+        FCtx.flags.CommandIdle = false;
+        FCtx.link.Transact(request, reply);
+        FCtx.flags.CommandIdle = true;
+    }
+    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                            TCommandReply &reply) override
+    {
+        SendCommand(text, request, reply);
+    }
+    bool EnsureConnected() override { return FCtx.Connect(); }
+    bool PowerOn() const override { return true; }
+    int QueryOutputConnection(int) override { return 0xFF; }
+
+private:
+    TCliContext &FCtx;
+};
+
+// Log lines on stdout; the gauge as a bar on stderr. On a terminal the bar and the reboot line
+// rewrite themselves in place.
+class TCliUpgradeView : public TUpgradeView {
+public:
+    explicit TCliUpgradeView(TCliContext &c)
+        : FCtx(c), FOutTty(isatty(fileno(stdout))), FErrTty(isatty(fileno(stderr)))
+    {
+    }
+    ~TCliUpgradeView() override { EndBar(); }
+
+    void AddLine(const QString &line) override
+    {
+        EndBar();
+        EndReplaceable();
+        FLast = line;
+        FCtx.out << line;
+        if (FOutTty)
+            FReplaceable = true; // the newline comes with the next line, so this one may change
+        else
+            FCtx.out << '\n';
+        FCtx.out.flush();
+    }
+    QString LastLine() const override { return FLast; }
+    void ReplaceLastLine(const QString &line) override
+    {
+        FLast = line;
+        if (!FOutTty)
+            return; // a log file keeps the first form of a moving line
+        FCtx.out << "\r\033[K" << line;
+        FCtx.out.flush();
+    }
+    void SetGauge(const QString &caption, int position) override
+    {
+        if (FErrTty) {
+            const int filled = position * kBarWidth / kFullPercent;
+            FCtx.err << "\r[" << QString(filled, QLatin1Char('#'))
+                     << QString(kBarWidth - filled, QLatin1Char(' ')) << "] "
+                     << QString::number(position).rightJustified(3) << "% " << caption << "\033[K";
+            FCtx.err.flush();
+            FBarShown = true;
+        } else if (position / kPercentStep != FLastStep || position == kFullPercent) {
+            FLastStep = position / kPercentStep;
+            if (position > 0)
+                FCtx.err << caption << ' ' << position << '%' << Qt::endl;
+        }
+    }
+    void SetCaretVisible(bool) override {}
+    void SetUpgradeEnabled(bool) override {}
+    void Finish() { EndBar(); EndReplaceable(); }
+
+private:
+    void EndBar()
+    {
+        if (FBarShown) {
+            FCtx.err << '\n';
+            FCtx.err.flush();
+            FBarShown = false;
+        }
+    }
+    void EndReplaceable()
+    {
+        if (FReplaceable) {
+            FCtx.out << '\n';
+            FCtx.out.flush();
+            FReplaceable = false;
+        }
+    }
+
+    TCliContext &FCtx;
+    bool FOutTty;
+    bool FErrTty;
+    bool FBarShown = false;
+    bool FReplaceable = false;
+    int FLastStep = -1;
+    QString FLast;
+};
+
+int fwUpgrade(TCliContext &c, const QStringList &args)
+{
+    if (args.size() != 1)
+        return ceUsage;
+    TCliHost host(c);
+    TCliUpgradeView view(c);
+    TFirmwareUpgrade upgrade(c.link, c.flags, host, view);
+    const auto connection =
+        QObject::connect(&c.link, &TCOMControl::message, &c.link,
+                         [&upgrade](int number, int wParam, int lParam, const QString &text) {
+                             upgrade.OnLinkMessage(number, wParam, lParam, text);
+                         });
+    const TFirmwareUpgrade::TOutcome outcome = upgrade.Run(QFileInfo(args[0]).absoluteFilePath());
+    QObject::disconnect(connection);
+    view.Finish();
+    if (outcome == TFirmwareUpgrade::TOutcome::Succeeded)
+        return ceOk;
+    return c.Fail(outcome == TFirmwareUpgrade::TOutcome::PartsRefused
+                      ? QStringLiteral("the matrix refused a part; it was not rebooted")
+                      : QStringLiteral("firmware upgrade failed"));
+}
+
+// FILE or FILE:MAJOR.MINOR; a colon that is not followed by a version belongs to the path.
+TMergeSource parseSource(const QString &text)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const QStringList version = text.mid(colon + 1).split(QLatin1Char('.'));
+        bool ok1 = false, ok2 = true;
+        version.value(0).toInt(&ok1);
+        if (version.size() == 2)
+            version[1].toInt(&ok2);
+        if (ok1 && ok2 && version.size() <= 2)
+            return {text.left(colon), version.value(0), version.value(1)};
+    }
+    return {text, QString(), QString()};
+}
+
+bool askYes(TCliContext &c, const QString &question)
+{
+    c.err << question << " [y/N] ";
+    c.err.flush();
+    if (!isatty(fileno(stdin))) {
+        c.err << Qt::endl;
+        return false;
+    }
+    char answer[16] = {};
+    return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+int fwMerge(TCliContext &c, const QStringList &args)
+{
+    TMergeSources sources;
+    QString folder;
+    bool force = false;
+    const QStringList names{QStringLiteral("--main"), QStringLiteral("--slave1"),
+                            QStringLiteral("--ir"), QStringLiteral("--panel")};
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &option = args[i];
+        if (option == QLatin1String("--force")) {
+            force = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return ceUsage;
+        const QString value = args[++i];
+        const int mcu = int(names.indexOf(option));
+        if (mcu >= 0)
+            sources[size_t(mcu)] = parseSource(value);
+        else if (option == QLatin1String("--out-dir"))
+            folder = QFileInfo(value).absoluteFilePath();
+        else
+            return ceUsage;
+    }
+    TFirmwareMerge merge({[&c](const QString &line) { c.out << line << Qt::endl; },
+                          [&c, force](const QString &q) { return force || askYes(c, q); },
+                          [&c](const QString &e) { c.err << e << Qt::endl; }});
+    switch (merge.Merge(sources, folder)) {
+    case TFirmwareMerge::TResult::Saved:
+        return ceOk;
+    case TFirmwareMerge::TResult::NothingMerged:
+        c.err << "no image file to merge" << Qt::endl;
+        return ceFailed;
+    default:
+        return ceFailed;
+    }
+}
+
+int fwInfo(TCliContext &c, const QStringList &args)
+{
+    if (args.size() != 1)
+        return ceUsage;
+    QFile file(args[0]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        c.err << args[0] << ": " << file.errorString() << Qt::endl;
+        return ceFailed;
+    }
+    TPackageReader reader(file.readAll());
+    do {
+        const qsizetype at = reader.Position();
+        TPackageReader::TPart part;
+        const TPackageReader::TResult result = reader.Next(part);
+        const TPartHeader &h = part.header;
+        c.out << "offset " << at << ": " << h.PartName() << "  type " << h.type() << "  index "
+              << h.index() << "  version " << h.version1() << '.' << h.version2() << "  length "
+              << h.imageLength() << "  header checksum 0x"
+              << QString::number(h.checksum(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        if (result == TPackageReader::TResult::BadChecksum) {
+            c.out << "  BAD (should be 0x"
+                  << QString::number(SumChecksum(h.bytes.data(), Fw::kChecksumOffset), 16)
+                         .rightJustified(2, QLatin1Char('0'))
+                         .toUpper()
+                  << ')' << Qt::endl;
+            return ceFailed;
+        }
+        if (result == TPackageReader::TResult::Truncated) {
+            c.out << "  TRUNCATED (" << reader.Size() - reader.Position() << " bytes left)"
+                  << Qt::endl;
+            return ceFailed;
+        }
+        c.out << "  ok" << Qt::endl;
+    } while (!reader.AtEnd());
+    return ceOk;
+}
+} // namespace
+
+QList<TCliCommand> FirmwareCommands()
+{
+    return {
+        {QStringLiteral("fw-upgrade"), QStringLiteral("PACKAGE"),
+         QStringLiteral("upgrade the matrix from a firmware package, then reboot it"), fwUpgrade},
+        {QStringLiteral("fw-merge"),
+         QStringLiteral("--main|--slave1|--ir|--panel FILE[:VER]..."),
+         QStringLiteral("merge images into a package (VER = MAJOR.MINOR; [--out-dir DIR] "
+                        "[--force] to overwrite)"),
+         fwMerge, false},
+        {QStringLiteral("fw-info"), QStringLiteral("PACKAGE"),
+         QStringLiteral("list a package's parts, versions, lengths and header checksums"), fwInfo,
+         false},
+    };
+}
