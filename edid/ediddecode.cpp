@@ -24,6 +24,7 @@ constexpr int kPnpLetterMask = 0x1F;
 constexpr char kPnpLetterBase = '@'; // 1 = 'A'
 constexpr double kPixelClockUnitHz = 10000.0;
 constexpr double kHzPerMHz = 1e6;
+constexpr double kHalfLine = 0.5;
 
 // CTA-861 extension layout.
 constexpr uint8_t kCtaTag = 0x02;
@@ -87,7 +88,9 @@ bool decodeTiming(const QByteArray &b, int o, TEdidTiming &t)
     t.interlaced = (at(b, o + 17) & 0x80) != 0;
     t.height = t.interlaced ? 2 * lines : lines;
     t.pixelClockMHz = clock * kPixelClockUnitHz / kHzPerMHz;
-    const double total = double(t.width + hBlank) * double(lines + vBlank);
+    // An interlaced field carries half a line more than its active and blank lines.
+    const double fieldLines = lines + vBlank + (t.interlaced ? kHalfLine : 0.0);
+    const double total = double(t.width + hBlank) * fieldLines;
     t.refreshHz = total > 0 ? clock * kPixelClockUnitHz / total : 0.0;
     return true;
 }

@@ -74,7 +74,9 @@ TEdidFileResult WriteEdidFile(const QString &path, const QByteArray &record)
         return result;
     }
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
+    // Unbuffered, so a short write (full disk, size limit) shows in write()'s count: a buffered
+    // QSaveFile can commit a truncated file and still report success.
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                          file.write(record) == kEdidRecordSize && file.commit();
     if (!written) {
         result.error = EdidWriteErrorText(QFileInfo(path).absoluteFilePath());
