@@ -1,0 +1,181 @@
+#include "porttagtab.h"
+
+#include "dialogs.h"
+#include "presettingedit.h"
+#include "profilefile.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+const QString TPortTagTab::kNoDeviceMAC = QStringLiteral("00-00-00-00-00-00");
+
+namespace {
+const QString kTagSectionMark = QStringLiteral("Tag of");
+const QString kInputKey = QStringLiteral("In%1");
+const QString kOutputKey = QStringLiteral("Out%1");
+
+constexpr QRect kInputBox{8, 0, 489, 457};
+constexpr QRect kOutputBox{512, 0, 489, 457};
+constexpr int kCaptionLeft = 16;
+constexpr int kCaptionWidth = 120;
+constexpr int kFieldLeft = 140;
+constexpr int kFieldWidth = 330;
+constexpr int kRowHeight = 26;
+constexpr int kFirstRowTop = 30;
+constexpr int kRowPitch = 44;
+constexpr QRect kEditButtonPlace{kFieldLeft, 400, 97, 33};
+
+// Blanks and control characters both count as nothing.
+bool IsBlank(const QString &value) {
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+} // namespace
+
+TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QString &settingsPath,
+                         QWidget *parent)
+    : QWidget(parent), FEditor(editor), FDialogs(dialogs), FSettingsPath(settingsPath) {
+    setObjectName(QStringLiteral("tsPortTag"));
+    for (const bool input : {true, false}) {
+        auto *box = new QGroupBox(
+            input ? QStringLiteral("Input port tags") : QStringLiteral("Output port tags"), this);
+        box->setObjectName(input ? QStringLiteral("gbInputPortTag")
+                                 : QStringLiteral("gbOutputPortTag"));
+        box->setGeometry(input ? kInputBox : kOutputBox);
+        auto &fields = input ? FInputTags : FOutputTags;
+        for (int k = 1; k <= kPortCount; ++k) {
+            const int top = kFirstRowTop + (k - 1) * kRowPitch;
+            auto *caption = new QLabel(
+                (input ? QStringLiteral("Tag of Input%1") : QStringLiteral("Tag of Output%1"))
+                    .arg(k),
+                box);
+            caption->setGeometry(kCaptionLeft, top, kCaptionWidth, kRowHeight);
+            auto *field = new QLineEdit(box);
+            field->setObjectName(
+                (input ? QStringLiteral("leInput%1Tag") : QStringLiteral("leOutput%1Tag")).arg(k));
+            field->setProperty("number", input ? k : kOutputNumberBase + k);
+            field->setReadOnly(true);
+            field->setGeometry(kFieldLeft, top, kFieldWidth, kRowHeight);
+            caption->setBuddy(field);
+            fields[size_t(k - 1)] = field;
+        }
+        auto *edit =
+            new QPushButton(input ? QStringLiteral("&Edit") : QStringLiteral("E&dit"), box);
+        edit->setObjectName(input ? QStringLiteral("btnEditInputPortTag")
+                                  : QStringLiteral("btnEditOutputPortTag"));
+        edit->setGeometry(kEditButtonPlace);
+        if (input) {
+            FEditInput = edit;
+            connect(edit, &QPushButton::clicked, this, &TPortTagTab::btnEditInputPortTagClick);
+        } else {
+            FEditOutput = edit;
+            connect(edit, &QPushButton::clicked, this, &TPortTagTab::btnEditOutputPortTagClick);
+        }
+    }
+}
+
+QLineEdit *TPortTagTab::FindTagEdit(int number) const {
+    for (const auto *fields : {&FInputTags, &FOutputTags})
+        for (QLineEdit *field : *fields)
+            if (field->property("number").toInt() == number)
+                return field;
+    return nullptr;
+}
+
+QString TPortTagTab::InputTag(int k) const {
+    const QLineEdit *field = FindTagEdit(k);
+    return field ? field->text() : QString();
+}
+
+QString TPortTagTab::OutputTag(int k) const {
+    const QLineEdit *field = FindTagEdit(kOutputNumberBase + k);
+    return field ? field->text() : QString();
+}
+
+QString TPortTagTab::InputSection(TControlMode mode, const QString &deviceMAC) {
+    return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Input - COM")
+                                       : QStringLiteral("Tag of Input - TCP:") + deviceMAC;
+}
+
+QString TPortTagTab::OutputSection(TControlMode mode, const QString &deviceMAC) {
+    return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Output - COM")
+                                       : QStringLiteral("Tag of Output - TCP:") + deviceMAC;
+}
+
+void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC) {
+    FMode = mode;
+    FDeviceMAC = deviceMAC;
+    const TProfileFile file(FSettingsPath);
+    const QString inputs = InputSection(mode, deviceMAC);
+    const QString outputs = OutputSection(mode, deviceMAC);
+    for (int k = 1; k <= kPortCount; ++k)
+        FindTagEdit(k)->setText(file.ReadString(inputs, kInputKey.arg(k)));
+    for (int k = 1; k <= kPortCount; ++k)
+        FindTagEdit(kOutputNumberBase + k)->setText(file.ReadString(outputs, kOutputKey.arg(k)));
+    emit tagsChanged();
+}
+
+bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC) {
+    TProfileFile file(FSettingsPath);
+    if (mode == TControlMode::cmCOM || deviceMAC != kNoDeviceMAC) {
+        const QString inputs = InputSection(mode, deviceMAC);
+        const QString outputs = OutputSection(mode, deviceMAC);
+        for (int k = 1; k <= kPortCount; ++k)
+            file.WriteString(inputs, kInputKey.arg(k), InputTag(k));
+        for (int k = 1; k <= kPortCount; ++k)
+            file.WriteString(outputs, kOutputKey.arg(k), OutputTag(k));
+    }
+    if (!FlushOrReport(file))
+        return false;
+    return PruneTagSections();
+}
+
+bool TPortTagTab::PruneTagSections() {
+    TProfileFile file(FSettingsPath);
+    const QStringList sections = file.ReadSections();
+    for (const QString &section : sections) {
+        if (!section.contains(kTagSectionMark))
+            continue;
+        const QStringList values = file.ReadList(section);
+        if (std::all_of(values.begin(), values.end(), IsBlank))
+            file.EraseSection(section);
+    }
+    return FlushOrReport(file);
+}
+
+void TPortTagTab::ClearPortTags() {
+    for (const auto *fields : {&FInputTags, &FOutputTags})
+        for (QLineEdit *field : *fields)
+            field->clear();
+    emit tagsChanged();
+}
+
+bool TPortTagTab::FlushOrReport(TProfileFile &file) {
+    if (file.Flush())
+        return true;
+    FDialogs.Error(file.ErrorText());
+    return false;
+}
+
+void TPortTagTab::btnEditInputPortTagClick() {
+    EditTags(TTagKind::Input);
+}
+
+void TPortTagTab::btnEditOutputPortTagClick() {
+    EditTags(TTagKind::Output);
+}
+
+void TPortTagTab::EditTags(TTagKind kind) {
+    auto &fields = kind == TTagKind::Input ? FInputTags : FOutputTags;
+    std::array<QString, 8> tags;
+    for (size_t i = 0; i < tags.size(); ++i)
+        tags[i] = fields[i]->text();
+    if (!FEditor.EditTags(kind, tags))
+        return;
+    for (size_t i = 0; i < tags.size(); ++i)
+        fields[i]->setText(tags[i]);
+    emit tagsChanged();
+    SavePortTags(FMode, FDeviceMAC);
+}
