@@ -127,7 +127,7 @@ bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC) {
         for (int k = 1; k <= kPortCount; ++k)
             file.WriteString(outputs, kOutputKey.arg(k), OutputTag(k));
     }
-    if (!FlushOrReport(file))
+    if (!Flush(file))
         return false;
     return PruneTagSections();
 }
@@ -142,7 +142,7 @@ bool TPortTagTab::PruneTagSections() {
         if (std::all_of(values.begin(), values.end(), IsBlank))
             file.EraseSection(section);
     }
-    return FlushOrReport(file);
+    return Flush(file);
 }
 
 void TPortTagTab::ClearPortTags() {
@@ -152,10 +152,10 @@ void TPortTagTab::ClearPortTags() {
     emit tagsChanged();
 }
 
-bool TPortTagTab::FlushOrReport(TProfileFile &file) {
+bool TPortTagTab::Flush(TProfileFile &file) {
     if (file.Flush())
         return true;
-    FDialogs.Error(file.ErrorText());
+    FLastError = file.ErrorText();
     return false;
 }
 
@@ -177,5 +177,6 @@ void TPortTagTab::EditTags(TTagKind kind) {
     for (size_t i = 0; i < tags.size(); ++i)
         fields[i]->setText(tags[i]);
     emit tagsChanged();
-    SavePortTags(FMode, FDeviceMAC);
+    if (!SavePortTags(FMode, FDeviceMAC))
+        FDialogs.Error(FLastError);
 }

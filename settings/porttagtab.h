@@ -33,11 +33,12 @@ public:
 
     // Fills the fields with the connection's stored set; later edits are stored for it.
     void LoadPortTags(TControlMode mode, const QString &deviceMAC);
-    // Writes the fields as the connection's set, flushes and prunes. A refused write is shown
-    // as an error and gives false; nothing more is done then.
+    // Writes the fields as the connection's set, flushes and prunes. A refused write gives false
+    // (LastError() says why) and nothing more is done; the caller reports it.
     bool SavePortTags(TControlMode mode, const QString &deviceMAC);
     // Removes every tag section (a name holding "Tag of") whose values are all blank.
     bool PruneTagSections();
+    QString LastError() const { return FLastError; }
     void ClearPortTags();
 
     void btnEditInputPortTagClick();
@@ -53,11 +54,12 @@ signals:
 
 private:
     void EditTags(TTagKind kind);
-    bool FlushOrReport(TProfileFile &file);
+    bool Flush(TProfileFile &file);
 
     TfrmPreSettingEdit &FEditor;
     TDialogs &FDialogs;
     QString FSettingsPath;
+    QString FLastError;
     TControlMode FMode = TControlMode::cmLAN;
     QString FDeviceMAC = kNoDeviceMAC;
     std::array<QLineEdit *, 8> FInputTags{};

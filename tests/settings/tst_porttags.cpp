@@ -236,8 +236,19 @@ void TestPortTags::refusedWriteIsReported()
     TPortTagTab tab(*FEditor, *FDialogs, missing);
     tab.FindTagEdit(1)->setText(QStringLiteral("DVD"));
 
+    // The settings save reports its own failure; the tag operation only says why.
     QVERIFY(!tab.SavePortTags(TControlMode::cmCOM, QString()));
+    QVERIFY(tab.LastError().startsWith(QStringLiteral("Unable to write to ")));
+    QVERIFY(FDialogs->shown().empty());
 
+    // A confirmed edit has nobody else to report it.
+    tab.LoadPortTags(TControlMode::cmCOM, QString());
+    WhenShown(*FEditor, [this] {
+        FEditor->FindDialogCombo(1)->setEditText(QStringLiteral("DVD"));
+        FEditor->OKButton()->click();
+    });
+    tab.btnEditInputPortTagClick();
+    QCOMPARE(tab.InputTag(1), QStringLiteral("DVD"));
     QCOMPARE(FDialogs->shown().size(), size_t(1));
     QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
     QVERIFY(FDialogs->shown().front().text.startsWith(QStringLiteral("Unable to write to ")));
