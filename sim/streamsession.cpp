@@ -1,0 +1,226 @@
+#include "streamsession.h"
+
+#include "simcore.h"
+#include "simframes.h"
+
+namespace mxsim {
+
+StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *parent)
+    : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core)
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &StreamSession::tick);
+}
+
+qint64 StreamSession::byteNs() const
+{
+    int baud = 0;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        baud = m_core.configLocked().baud;
+    }
+    return baud > 0 ? qint64(10) * 1000000000 / baud : 0; // 10 bits per byte: start, 8 data, stop
+}
+
+void StreamSession::feed(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    const qint64 bt = byteNs();
+    if (bt == 0 && m_inLine.empty()) {
+        if (m_in.isEmpty())
+            m_partialSinceNs = nowNs();
+        m_in.append(bytes);
+        parse();
+        rearm();
+        return;
+    }
+    // Wire pacing: the device has the i-th byte only when it has crossed the line.
+    const qint64 start = qMax(m_inLineFreeNs, nowNs());
+    m_inLine.push_back(Segment{bytes, start + qMax<qint64>(bt, 1)});
+    m_inLineFreeNs = start + qMax<qint64>(bt, 1) * bytes.size();
+    tick();
+}
+
+void StreamSession::releaseInput(qint64 now)
+{
+    const qint64 bt = qMax<qint64>(byteNs(), 1);
+    bool got = false;
+    while (!m_inLine.empty()) {
+        Segment &s = m_inLine.front();
+        if (now < s.firstDoneNs)
+            break;
+        const qint64 k = qMin<qint64>(s.bytes.size(), (now - s.firstDoneNs) / bt + 1);
+        if (m_in.isEmpty())
+            m_partialSinceNs = now;
+        m_in.append(s.bytes.left(int(k)));
+        s.bytes.remove(0, int(k));
+        s.firstDoneNs += k * bt;
+        got = true;
+        if (!s.bytes.isEmpty())
+            break;
+        m_inLine.pop_front();
+    }
+    if (got)
+        parse();
+}
+
+void StreamSession::parse()
+{
+    for (;;) {
+        // Resynchronise: an item starts with A5 5B or with the 16-byte management header.
+        int skip = 0;
+        while (skip < m_in.size()) {
+            const uint8_t c = uint8_t(m_in[skip]);
+            if (c == kHead1 && (skip + 1 >= m_in.size() || uint8_t(m_in[skip + 1]) == kHead2))
+                break;
+            if (c == kMgmtHeader[0] && isMgmtHeaderPrefix(QByteArrayView(m_in).sliced(skip)))
+                break;
+            ++skip;
+        }
+        if (skip > 0) {
+            m_core.record(RxRecord::Kind::Junk, m_in.left(skip), m_endpoint);
+            m_in.remove(0, skip);
+        }
+        if (m_in.isEmpty())
+            return;
+
+        QList<Outgoing> answers;
+        if (uint8_t(m_in[0]) == kHead1) {
+            if (m_in.size() < kFrameLen)
+                return;
+            const int len = m_handler.itemLength(m_in.left(kFrameLen));
+            if (m_in.size() < len)
+                return;
+            const QByteArray item = m_in.left(len);
+            m_in.remove(0, len);
+            if (len == kFrameLen) {
+                m_core.record(RxRecord::Kind::Frame, item, m_endpoint);
+                answers = m_handler.handleFrame(item);
+            } else {
+                m_core.record(RxRecord::Kind::Block, item, m_endpoint);
+                answers = m_handler.handleBlock(item);
+            }
+        } else {
+            if (m_in.size() < kMgmtLen)
+                return;
+            const QByteArray item = m_in.left(kMgmtLen);
+            m_in.remove(0, kMgmtLen);
+            m_core.record(RxRecord::Kind::Mgmt, item, m_endpoint);
+            answers = m_handler.handleMgmt(item);
+        }
+        m_partialSinceNs = nowNs();
+        schedule(answers);
+    }
+}
+
+void StreamSession::schedule(const QList<Outgoing> &answers)
+{
+    const qint64 now = nowNs();
+    for (const Outgoing &o : answers) {
+        const qint64 at = now + qint64(o.delayMs) * 1000000;
+        if (o.close) {
+            m_scheduled.emplace(at, Chunk{{}, true});
+            continue;
+        }
+        const int parts = qMax(1, qMin<int>(o.splitParts, qMax<int>(1, int(o.bytes.size()))));
+        const int piece = int((o.bytes.size() + parts - 1) / parts);
+        for (int i = 0; i < parts; ++i) {
+            const QByteArray b = o.bytes.mid(i * piece, piece);
+            if (!b.isEmpty())
+                m_scheduled.emplace(at + qint64(i) * o.splitGapMs * 1000000, Chunk{b, false});
+        }
+    }
+    pumpOutput(now);
+    rearm();
+}
+
+void StreamSession::pumpOutput(qint64 now)
+{
+    const qint64 bt = byteNs();
+    while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
+        Chunk c = m_scheduled.begin()->second;
+        m_scheduled.erase(m_scheduled.begin());
+        if (c.close) {
+            if (!m_outLine.isEmpty() && write)
+                write(m_outLine);
+            m_outLine.clear();
+            m_scheduled.clear();
+            if (close)
+                close();
+            return;
+        }
+        if (bt == 0) {
+            if (write)
+                write(c.bytes);
+            continue;
+        }
+        if (m_outLine.isEmpty())
+            m_outNextDoneNs = qMax(m_outLineFreeNs, now) + bt;
+        m_outLine.append(c.bytes);
+    }
+    if (m_outLine.isEmpty())
+        return;
+    const qint64 step = qMax<qint64>(bt, 1);
+    int k = 0;
+    while (k < m_outLine.size() && m_outNextDoneNs <= now) {
+        ++k;
+        m_outLineFreeNs = m_outNextDoneNs;
+        m_outNextDoneNs += step;
+    }
+    if (k > 0) {
+        const QByteArray out = m_outLine.left(k);
+        m_outLine.remove(0, k);
+        if (write)
+            write(out);
+    }
+}
+
+void StreamSession::tick()
+{
+    const qint64 now = nowNs();
+    releaseInput(now);
+    pumpOutput(now);
+    int timeoutMs = 0;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        timeoutMs = m_core.configLocked().partialTimeoutMs;
+    }
+    if (!m_in.isEmpty() && timeoutMs > 0 && now - m_partialSinceNs >= qint64(timeoutMs) * 1000000) {
+        m_core.record(RxRecord::Kind::Junk, m_in, m_endpoint);
+        m_in.clear();
+    }
+    rearm();
+}
+
+void StreamSession::rearm()
+{
+    qint64 next = -1;
+    auto consider = [&next](qint64 t) {
+        if (next < 0 || t < next)
+            next = t;
+    };
+    if (!m_inLine.empty())
+        consider(m_inLine.front().firstDoneNs);
+    if (!m_scheduled.empty())
+        consider(m_scheduled.begin()->first);
+    if (!m_outLine.isEmpty())
+        consider(m_outNextDoneNs);
+    int timeoutMs = 0;
+    {
+        QMutexLocker lock(&m_core.mutex());
+        timeoutMs = m_core.configLocked().partialTimeoutMs;
+    }
+    if (!m_in.isEmpty() && timeoutMs > 0)
+        consider(m_partialSinceNs + qint64(timeoutMs) * 1000000);
+    if (next < 0) {
+        m_timer.stop();
+        return;
+    }
+    const qint64 waitNs = next - nowNs();
+    m_timer.start(waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000));
+}
+
+} // namespace mxsim

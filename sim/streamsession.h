@@ -1,0 +1,66 @@
+// One command link seen as a byte stream (a TCP connection or the pty): cuts the stream into
+// frames, block packets and management frames, hands them to the command handler, and writes
+// the answers with their delays, splits and wire pacing. The transport only moves bytes.
+#pragma once
+
+#include "commandhandler.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <map>
+
+namespace mxsim {
+
+class SimCore;
+
+class StreamSession : public QObject {
+    Q_OBJECT
+public:
+    StreamSession(SimCore &core, const QString &endpoint, QObject *parent = nullptr);
+
+    std::function<void(const QByteArray &)> write; // put bytes on the transport
+    std::function<void()> close;                   // close the transport; empty: cannot
+
+    void feed(const QByteArray &bytes); // bytes as they came from the transport
+
+private:
+    struct Chunk {
+        QByteArray bytes;
+        bool close = false;
+    };
+    struct Segment {
+        QByteArray bytes;
+        qint64 firstDoneNs = 0;
+    };
+
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    qint64 byteNs() const; // 0 without pacing
+    void tick();
+    void releaseInput(qint64 now);
+    void parse();
+    void schedule(const QList<Outgoing> &answers);
+    void pumpOutput(qint64 now);
+    void rearm();
+
+    SimCore &m_core;
+    QString m_endpoint;
+    CommandHandler m_handler;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+
+    QByteArray m_in;
+    qint64 m_partialSinceNs = 0;
+    std::deque<Segment> m_inLine;
+    qint64 m_inLineFreeNs = 0;
+
+    std::multimap<qint64, Chunk> m_scheduled;
+    QByteArray m_outLine;
+    qint64 m_outNextDoneNs = 0;
+    qint64 m_outLineFreeNs = 0;
+};
+
+} // namespace mxsim
