@@ -1,0 +1,66 @@
+#include "advancedtab.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+
+namespace {
+struct TSwitchLayout {
+    const char *box;
+    const char *caption;
+    const char *off;
+    const char *on;
+    int top;
+    bool onAtStart;
+    bool visible;
+};
+
+constexpr int kBoxLeft = 8;
+constexpr int kBoxWidth = 369;
+constexpr int kBoxHeight = 57;
+constexpr int kOffLeft = 16;
+constexpr int kOnLeft = 176;
+constexpr int kButtonTop = 24;
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 24;
+
+// In the order of TSwitch. The APM box is never shown; its buttons still follow the matrix.
+constexpr std::array<TSwitchLayout, kSwitchCount> kLayouts{{
+    {"gbIRControl", "IR control Disable(OFF)/Enable(ON)", "rbIRDisable", "rbIREnable", 0, true, true},
+    {"gbKeysControl", "Keys on panel Lock(OFF)/Unlock(ON)", "rbKeyLock", "rbKeyUnlock", 64, true, true},
+    {"gbBeeperControl", "Beeper Disable(OFF)/Enable(ON)", "rbBeeperDisable", "rbBeeperEnable", 128, true,
+     true},
+    {"gbAPMControl", "APM control OFF/ON setting", "rbAPMOFF", "rbAPMON", 192, false, false},
+}};
+} // namespace
+
+TAdvancedTab::TAdvancedTab(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tsIR"));
+    for (size_t i = 0; i < kLayouts.size(); ++i) {
+        const TSwitchLayout &layout = kLayouts[i];
+        TSwitchBox &sw = FSwitches[i];
+        sw.box = new QGroupBox(tr(layout.caption), this);
+        sw.box->setObjectName(QLatin1String(layout.box));
+        sw.box->setGeometry(kBoxLeft, layout.top, kBoxWidth, kBoxHeight);
+        sw.off = new QRadioButton(tr("OFF"), sw.box);
+        sw.off->setObjectName(QLatin1String(layout.off));
+        sw.off->setGeometry(kOffLeft, kButtonTop, kButtonWidth, kButtonHeight);
+        sw.on = new QRadioButton(tr("ON"), sw.box);
+        sw.on->setObjectName(QLatin1String(layout.on));
+        sw.on->setGeometry(kOnLeft, kButtonTop, kButtonWidth, kButtonHeight);
+        (layout.onAtStart ? sw.on : sw.off)->setChecked(true);
+        sw.box->setVisible(layout.visible);
+    }
+}
+
+void TAdvancedTab::AddModuleGroup(QGroupBox *group, const QRect &place)
+{
+    group->setParent(this);
+    group->setGeometry(place);
+    group->show();
+}
+
+int TAdvancedTab::ButtonNumber(const TSwitchBox &box, const QRadioButton *button)
+{
+    return button == box.off ? 1 : button == box.on ? 2 : 0;
+}

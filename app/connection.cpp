@@ -1,0 +1,195 @@
+#include "connection.h"
+
+#include "advancedtab.h"
+#include "comcontrol.h"
+#include "commandhost.h"
+#include "generaltab.h"
+#include "linktexts.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QTabWidget>
+#include <thread>
+
+namespace {
+// Controls of the TCP device group (LAN part) and the Advanced tab's module groups, looked up by
+// name so this file works whether or not those parts are present yet.
+const QStringList kLANControls{QStringLiteral("cbLANDevice"), QStringLiteral("btnSearchDevice"),
+                               QStringLiteral("btnConfig"), QStringLiteral("btnDeleteDevice")};
+const QStringList kModuleControls{QStringLiteral("gbTCPModInfo"),  QStringLiteral("lblTCPVersion"),
+                                  QStringLiteral("lblTCPDHCP"),    QStringLiteral("lblTCPIPAddr"),
+                                  QStringLiteral("btnQueryTCPModInfo"), QStringLiteral("gbResetDefault"),
+                                  QStringLiteral("btnReset")};
+const QStringList kModuleGroups{QStringLiteral("gbTCPModInfo"), QStringLiteral("gbResetDefault")};
+
+void enableNamed(QWidget *within, const QStringList &names, bool enabled)
+{
+    if (!within)
+        return;
+    for (const QString &name : names)
+        if (auto *w = within->findChild<QWidget *>(name))
+            w->setEnabled(enabled);
+}
+
+bool containsPort(const QStringList &ports, const QString &port)
+{
+    return ports.contains(port, Qt::CaseInsensitive);
+}
+} // namespace
+
+TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
+                                       TAdvancedTab &advanced, QTabWidget &tabs,
+                                       const TPortTagOps &tags, const QString &deviceMAC,
+                                       QObject *parent)
+    : QObject(parent), FCom(com), FStatus(status), FGeneral(general), FAdvanced(advanced),
+      FTabs(tabs), FTags(tags), FDeviceMAC(deviceMAC),
+      FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
+{
+    connect(FGeneral.rbCOMMode, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            rbCOMModeClick();
+    });
+    connect(FGeneral.rbLANMode, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            rbLANModeClick();
+    });
+    connect(FGeneral.btnConnect, &QPushButton::clicked, this, &TConnectionControl::btnConnectClick);
+}
+
+QStringList TConnectionControl::SystemSerialPorts(const QString &rememberedPort)
+{
+    QStringList ports;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        ports << info.portName();
+    if (rememberedPort.startsWith(QLatin1Char('/')) && QFileInfo::exists(rememberedPort))
+        ports << rememberedPort;
+    return ports;
+}
+
+void TConnectionControl::RefreshComPortList()
+{
+    QStringList ports;
+    for (const QString &port : FPortSource())
+        if (!containsPort(ports, port))
+            ports << port;
+
+    QComboBox *list = FGeneral.cbCOMList;
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->itemText(i);
+    bool changed = ports.size() != entries.size();
+    for (const QString &port : ports)
+        changed = changed || !containsPort(entries, port);
+    if (!changed)
+        return;
+
+    list->clear();
+    list->addItems(ports);
+    if (!containsPort(ports, FCom.ComPort())) {
+        if (FCom.Connected() && FCom.ControlMode() == TControlMode::cmCOM)
+            btnConnectClick();
+        list->setCurrentIndex(ports.isEmpty() ? -1 : 0);
+    } else {
+        list->setCurrentIndex(list->findText(FCom.ComPort(), Qt::MatchFixedString));
+    }
+}
+
+void TConnectionControl::rbCOMModeClick()
+{
+    FStatus.SetStatusText(spActivity, QString());
+    if (FCom.Connected())
+        btnConnectClick();
+    RunHook(FTags.Clear);
+    FCom.setControlMode(TControlMode::cmCOM);
+    ApplyControlMode(TControlMode::cmCOM, false);
+    RunHook(FTags.Load, FCom.ControlMode(), FDeviceMAC);
+}
+
+void TConnectionControl::rbLANModeClick()
+{
+    if (FCom.Searching())
+        return;
+    if (FCom.Connected())
+        btnConnectClick();
+    RunHook(FTags.Clear);
+    FCom.setControlMode(TControlMode::cmLAN);
+    RunHook(FTags.Load, FCom.ControlMode(), FDeviceMAC);
+    FStatus.SetStatusText(spNotice, QString());
+    ApplyControlMode(TControlMode::cmLAN, false);
+    if (!FGeneral.rbLANMode->isChecked())
+        FStatus.SetStatusText(spActivity, QString());
+}
+
+void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
+{
+    const bool lan = mode == TControlMode::cmLAN && !busy;
+    const bool com = mode == TControlMode::cmCOM && !busy;
+
+    FGeneral.gbLANMode->setEnabled(lan);
+    SetCaptionColour(FGeneral.gbLANMode, lan);
+    enableNamed(FGeneral.gbLANMode, kLANControls, lan);
+
+    FGeneral.gbCOMMode->setEnabled(com);
+    SetCaptionColour(FGeneral.gbCOMMode, com);
+    FGeneral.lblPort->setEnabled(com);
+    FGeneral.cbCOMList->setEnabled(com);
+
+    FGeneral.gbModeSelect->setEnabled(!busy);
+    SetCaptionColour(FGeneral.gbModeSelect, !busy);
+    for (QWidget *w : std::initializer_list<QWidget *>{FGeneral.rbCOMMode, FGeneral.rbLANMode,
+                                                       FGeneral.btnConnect, FGeneral.btnGetDevStatus})
+        w->setEnabled(!busy);
+
+    // The module exchange runs over the serial link, so it follows the COM group.
+    enableNamed(&FAdvanced, kModuleControls, com);
+    for (const QString &name : kModuleGroups)
+        if (auto *box = FAdvanced.findChild<QGroupBox *>(name))
+            SetCaptionColour(box, com);
+}
+
+void TConnectionControl::btnConnectClick()
+{
+    FStatus.SetStatusText(spActivity, QString());
+    if (FCom.Connected()) {
+        FCom.Disconnect();
+    } else {
+        if (FCom.ControlMode() == TControlMode::cmCOM) {
+            FCom.setComPort(FGeneral.cbCOMList->currentText());
+            FStatus.SetStatusText(spActivity, QStringLiteral("Opening [") + FCom.ComPort() +
+                                                  QStringLiteral("] ..."));
+        } else {
+            FStatus.SetStatusText(spActivity, QStringLiteral("Connecting [") + FCom.DeviceIP() +
+                                                  QStringLiteral("] ..."));
+        }
+        FGeneral.btnConnect->setEnabled(false);
+        FCom.Connect();
+        FGeneral.btnConnect->setEnabled(true);
+        if (FTabs.currentWidget() == &FGeneral)
+            FGeneral.btnConnect->setFocus();
+    }
+    ShowConnectionState();
+    // The adapter and the module need a moment between opening and the first frame.
+    std::this_thread::sleep_for(FToggleSettle);
+}
+
+void TConnectionControl::ShowConnectionState()
+{
+    const bool connected = FCom.Connected();
+    FGeneral.cbCOMList->setEnabled(!connected);
+    FGeneral.imgOpen->setVisible(connected);
+    FGeneral.imgClose->setVisible(!connected);
+    FGeneral.btnConnect->setText(connected ? QStringLiteral("&") + ConnectionStateText(false)
+                                           : QStringLiteral("&Connect"));
+    if (connected) {
+        const QString where =
+            FCom.ControlMode() == TControlMode::cmCOM ? FCom.ComPort() : FCom.DeviceIP();
+        FStatus.SetStatusText(spConnection, where + QStringLiteral(": ") + ConnectionStateText(true));
+        FStatus.SetStatusText(spActivity, QString());
+    } else {
+        FStatus.SetStatusText(spConnection, ConnectionStateText(false));
+    }
+}

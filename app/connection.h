@@ -1,0 +1,54 @@
+// Control mode, COM port list and the connect/disconnect toggle of the General tab.
+#pragma once
+
+#include "commands.h"
+#include "formhooks.h"
+
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+
+class TAdvancedTab;
+class TCOMControl;
+class TGeneralTab;
+class TStatusWriter;
+class QTabWidget;
+
+class TConnectionControl : public QObject {
+    Q_OBJECT
+public:
+    TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
+                       TAdvancedTab &advanced, QTabWidget &tabs, const TPortTagOps &tags,
+                       const QString &deviceMAC, QObject *parent = nullptr);
+
+    void RefreshComPortList();
+    void rbCOMModeClick();
+    void rbLANModeClick();
+    void ApplyControlMode(TControlMode mode, bool busy);
+    void btnConnectClick();
+
+    // The serial ports present, in the order the system lists them. Tests give their own list.
+    void setPortSource(std::function<QStringList()> source) { FPortSource = std::move(source); }
+    // A port named in the settings file that the system does not enumerate (a pty, for one):
+    // it is listed for as long as its device file exists.
+    void setRememberedPort(const QString &port) { FRememberedPort = port; }
+    // The pause after each toggle; tests shorten it.
+    void setToggleSettle(std::chrono::milliseconds pause) { FToggleSettle = pause; }
+
+    static QStringList SystemSerialPorts(const QString &rememberedPort);
+
+private:
+    void ShowConnectionState();
+
+    TCOMControl &FCom;
+    TStatusWriter &FStatus;
+    TGeneralTab &FGeneral;
+    TAdvancedTab &FAdvanced;
+    QTabWidget &FTabs;
+    const TPortTagOps &FTags;
+    const QString &FDeviceMAC;
+    QString FRememberedPort;
+    std::function<QStringList()> FPortSource;
+    std::chrono::milliseconds FToggleSettle{100};
+};

@@ -1,0 +1,209 @@
+#include "form1.h"
+
+#include "advancedtab.h"
+#include "apptexts.h"
+#include "clocktext.h"
+#include "comcontrol.h"
+#include "connection.h"
+#include "devicestatus.h"
+#include "dialogs.h"
+#include "folderwritable.h"
+#include "generaltab.h"
+#include "linktexts.h"
+#include "notifications.h"
+#include "statusbar.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+// Edits whose long paths should show their end.
+const QStringList kPathEdits{QStringLiteral("edtSaveEDID"), QStringLiteral("edtOpenEDID"),
+                             QStringLiteral("edtFWFile"), QStringLiteral("edtMainMCUFW"),
+                             QStringLiteral("edtSlaveMCU1FW")};
+
+void MoveCaretToEnd(QLineEdit *edit)
+{
+    edit->setCursorPosition(int(edit->text().size()));
+}
+
+QString withSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+} // namespace
+
+TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
+    : QWidget(parent), FDialogs(dialogs), FAppPath(withSeparator(QDir::cleanPath(appPath))),
+      FCom(std::make_unique<TCOMControl>(FFlags))
+{
+    setObjectName(QStringLiteral("Form1"));
+    QFont font(AppMeasure::FontFamily);
+    font.setPixelSize(AppMeasure::FontPixels);
+    setFont(font);
+    setFixedSize(AppMeasure::ClientWidth, AppMeasure::ClientHeight);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    pcContainer = new QTabWidget(this);
+    pcContainer->setObjectName(QStringLiteral("pcContainer"));
+    pcContainer->setTabPosition(QTabWidget::South);
+    pcContainer->setGeometry(0, 0, AppMeasure::ClientWidth,
+                             AppMeasure::ClientHeight - AppMeasure::StatusBarHeight);
+    sb = new TStatusBar(FFlags, this);
+    sb->setGeometry(0, AppMeasure::ClientHeight - AppMeasure::StatusBarHeight, AppMeasure::ClientWidth,
+                    AppMeasure::StatusBarHeight);
+
+    connect(FCom.get(), &TCOMControl::message, this, &TForm1::ControllerMessage);
+    CreateTabs();
+    pcContainer->setCurrentIndex(int(TTab::General));
+    connect(pcContainer, &QTabWidget::currentChanged, this, &TForm1::pcContainerChanged);
+
+    tmr.setInterval(AppMeasure::ClockTick);
+    connect(&tmr, &QTimer::timeout, this, &TForm1::tmrTimer);
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    tmr.stop();
+    // The link may still report while it closes; the window is past listening by then.
+    disconnect(FCom.get(), nullptr, this, nullptr);
+    // The tabs hold references to the link, so they go first.
+    delete pcContainer;
+    pcContainer = nullptr;
+}
+
+QString TForm1::SettingsPath() const
+{
+    return FAppPath + AppText::SettingsFileName;
+}
+
+void TForm1::FormCreate()
+{
+    if (!IsFolderWritable(FAppPath)) {
+        FShowAllowed = false;
+        FDialogs.Information(AppText::NotWritable);
+    }
+    FFlags.AppClosing = false;
+    FFlags.BlinkPhase = false;
+    FFlags.CommandIdle = true;
+    FFlags.RouteFailed = true;
+    setWindowTitle(AppText::Caption + AppText::Version);
+    if (auto *merge = findChild<QWidget *>(QStringLiteral("gbMergeFW"))) {
+        merge->setEnabled(false);
+        merge->hide();
+    }
+    // The last built-in mode ("Auto EDID") is not offered.
+    if (auto *modes = findChild<QComboBox *>(QStringLiteral("cbEDIDMode")); modes && modes->count() > 0)
+        modes->removeItem(modes->count() - 1);
+    CurrentDeviceMAC = AppText::NoMAC;
+    MacIdBytes.fill(QString());
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    RunHook(ShowSteps.OutputDisplaysOneDigit);
+    RunHook(ShowSteps.PresetColumns);
+    FConnection->RefreshComPortList();
+    LoadSettings();
+    SetStatusText(spConnection, ConnectionStateText(FCom->Connected()));
+    tmr.start();
+    RunHook(ShowSteps.ResetEDIDGrid);
+    FDeviceStatus->ResetDeviceInfo();
+    for (const QString &name : kPathEdits)
+        if (auto *edit = findChild<QLineEdit *>(name))
+            MoveCaretToEnd(edit);
+    SaveSettings();
+    RunHook(ShowSteps.AllOutputsItemNumber);
+}
+
+void TForm1::tmrTimer()
+{
+    FConnection->RefreshComPortList();
+    SetStatusText(spClock, ClockText(QDateTime::currentDateTime()));
+}
+
+bool TForm1::TabChangeAllowed() const
+{
+    if (!PowerOn())
+        return true;
+    return FFlags.CommandIdle && !FCom->Searching() && !FCom->Connecting() && !FCom->Configuring();
+}
+
+void TForm1::pcContainerChanged(int index)
+{
+    if (FRestoringTab)
+        return;
+    if (!TabChangeAllowed()) {
+        // Put the tab that was in front back before anything is painted.
+        FRestoringTab = true;
+        pcContainer->setCurrentIndex(FCurrentTab);
+        FRestoringTab = false;
+        return;
+    }
+    FCurrentTab = index;
+    if (index >= 0 && index < kTabCount)
+        RunHook(FTabShown[size_t(index)]);
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (FFlags.CommandIdle && !FCom->Searching() && !FCom->Connecting() && !FCom->Configuring()) {
+        FFlags.AppClosing = true;
+        return true;
+    }
+    if (FCom->Connecting()) {
+        FDialogs.Information(AppText::ConnectionInProcess);
+        return false;
+    }
+    if (FDialogs.Confirm(AppText::CloseWhileBusy)) {
+        FFlags.AppClosing = true;
+        return true;
+    }
+    return false;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    SaveSettings();
+    tmr.stop();
+    // An operation that was still running when closing was allowed holds the link on the call
+    // stack until its wait has seen AppClosing; the link object itself therefore goes with the
+    // window, and only an idle link is closed here at once.
+    if (FFlags.CommandIdle && !FCom->Searching() && !FCom->Configuring() && !FCom->Connecting())
+        FCom->Disconnect();
+}
+
+void TForm1::setBlinkStep(std::chrono::milliseconds step)
+{
+    sb->setBlinkStep(step);
+}
+
+void TForm1::SetStatusText(int panel, const QString &text, bool blink)
+{
+    sb->SetStatusText(panel, text, blink);
+}

@@ -1,0 +1,117 @@
+// TForm1: the main window shell. Creation, first showing, closing, the status bar, the clock, the
+// tab guard, the reactions to the link controller, and the wiring between the tabs.
+#pragma once
+
+#include "commandhost.h"
+#include "formhooks.h"
+#include "sharedflags.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QTabWidget;
+class TAdvancedTab;
+class TCOMControl;
+class TConnectionControl;
+class TDeviceStatus;
+class TDialogs;
+class TGeneralTab;
+class TStatusBar;
+
+class TForm1 : public QWidget, public TCommandHost {
+    Q_OBJECT
+public:
+    enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
+    static constexpr int kTabCount = 6;
+
+    // appPath: the program's folder, where Settings.ini lives.
+    TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // False when the program folder is not writable: the window is never shown.
+    bool ShowAllowed() const { return FShowAllowed; }
+    QString AppPath() const { return FAppPath; }
+    QString SettingsPath() const;
+
+    // The command operation and the status bar, as every tab uses them.
+    void SetStatusText(int panel, const QString &text, bool blink = false) override;
+    void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override;
+    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                            TCommandReply &reply) override;
+    bool EnsureConnected() override;
+    bool PowerOn() const override;
+    int QueryOutputConnection(int output) override;
+
+    TCOMControl &COMControl() { return *FCom; }
+    TSharedFlags &Flags() { return FFlags; }
+    TDialogs &Dialogs() { return FDialogs; }
+    TStatusBar &StatusBar() { return *sb; }
+    QTabWidget &Tabs() { return *pcContainer; }
+    QWidget *Tab(TTab tab) const { return FTabPages[size_t(tab)]; }
+    TGeneralTab &General() { return *FGeneral; }
+    TAdvancedTab &Advanced() { return *FAdvanced; }
+    TConnectionControl &Connection() { return *FConnection; }
+    TDeviceStatus &DeviceStatus() { return *FDeviceStatus; }
+
+    void LoadSettings();
+    // False when the file refused a write (the operator has been told).
+    bool SaveSettings();
+    bool FormCloseQuery();
+    bool TabChangeAllowed() const;
+    void tmrTimer();
+    void ControllerMessage(int number, int wParam, int lParam, const QString &text);
+
+    // Shortens the activity panel's blink for tests; the shipped step is 350 ms.
+    void setBlinkStep(std::chrono::milliseconds step);
+    QTimer &Clock() { return tmr; }
+
+    // Window-wide state that the other parts share.
+    QString CurrentDeviceMAC;
+    std::array<QString, 3> MacIdBytes;
+    TPortTagOps TagOps;
+    TSettingsParts SettingsParts;
+    TShowSteps ShowSteps;
+
+signals:
+    // Firmware notifications (part refused, progress, reboot text) for the firmware tab.
+    void firmwareNotice(int number, int wParam, int lParam, const QString &text);
+    // Search progress for the search dialog, under its own number (Msg::SearchProgress).
+    void searchProgress(int number, int wParam, int lParam, const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateTabs();
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void pcContainerChanged(int index);
+    void LoadStoredLANDevice(class TProfileFile &file);
+
+    TDialogs &FDialogs;
+    QString FAppPath;
+    bool FShowAllowed = true;
+    bool FShown = false;
+    TSharedFlags FFlags;
+    std::unique_ptr<TCOMControl> FCom;
+
+    QTabWidget *pcContainer = nullptr;
+    TStatusBar *sb = nullptr;
+    TGeneralTab *FGeneral = nullptr;
+    TAdvancedTab *FAdvanced = nullptr;
+    std::array<QWidget *, kTabCount> FTabPages{};
+    // What each tab does when it comes to the front.
+    std::array<std::function<void()>, kTabCount> FTabShown;
+    int FCurrentTab = 0;
+    bool FRestoringTab = false;
+
+    TConnectionControl *FConnection = nullptr;
+    TDeviceStatus *FDeviceStatus = nullptr;
+    QTimer tmr;
+};

@@ -1,0 +1,124 @@
+// Settings.ini: what the window reads at its first showing and writes back, in the one order that
+// makes the file's dependencies work (the mode and device load their tags; the tags are in place
+// before the EDID port lists are filled; the lists are filled before their selections are read).
+#include "form1.h"
+
+#include "apptexts.h"
+#include "comcontrol.h"
+#include "connection.h"
+#include "dialogs.h"
+#include "generaltab.h"
+#include "profilefile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+
+namespace {
+namespace Key {
+const QString Warning = QStringLiteral("WARNING");
+const QString Note = QStringLiteral("NOTE");
+const QString NoteText = QStringLiteral("DON'T MODIFY THIS FILE MANUALLY!");
+const QString ControlMode = QStringLiteral("Control mode");
+const QString Mode = QStringLiteral("Mode");
+const QString COMPort = QStringLiteral("COM port");
+const QString Name = QStringLiteral("Name");
+const QString TCPDevice = QStringLiteral("TCP control device");
+const QString DisplayTag = QStringLiteral("Display tag");
+const QString Value = QStringLiteral("Value");
+const QString MacIdBytes = QStringLiteral("MAC ID Bytes");
+const std::array<QString, 3> MacIdKeys{QStringLiteral("MAC ID B1"), QStringLiteral("MAC ID B2"),
+                                       QStringLiteral("MAC ID B3")};
+const std::array<QString, 3> MacIdDefaults{QStringLiteral("18"), QStringLiteral("98"),
+                                           QStringLiteral("66")};
+} // namespace Key
+
+// Bracketed field k of a LAN device entry ("[tag] - [DHCP] - [IP] - [gateway] - [mask] - [MAC]
+// - [subnet]"); used only until the LAN part reads its own entries.
+QString entryField(const QString &entry, int k)
+{
+    int open = -1;
+    for (int i = 0; i <= k; ++i) {
+        open = int(entry.indexOf(QLatin1Char('['), open + 1));
+        if (open < 0)
+            return {};
+    }
+    const int close = int(entry.indexOf(QLatin1Char(']'), open + 1));
+    return entry.mid(open + 1, close < 0 ? -1 : close - open - 1);
+}
+constexpr int kEntryIP = 2;
+constexpr int kEntryMAC = 5;
+} // namespace
+
+void TForm1::LoadSettings()
+{
+    TProfileFile file(SettingsPath());
+
+    const bool lan = file.ReadBool(Key::ControlMode, Key::Mode, true);
+    FGeneral->rbLANMode->setChecked(lan);
+    FGeneral->rbCOMMode->setChecked(!lan);
+    if (lan)
+        FConnection->rbLANModeClick();
+    else
+        FConnection->rbCOMModeClick();
+
+    const QString port = file.ReadString(Key::COMPort, Key::Name);
+    FCom->setComPort(port);
+    // A stored port the system does not enumerate (a pty) joins the list while it exists.
+    FConnection->setRememberedPort(port);
+    FConnection->RefreshComPortList();
+
+    if (SettingsParts.LANDevices.Load)
+        SettingsParts.LANDevices.Load(file);
+    else
+        LoadStoredLANDevice(file);
+
+    QComboBox *ports = FGeneral->cbCOMList;
+    const int stored = ports->findText(FCom->ComPort(), Qt::MatchFixedString);
+    ports->setCurrentIndex(stored >= 0 ? stored : (ports->count() > 0 ? 0 : -1));
+
+    RunHook(TagOps.Load, FCom->ControlMode(), CurrentDeviceMAC);
+    RunHook(SettingsParts.Presets.Load, file);
+    RunHook(SettingsParts.KnownNames.Load, file);
+    RunHook(SettingsParts.EDID.Load, file);
+
+    FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
+    for (size_t i = 0; i < MacIdBytes.size(); ++i)
+        MacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
+}
+
+// Until the LAN part keeps the device list, the stored device alone decides where TCP goes.
+void TForm1::LoadStoredLANDevice(TProfileFile &file)
+{
+    const QString entry = file.ReadString(Key::TCPDevice, Key::Name);
+    if (entry.isEmpty())
+        return;
+    CurrentDeviceMAC = entryField(entry, kEntryMAC);
+    FCom->setDeviceIP(entryField(entry, kEntryIP));
+}
+
+bool TForm1::SaveSettings()
+{
+    TProfileFile file(SettingsPath());
+    const auto refused = [this](const QString &why) {
+        FDialogs.Error(why);
+        return false;
+    };
+
+    file.WriteString(Key::Warning, Key::Note, Key::NoteText);
+    file.WriteBool(Key::ControlMode, Key::Mode, FGeneral->rbLANMode->isChecked());
+    if (const QString port = FGeneral->cbCOMList->currentText(); !port.isEmpty())
+        file.WriteString(Key::COMPort, Key::Name, port);
+    RunHook(SettingsParts.LANDevices.Save, file);
+    if (TagOps.Save && !TagOps.Save(FCom->ControlMode(), CurrentDeviceMAC))
+        return refused(QStringLiteral("Unable to write to %1").arg(SettingsPath()));
+    RunHook(SettingsParts.Presets.Save, file);
+    RunHook(SettingsParts.KnownNames.Save, file);
+    RunHook(SettingsParts.EDID.Save, file);
+    file.WriteBool(Key::DisplayTag, Key::Value, FGeneral->cbDisplayTag->isChecked());
+    for (size_t i = 0; i < MacIdBytes.size(); ++i)
+        file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], MacIdBytes[i]);
+    if (!file.Flush())
+        return refused(file.ErrorText());
+    return true;
+}

@@ -1,0 +1,108 @@
+#include "statusbar.h"
+
+#include "apptexts.h"
+
+#include <QPainter>
+#include <thread>
+
+namespace {
+constexpr std::array<int, 5> kPanelWidths{185, 235, 300, 135, 50};
+constexpr int kPanelCount = int(kPanelWidths.size());
+} // namespace
+
+TActivityPanel::TActivityPanel(const TSharedFlags &flags, QWidget *parent)
+    : QWidget(parent), FFlags(flags)
+{
+    setObjectName(QStringLiteral("sbActivity"));
+}
+
+// The shared flag is set while the alert colours show (see TSharedFlags::BlinkPhase).
+QColor TActivityPanel::Background() const
+{
+    return FFlags.BlinkPhase ? QColor(Qt::red) : palette().color(QPalette::Button);
+}
+
+QColor TActivityPanel::Foreground() const
+{
+    return FFlags.BlinkPhase ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void TActivityPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Background());
+    painter.setPen(Foreground());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, FText);
+}
+
+TStatusBar::TStatusBar(TSharedFlags &flags, QWidget *parent)
+    : QStatusBar(parent), FFlags(flags), FBlinkStep(AppMeasure::BlinkStep)
+{
+    setObjectName(QStringLiteral("sb"));
+    setSizeGripEnabled(false);
+    setFixedHeight(AppMeasure::StatusBarHeight);
+    for (int i = 0; i < kPanelCount; ++i) {
+        QWidget *panel = nullptr;
+        if (i + 1 == spActivity) {
+            FActivity = new TActivityPanel(FFlags, this);
+            panel = FActivity;
+        } else {
+            auto *label = new QLabel(this);
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setAlignment((i + 1 == spClock ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                Qt::AlignVCenter);
+            label->setObjectName(QStringLiteral("sbPanel%1").arg(i + 1));
+            FPanels[size_t(i)] = label;
+            panel = label;
+        }
+        panel->setFixedWidth(kPanelWidths[size_t(i)]);
+        addWidget(panel);
+    }
+}
+
+QLabel *TStatusBar::TextPanel(int panel) const
+{
+    if (panel < 1 || panel > kPanelCount)
+        return nullptr;
+    return FPanels[size_t(panel - 1)];
+}
+
+QString TStatusBar::PanelText(int panel) const
+{
+    if (panel == spActivity)
+        return FActivity->text();
+    const QLabel *label = TextPanel(panel);
+    return label ? label->text() : QString();
+}
+
+void TStatusBar::ShowActivity(const QString &text)
+{
+    FActivity->setText(text);
+    FActivity->repaint();
+}
+
+void TStatusBar::SetStatusText(int panel, const QString &text, bool blink)
+{
+    if (panel != spActivity) {
+        QLabel *label = TextPanel(panel);
+        if (label && label->text() != text)
+            label->setText(text);
+        return;
+    }
+    FFlags.BlinkPhase = false;
+    if (!blink) {
+        ShowActivity(text);
+        return;
+    }
+    if (FFlags.AppClosing)
+        return;
+    // The blink holds the thread on purpose: nothing else may run (or overwrite the failure text)
+    // until the operator has seen it.
+    ShowActivity(text);
+    std::this_thread::sleep_for(FBlinkStep);
+    for (int i = 0; i < AppMeasure::BlinkInversions; ++i) {
+        FFlags.BlinkPhase = !FFlags.BlinkPhase;
+        ShowActivity(text);
+        std::this_thread::sleep_for(FBlinkStep);
+    }
+}
