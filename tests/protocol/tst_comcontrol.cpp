@@ -1,0 +1,308 @@
+// The link controller against the simulator over real TCP and a real pseudo-terminal: replies,
+// retries, time-outs, faults and the notifications they give.
+#include "comcontrol.h"
+#include "linktexts.h"
+#include "notifications.h"
+#include "simulator.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Shortened waits: a reply wait is 500 cycles, here 0.5 s.
+TLinkTimings fastTimings()
+{
+    TLinkTimings t;
+    t.pollInterval = 1ms;
+    return t;
+}
+} // namespace
+
+class TestComControl : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void routesOverEitherTransport_data() { transports(); }
+    void routesOverEitherTransport();
+    void replyFaultsStillSucceed_data();
+    void replyFaultsStillSucceed();
+    void failuresGiveOneNotification_data();
+    void failuresGiveOneNotification();
+    void lateReplyCountsForTheNextAttempt();
+    void closedConnectionIsAnAccessFailure();
+    void refusedConnectFailsWithItsText();
+    void missingSerialPortFailsWithItsText();
+    void closingEndsAWaitWithinACycle();
+    void chattyPeerNeverHangsTheController();
+
+private:
+    void transports();
+    void useTransport(const QString &name);
+    QList<int> failures() const;
+    void transact(const TCommandFrame &request, TCommandReply &reply) { FLink->Transact(request, reply); }
+
+    std::unique_ptr<mxsim::Simulator> FSim;
+    TSharedFlags FFlags;
+    std::unique_ptr<TCOMControl> FLink;
+    QList<int> FMessages;
+};
+
+void TestComControl::init()
+{
+    mxsim::SimOptions options;
+    options.tcpPort = 0;
+    options.pty = true;
+    FSim = std::make_unique<mxsim::Simulator>(options);
+    QString error;
+    QVERIFY2(FSim->start(&error), qPrintable(error));
+    FFlags = TSharedFlags();
+    FLink = std::make_unique<TCOMControl>(FFlags);
+    FLink->setTimings(fastTimings());
+    FMessages.clear();
+    connect(FLink.get(), &TCOMControl::message, this,
+            [this](int number, int, int, const QString &) { FMessages << number; });
+}
+
+void TestComControl::cleanup()
+{
+    FLink.reset();
+    FSim.reset();
+}
+
+void TestComControl::transports()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("pty") << "pty";
+}
+
+void TestComControl::useTransport(const QString &name)
+{
+    if (name == QLatin1String("tcp")) {
+        FLink->setControlMode(TControlMode::cmLAN);
+        FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
+        FLink->setDevicePort(FSim->tcpPort());
+    } else {
+        FLink->setControlMode(TControlMode::cmCOM);
+        FLink->setComPort(FSim->ptyPath());
+    }
+    QVERIFY(FLink->Connect());
+}
+
+QList<int> TestComControl::failures() const
+{
+    QList<int> found;
+    for (int m : FMessages)
+        if (!FailureText(m, 0, TControlMode::cmLAN, {}, {}).isEmpty())
+            found << m;
+    return found;
+}
+
+void TestComControl::routesOverEitherTransport()
+{
+    QFETCH(QString, transport);
+    useTransport(transport);
+    TCommandReply reply;
+    transact(Cmd::Route(3, 5), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(reply.frame.toByteArray().left(4), QByteArray::fromHex("a55b0203"));
+    QCOMPARE(FSim->state().routes[4], uint8_t(3));
+    transact(Cmd::ReadRoute(5), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(reply[6], uint8_t(3));
+    QCOMPARE(FSim->receivedFrames().size(), 2);
+    QVERIFY(failures().isEmpty());
+}
+
+void TestComControl::replyFaultsStillSucceed_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("framesSent");
+    for (const char *t : {"tcp", "pty"}) {
+        QTest::addRow("%s split over four writes", t) << t << "02:03@1=split:4:5" << 1;
+        QTest::addRow("%s twenty-byte batch", t) << t << "02:03@1=trailing:7" << 1;
+        QTest::addRow("%s bad checksum once", t) << t << "02:03@1=badsum" << 2;
+        QTest::addRow("%s wrong echo once", t) << t << "02:03@1=echo" << 2;
+        QTest::addRow("%s refused once", t) << t << "02:03@1=status:FF" << 2;
+        QTest::addRow("%s dropped once", t) << t << "02:03@1=drop" << 2;
+    }
+}
+
+void TestComControl::replyFaultsStillSucceed()
+{
+    QFETCH(QString, transport);
+    QFETCH(QString, fault);
+    QFETCH(int, framesSent);
+    QVERIFY(FSim->addFault(fault));
+    useTransport(transport);
+    TCommandReply reply;
+    transact(Cmd::Route(2, 7), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(FSim->receivedFrames().size(), framesSent);
+    // Whatever surplus the fault left behind must not become the start of the next reply.
+    transact(Cmd::ReadRoute(7), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(reply[6], uint8_t(2));
+    QVERIFY(failures().isEmpty());
+}
+
+void TestComControl::failuresGiveOneNotification_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("expected");
+    for (const char *t : {"tcp", "pty"}) {
+        QTest::addRow("%s five time-outs", t) << t << QStringList{"02:03=drop"} << Msg::TimeOut;
+        QTest::addRow("%s four time-outs then invalid", t)
+            << t << QStringList{"02:03@1-4=drop", "02:03@5=badsum"} << Msg::SendFailed;
+        QTest::addRow("%s always refused", t) << t << QStringList{"02:03=status:FF"} << Msg::SendFailed;
+        QTest::addRow("%s invalid then time-out last", t)
+            << t << QStringList{"02:03@1-4=echo", "02:03@5=drop"} << Msg::TimeOut;
+    }
+}
+
+void TestComControl::failuresGiveOneNotification()
+{
+    QFETCH(QString, transport);
+    QFETCH(QStringList, faults);
+    QFETCH(int, expected);
+    for (const QString &f : faults)
+        QVERIFY(FSim->addFault(f));
+    useTransport(transport);
+    TCommandReply reply;
+    transact(Cmd::Route(1, 1), reply);
+    QVERIFY(!reply.Ok);
+    QCOMPARE(FSim->receivedFrames().size(), kAttempts);
+    QCOMPARE(failures(), QList<int>{expected});
+}
+
+void TestComControl::lateReplyCountsForTheNextAttempt()
+{
+    // The first answer comes after the first wait gave up; the second attempt's own answer is lost.
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:700")));
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@2=drop")));
+    useTransport(QStringLiteral("tcp"));
+    TCommandReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    transact(Cmd::Route(4, 4), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(FSim->receivedFrames().size(), 2);
+    QVERIFY(clock.elapsed() < 1000);
+}
+
+void TestComControl::closedConnectionIsAnAccessFailure()
+{
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=close")));
+    useTransport(QStringLiteral("tcp"));
+    TCommandReply reply;
+    transact(Cmd::Route(1, 2), reply);
+    QVERIFY(!reply.Ok);
+    QCOMPARE(failures(), QList<int>{Msg::AccessFailed});
+    QCOMPARE(FailureText(Msg::AccessFailed, 0, TControlMode::cmLAN, {}, {}),
+             QStringLiteral("TCP control failed!"));
+    QVERIFY(!FLink->Connected());
+    // The next command connects again.
+    QVERIFY(FLink->Connect());
+    transact(Cmd::Route(1, 2), reply);
+    QVERIFY(reply.Ok);
+}
+
+void TestComControl::refusedConnectFailsWithItsText()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    int wParam = -1;
+    connect(FLink.get(), &TCOMControl::message, this, [&](int number, int w, int, const QString &) {
+        if (number == Msg::ConnectFailed)
+            wParam = w;
+    });
+    FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
+    FLink->setDevicePort(port);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!FLink->Connect());
+    QVERIFY(clock.elapsed() < 3500);
+    QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
+    QCOMPARE(FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FLink->DeviceIP()),
+             QStringLiteral("Connect 127.0.0.1 failed"));
+    QVERIFY(!FLink->Connecting());
+}
+
+void TestComControl::missingSerialPortFailsWithItsText()
+{
+    FLink->setControlMode(TControlMode::cmCOM);
+    FLink->setComPort(QStringLiteral("/dev/no-such-serial-port"));
+    QVERIFY(!FLink->Connect());
+    QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
+    QCOMPARE(FailureText(Msg::ConnectFailed, 0, TControlMode::cmCOM, FLink->ComPort(), {}),
+             QStringLiteral("Open COM [/dev/no-such-serial-port] failed"));
+}
+
+void TestComControl::closingEndsAWaitWithinACycle()
+{
+    FLink->setTimings(TLinkTimings()); // the shipped 10 ms cycle
+    QVERIFY(FSim->addFault(QStringLiteral("02:03=drop")));
+    useTransport(QStringLiteral("tcp"));
+    QElapsedTimer clock;
+    QTimer::singleShot(50, this, [&] {
+        clock.start();
+        FFlags.AppClosing = true;
+    });
+    TCommandReply reply;
+    transact(Cmd::Route(1, 3), reply);
+    QVERIFY(!reply.Ok);
+    QVERIFY2(clock.elapsed() <= 30, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(failures().isEmpty());
+    // Once closing, nothing more is sent.
+    const int sent = FSim->receivedFrames().size();
+    transact(Cmd::Route(1, 3), reply);
+    QCOMPARE(FSim->receivedFrames().size(), sent);
+}
+
+void TestComControl::chattyPeerNeverHangsTheController()
+{
+    // A peer that talks without being asked: random bytes, sometimes a header, never a reply.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = nullptr;
+    QTimer chatter;
+    connect(&server, &QTcpServer::newConnection, this, [&] { peer = server.nextPendingConnection(); });
+    connect(&chatter, &QTimer::timeout, this, [&] {
+        if (!peer)
+            return;
+        QByteArray noise(37, Qt::Uninitialized);
+        for (char &b : noise)
+            b = char(QRandomGenerator::global()->bounded(256));
+        noise.replace(5, 2, QByteArray::fromHex("a55b"));
+        peer->write(noise);
+    });
+    chatter.start(3);
+    FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
+    FLink->setDevicePort(server.serverPort());
+    QVERIFY(FLink->Connect());
+    TCommandReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    transact(Cmd::Route(1, 1), reply);
+    QVERIFY(!reply.Ok);
+    QVERIFY(clock.elapsed() < 5 * 600);
+    const QList<int> got = failures();
+    QCOMPARE(got.size(), 1);
+    QVERIFY(got.first() == Msg::SendFailed || got.first() == Msg::TimeOut);
+}
+
+QTEST_GUILESS_MAIN(TestComControl)
+#include "tst_comcontrol.moc"
