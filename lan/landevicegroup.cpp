@@ -1,0 +1,171 @@
+#include "landevicegroup.h"
+
+#include "comcontrol.h"
+#include "commandhost.h"
+#include "deviceentry.h"
+#include "devicelist.h"
+#include "dialogs.h"
+#include "frmsearch.h"
+#include "lanhost.h"
+#include "lanrecords.h"
+#include "profilefile.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+const QString kListSection = QStringLiteral("TCP control device list");
+const QString kListKeyPrefix = QStringLiteral("Device No.");
+const QString kSelectedSection = QStringLiteral("TCP control device");
+const QString kSelectedKey = QStringLiteral("Name");
+const QString kMacIdSection = QStringLiteral("MAC ID Bytes");
+const std::array<QString, TLanDeviceGroup::kMacIdCount> kMacIdKeys{
+    QStringLiteral("MAC ID B1"), QStringLiteral("MAC ID B2"), QStringLiteral("MAC ID B3")};
+const std::array<QString, TLanDeviceGroup::kMacIdCount> kMacIdDefaults{
+    QStringLiteral("18"), QStringLiteral("98"), QStringLiteral("66")};
+} // namespace
+
+TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
+    : QGroupBox(QStringLiteral("TCP control mode"), parent), FParts(parts), FDeviceMAC(kNoMACText)
+{
+    setObjectName(QStringLiteral("gbLANMode"));
+    setGeometry(kPlace);
+
+    cbLANDevice = new QComboBox(this);
+    cbLANDevice->setObjectName(QStringLiteral("cbLANDevice"));
+    cbLANDevice->setGeometry(16, 28, 481, 26);
+    btnDeleteDevice = new QPushButton(QStringLiteral("×"), this);
+    btnDeleteDevice->setObjectName(QStringLiteral("btnDeleteDevice"));
+    btnDeleteDevice->setGeometry(505, 27, 40, 28);
+    btnSearchDevice = new QPushButton(QStringLiteral("Search ..."), this);
+    btnSearchDevice->setObjectName(QStringLiteral("btnSearchDevice"));
+    btnSearchDevice->setGeometry(16, 68, 112, 30);
+    btnConfig = new QPushButton(QStringLiteral("Config ..."), this);
+    btnConfig->setObjectName(QStringLiteral("btnConfig"));
+    btnConfig->setGeometry(136, 68, 112, 30);
+
+    // Only the operator's choice runs the change here; code that selects calls it itself.
+    connect(cbLANDevice, &QComboBox::activated, this, &TLanDeviceGroup::cbLANDeviceChange);
+    connect(btnDeleteDevice, &QPushButton::clicked, this, &TLanDeviceGroup::btnDeleteDeviceClick);
+    connect(btnSearchDevice, &QPushButton::clicked, this, &TLanDeviceGroup::btnSearchDeviceClick);
+    connect(btnConfig, &QPushButton::clicked, this, &TLanDeviceGroup::btnConfigClick);
+}
+
+QString TLanDeviceGroup::SelectedEntry() const
+{
+    return cbLANDevice->currentIndex() >= 0 ? cbLANDevice->currentText() : QString();
+}
+
+QStringList TLanDeviceGroup::Entries() const
+{
+    QStringList all;
+    for (int i = 0; i < cbLANDevice->count(); ++i)
+        all << cbLANDevice->itemText(i);
+    return all;
+}
+
+int TLanDeviceGroup::AddEntry(const QString &text)
+{
+    int row = 0;
+    while (row < cbLANDevice->count() &&
+           QString::compare(cbLANDevice->itemText(row), text, Qt::CaseInsensitive) <= 0)
+        ++row;
+    cbLANDevice->insertItem(row, text);
+    return row;
+}
+
+void TLanDeviceGroup::cbLANDeviceChange()
+{
+    FParts.window.ClearPortTags();
+    if (FParts.link.Connected())
+        FParts.window.DisconnectLink();
+    const QString entry = SelectedEntry();
+    const bool selected = cbLANDevice->currentIndex() >= 0;
+    FDeviceMAC = selected ? EntryField(entry, TEntryField::MAC) : kNoMACText;
+    FParts.link.setDeviceIP(selected ? EntryField(entry, TEntryField::IP) : kNoIPText);
+    FParts.window.SetCurrentDeviceMAC(FDeviceMAC);
+    FParts.window.LoadPortTags();
+}
+
+void TLanDeviceGroup::btnDeleteDeviceClick()
+{
+    const int row = cbLANDevice->currentIndex();
+    if (row < 0)
+        return;
+    if (!FParts.dialogs.Confirm(QStringLiteral("Sure to delete device: ") + cbLANDevice->itemText(row) +
+                                QStringLiteral(" ?")))
+        return;
+    cbLANDevice->removeItem(row);
+    cbLANDevice->setCurrentIndex(SelectionAfterDelete(row, cbLANDevice->count()));
+    cbLANDevice->update();
+    cbLANDeviceChange();
+}
+
+void TLanDeviceGroup::btnSearchDeviceClick()
+{
+    TCOMControl &link = FParts.link;
+    if (link.Searching())
+        return;
+    if (link.Connected())
+        FParts.window.DisconnectLink();
+    FParts.host.SetStatusText(spActivity, QStringLiteral("Searching TCP control device ..."));
+    FParts.host.SetStatusText(spNotice, QString());
+    link.setUDPMode(TUDPMode::umBROADCAST);
+    link.ClearModules();
+    FParts.search.ClearEntries();
+
+    if (FParts.search.exec() == TfrmSearch::kResultOK) {
+        QString lastAdded;
+        for (const QString &text : FParts.search.Entries()) {
+            if (!ContainsEntry(Entries(), text)) {
+                AddEntry(text);
+                lastAdded = text;
+            }
+        }
+        if (!lastAdded.isEmpty())
+            cbLANDevice->setCurrentIndex(cbLANDevice->findText(lastAdded, Qt::MatchFixedString));
+        cbLANDeviceChange();
+        FParts.host.SetStatusText(spActivity, QStringLiteral("Search TCP control device ok"));
+    } else {
+        // A search by typed address points the link at that address; the selected device's own
+        // address is what the TCP link must keep using after a cancelled search.
+        const QString entry = SelectedEntry();
+        link.setDeviceIP(cbLANDevice->currentIndex() >= 0 ? EntryField(entry, TEntryField::IP) : kNoIPText);
+        FParts.host.SetStatusText(spActivity, QStringLiteral("Search TCP control device cancelled"));
+    }
+    FParts.host.SetStatusText(spNotice, QString());
+    if (!FParts.window.LANModeSelected())
+        FParts.host.SetStatusText(spActivity, QString());
+}
+
+void TLanDeviceGroup::LoadSettings(TProfileFile &file)
+{
+    cbLANDevice->clear();
+    for (const QString &entry : file.ReadList(kListSection))
+        AddEntry(entry);
+    const QString stored = file.ReadString(kSelectedSection, kSelectedKey);
+    int row = stored.isEmpty() ? -1 : cbLANDevice->findText(stored, Qt::MatchFixedString);
+    if (row < 0 && cbLANDevice->count() > 0)
+        row = 0;
+    cbLANDevice->setCurrentIndex(row);
+    cbLANDeviceChange();
+}
+
+void TLanDeviceGroup::SaveSettings(TProfileFile &file) const
+{
+    if (!SelectedEntry().isEmpty())
+        file.WriteString(kSelectedSection, kSelectedKey, SelectedEntry());
+    file.WriteList(kListSection, kListKeyPrefix, Entries());
+}
+
+void TLanDeviceGroup::LoadMacIdBytes(const TProfileFile &file)
+{
+    for (int i = 0; i < kMacIdCount; ++i)
+        FMacIdBytes[size_t(i)] = file.ReadString(kMacIdSection, kMacIdKeys[size_t(i)], kMacIdDefaults[size_t(i)]);
+}
+
+void TLanDeviceGroup::SaveMacIdBytes(TProfileFile &file) const
+{
+    for (int i = 0; i < kMacIdCount; ++i)
+        file.WriteString(kMacIdSection, kMacIdKeys[size_t(i)], FMacIdBytes[size_t(i)]);
+}

@@ -1,0 +1,66 @@
+// The General tab's group "TCP control mode": the list of known network devices, and the
+// buttons that delete one, search for modules and configure the selected one.
+#pragma once
+
+#include "sharedflags.h"
+
+#include <QGroupBox>
+#include <QStringList>
+#include <array>
+
+class QComboBox;
+class QPushButton;
+class TCOMControl;
+class TCommandHost;
+class TDialogs;
+class TLanHost;
+class TProfileFile;
+class TfrmEditLAN;
+class TfrmSearch;
+
+class TLanDeviceGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr QRect kPlace{8, 96, 561, 113};
+    static constexpr int kMacIdCount = 3;
+
+    struct TParts {
+        TCOMControl &link;
+        TSharedFlags &flags;
+        TCommandHost &host;
+        TLanHost &window;
+        TDialogs &dialogs;
+        TfrmSearch &search;
+        TfrmEditLAN &editLAN;
+    };
+    TLanDeviceGroup(const TParts &parts, QWidget *parent);
+
+    void cbLANDeviceChange();
+    void btnDeleteDeviceClick();
+    void btnSearchDeviceClick();
+    void btnConfigClick();
+
+    // "TCP control device list" and "TCP control device"; the load ends in the device change.
+    void LoadSettings(TProfileFile &file);
+    void SaveSettings(TProfileFile &file) const;
+    // "MAC ID Bytes": kept from the load to the save, set by a successful configuration.
+    void LoadMacIdBytes(const TProfileFile &file);
+    void SaveMacIdBytes(TProfileFile &file) const;
+    const std::array<QString, kMacIdCount> &MacIdBytes() const { return FMacIdBytes; }
+
+    QString CurrentDeviceMAC() const { return FDeviceMAC; }
+    QString SelectedEntry() const;
+    QStringList Entries() const;
+    // Adds an entry at its sorted place (letter case ignored) and returns its row.
+    int AddEntry(const QString &text);
+
+    QComboBox *cbLANDevice = nullptr;
+    QPushButton *btnDeleteDevice = nullptr;
+    QPushButton *btnSearchDevice = nullptr;
+    QPushButton *btnConfig = nullptr;
+
+private:
+    TParts FParts;
+    QString FDeviceMAC;
+    std::array<QString, kMacIdCount> FMacIdBytes{};
+};

@@ -1,0 +1,48 @@
+// The Advanced tab's network-module groups: query the module's version and addresses, and reset
+// it to its defaults after a typed confirmation. Both run over the serial command link.
+#pragma once
+
+#include "sharedflags.h"
+
+#include <QObject>
+#include <QSize>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TCOMControl;
+class TCommandHost;
+class TfrmEnterYes;
+
+class TTcpModuleGroups : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize kInfoSize{273, 137};
+    static constexpr QSize kResetSize{273, 65};
+
+    // The groups are made children of `tab`; the window places them.
+    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TfrmEnterYes &enterYes,
+                     QWidget *tab);
+
+    void btnQueryTCPModInfoClick();
+    void btnResetClick();
+    // Enabled exactly when the COM control mode group is.
+    void setGroupsEnabled(bool enabled);
+
+    QGroupBox *gbTCPModInfo = nullptr;
+    QPushButton *btnQueryTCPModInfo = nullptr;
+    QLabel *lblTCPVersion = nullptr;
+    QLabel *lblTCPDHCP = nullptr;
+    QLabel *lblTCPIPAddr = nullptr;
+    QGroupBox *gbResetDefault = nullptr;
+    QPushButton *btnReset = nullptr;
+
+private:
+    bool ReadyForExchange();
+
+    TCOMControl &FLink;
+    TSharedFlags &FFlags;
+    TCommandHost &FHost;
+    TfrmEnterYes &FEnterYes;
+};
