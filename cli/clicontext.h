@@ -44,3 +44,4 @@ struct TCliCommand {
 // Each group of commands lives in its own file.
 QList<TCliCommand> DeviceCommands();
 QList<TCliCommand> FirmwareCommands();
+QList<TCliCommand> EdidCommands();

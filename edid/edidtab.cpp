@@ -1,0 +1,265 @@
+#include "edidtab.h"
+
+#include "comcontrol.h"
+#include "commandhost.h"
+#include "dialogs.h"
+#include "edidcontentgrid.h"
+#include "ediddecode.h"
+#include "edidrecord.h"
+#include "profilefile.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+const QString kSection = QStringLiteral("EDID setting");
+const QString kEdidFilter = QStringLiteral("Binary file(*.bin)");
+const QString kSaveTitle = QStringLiteral("Save EDID file");
+const QString kOpenTitle = QStringLiteral("Open EDID file");
+
+// Keys of the six lists in the order they are restored and written.
+const QStringList kListKeys = {QStringLiteral("EDID mode"),          QStringLiteral("In of EDID mode"),
+                               QStringLiteral("Out of Copy EDID"),   QStringLiteral("In of Copy EDID"),
+                               QStringLiteral("Out of Read EDID"),   QStringLiteral("In of Download EDID")};
+const QString kSavePathKey = QStringLiteral("Save EDID file");
+const QString kOpenPathKey = QStringLiteral("Open EDID file");
+
+void setItems(QComboBox *box, const QStringList &items)
+{
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(0);
+}
+
+void selectText(QComboBox *box, const QString &text)
+{
+    const int found = box->findText(text, Qt::MatchFixedString); // letter case ignored
+    box->setCurrentIndex(found >= 0 ? found : 0);
+}
+
+void showPath(QLineEdit *field, const QString &path)
+{
+    field->setText(path);
+    field->end(false);
+}
+} // namespace
+
+TEdidTab::TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TDialogs &dialogs,
+                   TPortTagLookup tags, QWidget *parent)
+    : QWidget(parent), FLink(link), FHost(host), FDialogs(dialogs), FTags(std::move(tags)),
+      FOperations(link, flags, host)
+{
+    setObjectName(QStringLiteral("tsEDIDCtrl"));
+    BuildLayout();
+    cbEDIDMode->addItems(EdidModeDesignItems());
+    // The device has no automatic EDID mode; the item stays in the design list only.
+    if (cbEDIDMode->count() > 0)
+        cbEDIDMode->removeItem(cbEDIDMode->count() - 1);
+    cbEDIDMode->setCurrentIndex(0);
+    FillEDIDPortLists();
+    ResetEDIDContent();
+    ConnectButtons();
+}
+
+void TEdidTab::ConnectButtons()
+{
+    connect(btnSetEDIDMode, &QPushButton::clicked, this, &TEdidTab::btnSetEDIDModeClick);
+    connect(btnCopyEDID, &QPushButton::clicked, this, &TEdidTab::btnCopyEDIDClick);
+    connect(btnReadEDIDData, &QPushButton::clicked, this, &TEdidTab::btnReadEDIDDataClick);
+    connect(btnSaveEDID, &QPushButton::clicked, this, &TEdidTab::btnSaveEDIDClick);
+    connect(btnOpenEDID, &QPushButton::clicked, this, &TEdidTab::btnOpenEDIDClick);
+    connect(btnDownloadEDID, &QPushButton::clicked, this, &TEdidTab::btnDownloadEDIDClick);
+    connect(btnClearEDIDContent, &QPushButton::clicked, this, &TEdidTab::btnClearEDIDContentClick);
+}
+
+QList<QComboBox *> TEdidTab::PortLists() const
+{
+    return {cbSetEDIDModeInput, cbCopyEDIDOutput, cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
+}
+
+void TEdidTab::FillEDIDPortLists()
+{
+    const QStringList inputs = EdidInputItems(FTags, false);
+    setItems(cbSetEDIDModeInput, inputs);
+    setItems(cbCopyEDIDInput, inputs);
+    setItems(cbDownloadEDIDInput, EdidInputItems(FTags, true));
+    const QStringList outputs = EdidOutputItems(FTags);
+    setItems(cbCopyEDIDOutput, outputs);
+    setItems(cbReadEDIDDataOutput, outputs);
+}
+
+void TEdidTab::RefreshEDIDPortLists()
+{
+    QList<int> positions;
+    for (const QComboBox *box : PortLists())
+        positions << box->currentIndex();
+    FillEDIDPortLists();
+    const QList<QComboBox *> lists = PortLists();
+    for (int i = 0; i < lists.size(); ++i)
+        lists[i]->setCurrentIndex(positions[i]);
+}
+
+void TEdidTab::tsEDIDCtrlShow()
+{
+    RefreshEDIDPortLists();
+}
+
+void TEdidTab::Notice(const QString &text)
+{
+    FHost.SetStatusText(spNotice, text);
+}
+
+void TEdidTab::ReportOutcome(TEdidOutcome outcome, int output)
+{
+    // Every other outcome has been reported on the status bar by the host or the link.
+    if (outcome == TEdidOutcome::OutputNotConnected)
+        FDialogs.Information(EdidText::OutputNotConnected(output));
+}
+
+void TEdidTab::btnSetEDIDModeClick()
+{
+    const auto mode = EdidModeAt(EdidModeItems(), cbEDIDMode->currentIndex());
+    const auto target = EdidTargetAt(cbSetEDIDModeInput->currentIndex(), false);
+    if (!mode || !target) {
+        Notice(EdidText::SelectItemFirst);
+        return;
+    }
+    FOperations.SetMode(*mode, *target);
+}
+
+void TEdidTab::btnCopyEDIDClick()
+{
+    const int output = cbCopyEDIDOutput->currentIndex();
+    const auto target = EdidTargetAt(cbCopyEDIDInput->currentIndex(), false);
+    if (output <= 0 || !target) {
+        Notice(EdidText::SelectItemFirst);
+        return;
+    }
+    ReportOutcome(FOperations.Copy(output, *target), output);
+}
+
+void TEdidTab::btnReadEDIDDataClick()
+{
+    const int output = cbReadEDIDDataOutput->currentIndex();
+    if (output <= 0) {
+        Notice(EdidText::SelectItemFirst);
+        return;
+    }
+    ClearEDIDContent();
+    const TEdidOutcome outcome = FOperations.Read(output);
+    if (outcome == TEdidOutcome::Done)
+        ShowEDIDContent(FOperations.ReadData()); // a refused record leaves the grid empty, silently
+    ReportOutcome(outcome, output);
+}
+
+void TEdidTab::btnSaveEDIDClick()
+{
+    QByteArray record;
+    if (!CollectEDIDContent(record)) {
+        Notice(EdidText::ContentEmpty);
+        return;
+    }
+    const QString chosen = FDialogs.SaveFileName(kSaveTitle, kEdidFilter, QString());
+    if (chosen.isEmpty())
+        return;
+    const QString name = EdidSaveName(chosen);
+    showPath(edtSaveEDID, name);
+    if (QFileInfo::exists(name) && !FDialogs.Confirm(EdidText::OverwriteQuestion(name)))
+        return;
+    const TEdidFileResult written = WriteEdidFile(name, record);
+    if (!written.ok)
+        FDialogs.Error(written.error);
+}
+
+void TEdidTab::btnOpenEDIDClick()
+{
+    const QString path = FDialogs.OpenFileName(kOpenTitle, kEdidFilter, QString());
+    if (path.isEmpty())
+        return;
+    showPath(edtOpenEDID, path);
+    const TEdidFileResult file = ReadEdidFile(path);
+    FLink.setSendData(file.bytes);
+    if (!ShowEDIDContent(file.bytes)) {
+        FLink.setSendData(QByteArray());
+        FDialogs.Error(EdidText::ContentError);
+    }
+}
+
+void TEdidTab::btnDownloadEDIDClick()
+{
+    const auto target = EdidTargetAt(cbDownloadEDIDInput->currentIndex(), true);
+    if (!target) {
+        Notice(EdidText::SelectItemFirst);
+        return;
+    }
+    if (!FHost.PowerOn()) {
+        FDialogs.Information(EdidText::PowerOff);
+        return;
+    }
+    QByteArray record;
+    if (!CollectEDIDContent(record)) {
+        FLink.setSendData(QByteArray());
+        Notice(EdidText::ContentEmptyOpenFirst);
+        return;
+    }
+    FOperations.Download(record, *target);
+}
+
+void TEdidTab::btnClearEDIDContentClick()
+{
+    ClearEDIDContent();
+}
+
+bool TEdidTab::ShowEDIDContent(const QByteArray &bytes)
+{
+    if (!sgEDIDContent->ShowRecord(bytes))
+        return false;
+    ShowSummary(EdidRecordOf(bytes));
+    return true;
+}
+
+void TEdidTab::ClearEDIDContent()
+{
+    sgEDIDContent->ClearData();
+    lblEDIDSummary->clear();
+}
+
+bool TEdidTab::CollectEDIDContent(QByteArray &bytes) const
+{
+    return sgEDIDContent->Collect(bytes);
+}
+
+void TEdidTab::ResetEDIDContent()
+{
+    sgEDIDContent->ResetHeaders();
+    ClearEDIDContent();
+}
+
+void TEdidTab::ShowSummary(const QByteArray &record)
+{
+    lblEDIDSummary->setText(EdidSummaryText(DecodeEdid(record)));
+}
+
+void TEdidTab::LoadSettings(TProfileFile &ini)
+{
+    FillEDIDPortLists();
+    const QList<QComboBox *> lists = {cbEDIDMode,       cbSetEDIDModeInput,   cbCopyEDIDOutput,
+                                      cbCopyEDIDInput,  cbReadEDIDDataOutput, cbDownloadEDIDInput};
+    for (int i = 0; i < lists.size(); ++i)
+        selectText(lists[i], ini.ReadString(kSection, kListKeys[i]));
+    edtSaveEDID->clear();
+    edtOpenEDID->clear();
+}
+
+void TEdidTab::SaveSettings(TProfileFile &ini) const
+{
+    const QList<const QComboBox *> lists = {cbEDIDMode,      cbSetEDIDModeInput,   cbCopyEDIDOutput,
+                                            cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
+    for (int i = 0; i < lists.size(); ++i)
+        ini.WriteString(kSection, kListKeys[i], lists[i]->currentText());
+    ini.WriteString(kSection, kSavePathKey, edtSaveEDID->text());
+    ini.WriteString(kSection, kOpenPathKey, edtOpenEDID->text());
+}
