@@ -5,6 +5,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+// Byte i of an answer, or 0x7E (a value no test expects) when the answer is shorter.
+inline uint8_t byteAt(const QByteArray &b, int i) { return b.size() > i ? uint8_t(b[i]) : uint8_t(0x7E); }
+
 struct RawClient {
     QTcpSocket socket;
 
