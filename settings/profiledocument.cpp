@@ -60,7 +60,7 @@ TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes) {
         const qsizetype close = stripped.lastIndexOf(u']');
         const qsizetype length = close > 0 ? close - 1 : stripped.size() - 1;
         line.kind = LineKind::Section;
-        line.name = StripBlanks(stripped.mid(1, length));
+        line.name = CleanName(stripped.mid(1, length));
         return line;
     }
     if (stripped.startsWith(u';') || stripped.startsWith(u'#'))
@@ -68,7 +68,7 @@ TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes) {
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
         return line;
-    const QString key = StripBlanks(text.left(equals));
+    const QString key = CleanName(text.left(equals));
     if (key.isEmpty())
         return line;
     line.kind = LineKind::Key;

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -45,6 +48,7 @@ private slots:
 
     void roundTripKeepsWhatItDoesNotOwn();
     void foreignBytesDoNotBreakReading();
+    void listedNamesCanBeReadBack();
     void lineBreaksInValuesCannotForgeEntries();
     void nestedWriterIsSeenByOuterWriter();
     void lastCloseFlushesPendingWrites();
@@ -285,6 +289,22 @@ void TestProfileFile::foreignBytesDoNotBreakReading() {
     QCOMPARE(again.ReadString("other", "Y"), QString::fromUtf8("caf\xC3\xA9"));
 }
 
+void TestProfileFile::listedNamesCanBeReadBack() {
+    // Whatever a listing returns must find its section and keys again, or a reader that lists
+    // and then reads (the blank tag-section sweep) would take a full section for an empty one.
+    const QByteArray zero(1, '\0');
+    WriteBytes(FilePath(), "[Tag of" + zero + "Output]\r\nOut\r1=DVD\r\n[  spaced  ]\r\n k =v\r\n");
+    TProfileFile ini(FilePath());
+    const QStringList sections = ini.ReadSections();
+    QCOMPARE(sections.size(), 2);
+    for (const QString &section : sections) {
+        const QStringList keys = ini.ReadSectionKeys(section);
+        QCOMPARE(keys.size(), 1);
+        QVERIFY(!ini.ReadString(section, keys.first()).isEmpty());
+    }
+    QCOMPARE(ini.ReadList(sections.first()), QStringList{"DVD"});
+}
+
 void TestProfileFile::lineBreaksInValuesCannotForgeEntries() {
     TProfileFile ini(FilePath());
     ini.WriteString("TCP control device list", "Device No.1",
@@ -335,7 +355,11 @@ void TestProfileFile::refusedWriteKeepsOldFile() {
     const QString path = folder + "/Settings.ini";
     const QByteArray old = "[Control mode]\r\nMode=0\r\n";
 
-    bool mounted = false;
+    std::function<void()> restore;
+    const auto cleanup = qScopeGuard([&] {
+        if (restore)
+            restore();
+    });
     if (geteuid() == 0) {
         // Root writes through any permission bits: make the folder a read-only file system in a
         // mount namespace of this process only.
@@ -345,12 +369,15 @@ void TestProfileFile::refusedWriteKeepsOldFile() {
                   "folder can be made unwritable");
         const QByteArray target = QFile::encodeName(folder);
         QVERIFY(mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") == 0);
-        mounted = true;
+        restore = [target] { umount(target.constData()); };
         WriteBytes(path, old);
         QVERIFY(mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
     } else {
         WriteBytes(path, old);
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        restore = [folder] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
     }
 
     {
@@ -363,11 +390,6 @@ void TestProfileFile::refusedWriteKeepsOldFile() {
     }
     QCOMPARE(ReadBytes(path), old);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
-
-    if (mounted)
-        QVERIFY(umount(QFile::encodeName(folder).constData()) == 0);
-    else
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestProfileFile::missingFolderIsReported() {
