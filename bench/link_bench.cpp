@@ -1,0 +1,77 @@
+// 1000 routing commands through the link controller against the simulator on loopback, beside
+// the same 1000 frames from a raw blocking socket client on the same simulator.
+#include "comcontrol.h"
+#include "simulator.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <cstdio>
+
+namespace {
+constexpr int kCommands = 1000;
+
+qint64 rawClientNs(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kCommands; ++i) {
+        socket.write(Cmd::Route(i % kPortCount + 1, (i / kPortCount) % kPortCount + 1).toByteArray());
+        QByteArray reply;
+        while (reply.size() < kFrameSize) {
+            if (!socket.bytesAvailable() && !socket.waitForReadyRead(5000))
+                return -1;
+            reply += socket.read(kFrameSize - reply.size());
+        }
+    }
+    return clock.nsecsElapsed();
+}
+
+qint64 controllerNs(quint16 port)
+{
+    TSharedFlags flags;
+    TCOMControl link(flags);
+    link.setDeviceIP(QStringLiteral("127.0.0.1"));
+    link.setDevicePort(port);
+    if (!link.Connect())
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kCommands; ++i) {
+        TCommandReply reply;
+        link.Transact(Cmd::Route(i % kPortCount + 1, (i / kPortCount) % kPortCount + 1), reply);
+        if (!reply.Ok)
+            return -1;
+    }
+    return clock.nsecsElapsed();
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    mxsim::SimOptions options;
+    options.tcpPort = 0;
+    mxsim::SimulatorThread sim(options);
+    QString error;
+    if (!sim.start(&error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 1;
+    }
+    const quint16 port = sim.sim()->tcpPort();
+    const qint64 raw = rawClientNs(port);
+    const qint64 link = controllerNs(port);
+    if (raw <= 0 || link <= 0) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    std::printf("routing commands:     %d over TCP loopback\n", kCommands);
+    std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", raw / 1e6, raw / 1e3 / kCommands);
+    std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6, link / 1e3 / kCommands);
+    std::printf("ratio controller/raw: %8.2f  (target <= 1.5)\n", double(link) / double(raw));
+    return 0;
+}
