@@ -6,10 +6,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 constexpr int kCommands = 1000;
+// Rounds alternate the two clients; the best of each is kept, so a busy moment on a shared
+// machine does not decide the figure.
+constexpr int kRounds = 3;
 
 qint64 rawClientNs(quint16 port)
 {
@@ -35,6 +40,7 @@ qint64 controllerNs(quint16 port)
 {
     TSharedFlags flags;
     TCOMControl link(flags);
+    link.setTracing(false);
     link.setDeviceIP(QStringLiteral("127.0.0.1"));
     link.setDevicePort(port);
     if (!link.Connect())
@@ -63,13 +69,19 @@ int main(int argc, char *argv[])
         return 1;
     }
     const quint16 port = sim.sim()->tcpPort();
-    const qint64 raw = rawClientNs(port);
-    const qint64 link = controllerNs(port);
-    if (raw <= 0 || link <= 0) {
-        std::fprintf(stderr, "a run failed\n");
-        return 1;
+    qint64 raw = std::numeric_limits<qint64>::max();
+    qint64 link = raw;
+    for (int round = 0; round < kRounds; ++round) {
+        const qint64 r = rawClientNs(port);
+        const qint64 l = controllerNs(port);
+        if (r <= 0 || l <= 0) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+        raw = std::min(raw, r);
+        link = std::min(link, l);
     }
-    std::printf("routing commands:     %d over TCP loopback\n", kCommands);
+    std::printf("routing commands:     %d over TCP loopback, best of %d rounds\n", kCommands, kRounds);
     std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", raw / 1e6, raw / 1e3 / kCommands);
     std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6, link / 1e3 / kCommands);
     std::printf("ratio controller/raw: %8.2f  (target <= 1.5)\n", double(link) / double(raw));

@@ -4,6 +4,7 @@
 
 TCliContext::TCliContext()
 {
+    link.setTracing(false);
     QObject::connect(&link, &TCOMControl::message, &link,
                      [this](int number, int wParam, int, const QString &) {
                          const QString text = FailureText(number, wParam, link.ControlMode(),

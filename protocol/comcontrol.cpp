@@ -219,7 +219,8 @@ void TCOMControl::RxBufHandler(const uint8_t *data, int count)
 {
     if (FFlags.AppClosing)
         return;
-    post(Msg::ByteDump, 0, 0, QStringLiteral("CopyDataPosition = %1").arg(FRxPos) + kCrLf);
+    if (FTracing)
+        post(Msg::ByteDump, 0, 0, QStringLiteral("CopyDataPosition = %1").arg(FRxPos) + kCrLf);
     TraceBatch(data, count, false);
 }
 
@@ -245,6 +246,8 @@ void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
         std::memcpy(FRxBuffer.data() + start, data, size_t(taken));
     }
     post(Msg::BytesReceived, count);
+    if (!FTracing)
+        return;
 
     QString dump = tcp ? QStringLiteral("cmLAN:::") : QString();
     for (int i = 0; i < count; ++i) {
@@ -340,6 +343,8 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
 
 void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int number)
 {
+    if (!FTracing)
+        return;
     const QString body = hex2(f[0]) + ' ' + hex2(f[1]) + ' ' + hex2(f[2]) + ' ' + hex2(f[3]) +
                          " [" + hex2(f[5]) + " UU " + hex2(f[4]) + "] [" + hex2(f[7]) + ' ' +
                          hex2(f[6]) + "] [" + hex2(f[9]) + ' ' + hex2(f[8]) + "] [" + hex2(f[11]) +
@@ -349,6 +354,8 @@ void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int nu
 
 void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
 {
+    if (!FTracing)
+        return;
     QString text = FTracePrefix;
     for (int i = 0; i < n; ++i) {
         if (i > 0 && i % kTraceLine == 0)

@@ -94,6 +94,10 @@ public:
     void TraceFrame(const QString &text, const TCommandFrame &frame, int number);
     void TraceBytes(const uint8_t *bytes, int n);
     void setTracePrefix(const QString &prefix) { FTracePrefix = prefix; }
+    // Frame and byte traces (2025, 2028) cost text building on every batch; a caller that shows
+    // none of them switches them off.
+    bool Tracing() const { return FTracing; }
+    void setTracing(bool on) { FTracing = on; }
 
     const TLinkTimings &Timings() const { return FTimings; }
     void setTimings(const TLinkTimings &timings) { FTimings = timings; }
@@ -142,6 +146,7 @@ private:
     int FPollCount = 0;
     QElapsedTimer FWaitClock;
     QString FTracePrefix;
+    bool FTracing = true;
 
     bool FRestart = false;
     TCommandReply FLastReply;
