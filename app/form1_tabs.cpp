@@ -5,6 +5,7 @@
 #include "advancedtab.h"
 #include "connection.h"
 #include "devicestatus.h"
+#include "fwupgradetab.h"
 #include "generaltab.h"
 
 #include <QPushButton>
@@ -43,7 +44,9 @@ void TForm1::CreateTabs()
 
     // FW upgrade: the upgrade box, the message log and the hidden merge box; connects to
     // firmwareNotice.
-    FTabPages[size_t(TTab::FWUpgrade)] = emptyPage("tsFWUpgrade");
+    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *this, FDialogs);
+    connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
+    FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
     const std::array<QString, kTabCount> captions{tr("General"),      tr("Port Tag"), tr("Setting"),
                                                   tr("EDID control"), tr("Advanced"), tr("FW upgrade")};
