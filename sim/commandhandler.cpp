@@ -6,17 +6,20 @@
 namespace mxsim {
 namespace {
 
-bool isPort(int v) { return v >= 1 && v <= kPorts; }
-bool isOnOff(int v) { return v == kOn || v == kOff; }
+bool isPort(int v) {
+    return v >= 1 && v <= kPorts;
+}
+bool isOnOff(int v) {
+    return v == kOn || v == kOff;
+}
 
-bool isModeWord(int w)
-{
-    return ((w & 0xFF00) == 0xF000 && (w & 0xFF) >= 1 && (w & 0xFF) <= 15) || w == 0xF100 || w == 0xF200;
+bool isModeWord(int w) {
+    return ((w & 0xFF00) == 0xF000 && (w & 0xFF) >= 1 && (w & 0xFF) <= 15) || w == 0xF100 ||
+           w == 0xF200;
 }
 
 // The request echoed with byte 4 (and byte 6 when given) replaced.
-QByteArray reply(const QByteArray &req, int b4, int b6 = -1)
-{
+QByteArray reply(const QByteArray &req, int b4, int b6 = -1) {
     QByteArray r = req.left(kFrameLen);
     r[4] = char(b4);
     if (b6 >= 0)
@@ -25,12 +28,14 @@ QByteArray reply(const QByteArray &req, int b4, int b6 = -1)
     return r;
 }
 
-uint8_t switchByte(bool on) { return on ? 0xFF : 0x00; }
+uint8_t switchByte(bool on) {
+    return on ? 0xFF : 0x00;
+}
 
 } // namespace
 
-bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &actions, Outgoing &out)
-{
+bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &actions,
+                 Outgoing &out) {
     using T = FaultAction::Type;
     const bool frameLike = shape == AnswerShape::Frame || shape == AnswerShape::ReadBlock;
     int statusAt = -1;
@@ -88,7 +93,10 @@ bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &act
     for (const auto &a : actions) {
         switch (a.type) {
         case T::BadSum: {
-            const int at = frameLike ? 12 : shape == AnswerShape::Mgmt ? 31 : shape == AnswerShape::UdpConfig ? 75 : -1;
+            const int at = frameLike                         ? 12
+                           : shape == AnswerShape::Mgmt      ? 31
+                           : shape == AnswerShape::UdpConfig ? 75
+                                                             : -1;
             if (at >= 0 && at < b.size())
                 b[at] = char(uint8_t(b[at]) + 1);
             break;
@@ -124,16 +132,15 @@ bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &act
     return send || out.close;
 }
 
-QList<Outgoing> CommandHandler::answer(QByteArray bytes, AnswerShape shape, const QList<FaultAction> &actions)
-{
+QList<Outgoing> CommandHandler::answer(QByteArray bytes, AnswerShape shape,
+                                       const QList<FaultAction> &actions) {
     Outgoing o;
     if (!applyFaults(bytes, shape, actions, o))
         return {};
     return {o};
 }
 
-bool CommandHandler::looksLikeBlock(const QByteArray &h) const
-{
+bool CommandHandler::looksLikeBlock(const QByteArray &h) const {
     const int cmd = at(h, 2), sub = at(h, 3);
     const int p1 = param(h, 1);
     if (p1 != kMarkMore && p1 != kMarkLast)
@@ -141,8 +148,7 @@ bool CommandHandler::looksLikeBlock(const QByteArray &h) const
     return (cmd == 0x03 && (sub == 0x06 || sub == 0x07)) || isFirmwareCommand(cmd);
 }
 
-int CommandHandler::itemLength(const QByteArray &h) const
-{
+int CommandHandler::itemLength(const QByteArray &h) const {
     if (!looksLikeBlock(h))
         return kFrameLen;
     const int cmd = at(h, 2), sub = at(h, 3);
@@ -154,16 +160,15 @@ int CommandHandler::itemLength(const QByteArray &h) const
     return staged ? kBlockLen : kBlockHeadLen + blockDataLen(h);
 }
 
-FaultStep CommandHandler::stepOf(const QByteArray &f) const
-{
+FaultStep CommandHandler::stepOf(const QByteArray &f) const {
     const int cmd = at(f, 2), sub = at(f, 3), p1 = param(f, 1);
     if (cmd == 0x03 && sub == 0x05)
         return (p1 & 0xFF00) == 0xF000 ? FaultStep::EdidRead : FaultStep::EdidBlock;
     if (cmd == 0x03 && (sub == 0x06 || sub == 0x07))
         return FaultStep::EdidDlOpen;
     if (isFirmwareCommand(cmd)) {
-        const bool prepare = (p1 == 0x0080 || p1 == 0x0010) && m_t.mode == Mode::Firmware && m_t.staged
-                             && m_t.cmd == cmd && m_t.sub == sub && m_t.nextBlock == 0;
+        const bool prepare = (p1 == 0x0080 || p1 == 0x0010) && m_t.mode == Mode::Firmware &&
+                             m_t.staged && m_t.cmd == cmd && m_t.sub == sub && m_t.nextBlock == 0;
         return prepare ? FaultStep::FwPrepare : FaultStep::FwOpen;
     }
     if (cmd == 0x80 && sub == 0x02)
@@ -173,8 +178,7 @@ FaultStep CommandHandler::stepOf(const QByteArray &f) const
     return FaultStep::Command;
 }
 
-QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f)
-{
+QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f) {
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());
@@ -209,8 +213,8 @@ QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f)
     return out;
 }
 
-QByteArray CommandHandler::plainCommand(const QByteArray &f, const QList<FaultAction> &, bool *refused)
-{
+QByteArray CommandHandler::plainCommand(const QByteArray &f, const QList<FaultAction> &,
+                                        bool *refused) {
     DeviceState &s = m_core.stateLocked();
     const int cmd = at(f, 2), sub = at(f, 3);
     const int p1 = param(f, 1), p2 = param(f, 2), p3 = param(f, 3), p4 = param(f, 4);
@@ -301,8 +305,8 @@ QByteArray CommandHandler::plainCommand(const QByteArray &f, const QList<FaultAc
             return refuse();
         s.inputEdid[size_t(p1 - 1)].source = EdidSource::Default;
         return reply(f, kStOk);
-    case 0x0303:
-        if (!isPort(p1))
+    case 0x0303: // copying needs a display on the output
+        if (!isPort(p1) || s.outputConn[size_t(p1 - 1)] == 0xFF)
             return refuse();
         for (auto &e : s.inputEdid) {
             e.source = EdidSource::Copy;
@@ -311,7 +315,7 @@ QByteArray CommandHandler::plainCommand(const QByteArray &f, const QList<FaultAc
         }
         return reply(f, kStOk);
     case 0x0304:
-        if (!isPort(p1) || !isPort(p2))
+        if (!isPort(p1) || !isPort(p2) || s.outputConn[size_t(p1 - 1)] == 0xFF)
             return refuse();
         {
             auto &e = s.inputEdid[size_t(p2 - 1)];

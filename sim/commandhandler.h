@@ -24,7 +24,8 @@ struct Outgoing {
 enum class AnswerShape { Frame, ReadBlock, Mgmt, UdpSearch, UdpConfig };
 
 // Applies byte-level and delivery faults; returns false when the answer is dropped.
-bool applyFaults(QByteArray &bytes, AnswerShape shape, const QList<FaultAction> &actions, Outgoing &out);
+bool applyFaults(QByteArray &bytes, AnswerShape shape, const QList<FaultAction> &actions,
+                 Outgoing &out);
 
 class CommandHandler {
 public:
@@ -65,7 +66,8 @@ private:
     QByteArray plainCommand(const QByteArray &f, const QList<FaultAction> &actions, bool *refused);
     QByteArray edidCommand(const QByteArray &f, const QList<FaultAction> &actions);
     QList<Outgoing> edidBlockRequest(const QByteArray &f, const QList<FaultAction> &actions);
-    QByteArray firmwareFrame(const QByteArray &f, FaultStep step, const QList<FaultAction> &actions);
+    QByteArray firmwareFrame(const QByteArray &f, FaultStep step,
+                             const QList<FaultAction> &actions);
     bool isFirmwareCommand(int cmd) const { return cmd == 0x20; }
     bool looksLikeBlock(const QByteArray &header) const;
     FaultStep stepOf(const QByteArray &f) const;

@@ -7,23 +7,22 @@
 
 namespace mxsim {
 
-QString ModuleState::macText() const
-{
+QString ModuleState::macText() const {
     QStringList parts;
     for (char c : mac)
         parts << QStringLiteral("%1").arg(uint8_t(c), 2, 16, QLatin1Char('0')).toUpper();
     return parts.join(QLatin1Char('-'));
 }
 
-QString ModuleState::ipText(const std::array<uint8_t, 4> &a)
-{
+QString ModuleState::ipText(const std::array<uint8_t, 4> &a) {
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
 
-uint16_t FirmwarePart::p(int k) const { return wordAt(opening, 2 + 2 * (k - 1)); }
+uint16_t FirmwarePart::p(int k) const {
+    return wordAt(opening, 2 + 2 * (k - 1));
+}
 
-QString FirmwarePart::name() const
-{
+QString FirmwarePart::name() const {
     return QStringLiteral("Part_%1.%2.%3.%4")
         .arg(sub())
         .arg(p(1) & 0xFF)
@@ -31,32 +30,29 @@ QString FirmwarePart::name() const
         .arg(p(4) & 0xFF);
 }
 
-DeviceState::DeviceState()
-{
+DeviceState::DeviceState() {
     for (int k = 0; k < kPorts; ++k)
         displayEdid[size_t(k)] = generateDisplayEdid(k + 1);
 }
 
-FirmwarePart *DeviceState::findPart(const QByteArray &opening)
-{
+FirmwarePart *DeviceState::findPart(const QByteArray &opening) {
     for (auto &p : firmwareParts)
         if (p.opening == opening)
             return &p;
     return nullptr;
 }
 
-const FirmwarePart *DeviceState::findPart(const QByteArray &opening) const
-{
+const FirmwarePart *DeviceState::findPart(const QByteArray &opening) const {
     return const_cast<DeviceState *>(this)->findPart(opening);
 }
 
-QString edidSourceText(const InputEdid &e)
-{
+QString edidSourceText(const InputEdid &e) {
     switch (e.source) {
     case EdidSource::Default:
         return QStringLiteral("default");
     case EdidSource::Mode:
-        return QStringLiteral("mode:") + QStringLiteral("%1").arg(e.modeWord, 4, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("mode:") +
+               QStringLiteral("%1").arg(e.modeWord, 4, 16, QLatin1Char('0')).toUpper();
     case EdidSource::Copy:
         return QStringLiteral("copy:%1").arg(e.copyFrom);
     case EdidSource::Download:
@@ -65,11 +61,12 @@ QString edidSourceText(const InputEdid &e)
     return {};
 }
 
-QString DeviceState::dump() const
-{
+QString DeviceState::dump() const {
     QStringList l;
     auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
-    auto hex2 = [](int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    auto hex2 = [](int v) {
+        return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper();
+    };
     auto compact = [](const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); };
     l << QStringLiteral("power=%1").arg(onOff(power));
     l << QStringLiteral("type=%1").arg(type);
@@ -82,10 +79,12 @@ QString DeviceState::dump() const
     for (int k = 0; k < kPorts; ++k)
         l << QStringLiteral("output.%1.connection=%2").arg(k + 1).arg(hex2(outputConn[size_t(k)]));
     l << QStringLiteral("ir=%1").arg(onOff(ir));
-    l << QStringLiteral("keys=%1").arg(keysUnlocked ? QStringLiteral("unlocked") : QStringLiteral("locked"));
+    l << QStringLiteral("keys=%1").arg(keysUnlocked ? QStringLiteral("unlocked")
+                                                    : QStringLiteral("locked"));
     l << QStringLiteral("beeper=%1").arg(onOff(beeper));
     l << QStringLiteral("apm=%1").arg(onOff(apm));
-    l << QStringLiteral("edid.prestep=") + QStringLiteral("%1").arg(lastEdidPreStep, 4, 16, QLatin1Char('0')).toUpper();
+    l << QStringLiteral("edid.prestep=") +
+             QStringLiteral("%1").arg(lastEdidPreStep, 4, 16, QLatin1Char('0')).toUpper();
     l << QStringLiteral("edid.prestep.count=%1").arg(edidPreSteps);
     for (int k = 0; k < kPorts; ++k) {
         const auto &e = inputEdid[size_t(k)];

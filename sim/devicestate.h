@@ -43,10 +43,10 @@ struct ModuleState {
 struct FirmwarePart {
     QByteArray opening; // 10 bytes: cmd, sub, P1..P4 of the opening frame
     bool staged = false;
-    QByteArray image;   // blocks accepted so far, in order
+    QByteArray image; // blocks accepted so far, in order
     int blocks = 0;
     bool complete = false;
-    int attempts = 0;   // times the part was opened
+    int attempts = 0; // times the part was opened
 
     uint8_t cmd() const { return uint8_t(opening[0]); }
     uint8_t sub() const { return uint8_t(opening[1]); }

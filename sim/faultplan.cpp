@@ -27,8 +27,7 @@ constexpr StepName kStepNames[] = {
     {"udp-config", FaultStep::UdpConfig},
 };
 
-bool toInt(const QString &s, int *out, int base = 10)
-{
+bool toInt(const QString &s, int *out, int base = 10) {
     bool ok = false;
     const int v = s.toInt(&ok, base);
     if (ok)
@@ -36,15 +35,13 @@ bool toInt(const QString &s, int *out, int base = 10)
     return ok;
 }
 
-bool fail(QString *error, const QString &text)
-{
+bool fail(QString *error, const QString &text) {
     if (error)
         *error = text;
     return false;
 }
 
-bool parseSelector(const QString &s, FaultRule &r, QString *error)
-{
+bool parseSelector(const QString &s, FaultRule &r, QString *error) {
     for (const auto &n : kStepNames) {
         if (s == QLatin1String(n.name)) {
             r.step = n.step;
@@ -65,8 +62,7 @@ bool parseSelector(const QString &s, FaultRule &r, QString *error)
     return fail(error, QStringLiteral("unknown selector '%1'").arg(s));
 }
 
-bool parseWhen(const QString &s, FaultRule &r, QString *error)
-{
+bool parseWhen(const QString &s, FaultRule &r, QString *error) {
     if (s.isEmpty() || s == QLatin1String("*")) {
         r.when = FaultRule::When::Every;
         return true;
@@ -98,8 +94,7 @@ bool parseWhen(const QString &s, FaultRule &r, QString *error)
     return fail(error, QStringLiteral("bad occurrence '%1' (use N, N+, N-M, N,M,... or *)").arg(s));
 }
 
-bool parseAction(const QString &s, FaultAction &a, QString *error)
-{
+bool parseAction(const QString &s, FaultAction &a, QString *error) {
     using T = FaultAction::Type;
     const QStringList p = s.split(QLatin1Char(':'));
     const QString name = p[0];
@@ -126,11 +121,14 @@ bool parseAction(const QString &s, FaultAction &a, QString *error)
     else if (name == QLatin1String("status"))
         a.type = T::Status, ok = arg(1, &a.a, 16, INT_MIN) && p.size() == 2;
     else if (name == QLatin1String("byte"))
-        a.type = T::Byte, ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 16, INT_MIN) && p.size() == 3;
+        a.type = T::Byte,
+        ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 16, INT_MIN) && p.size() == 3;
     else if (name == QLatin1String("split"))
-        a.type = T::Split, ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 10, 20) && a.a >= 1 && p.size() <= 3;
+        a.type = T::Split,
+        ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 10, 20) && a.a >= 1 && p.size() <= 3;
     else if (name == QLatin1String("trailing"))
-        a.type = T::Trailing, ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 16, 0xEE) && p.size() <= 3;
+        a.type = T::Trailing,
+        ok = arg(1, &a.a, 10, INT_MIN) && arg(2, &a.b, 16, 0xEE) && p.size() <= 3;
     else if (name == QLatin1String("close") && p.size() == 1)
         a.type = T::Close;
     else if (name == QLatin1String("short"))
@@ -150,8 +148,7 @@ bool parseAction(const QString &s, FaultAction &a, QString *error)
 
 } // namespace
 
-bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const
-{
+bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const {
     switch (step) {
     case FaultStep::Any:
         return s != FaultStep::UdpSearch && s != FaultStep::UdpConfig;
@@ -162,8 +159,7 @@ bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const
     }
 }
 
-bool FaultRule::fires(int k) const
-{
+bool FaultRule::fires(int k) const {
     switch (when) {
     case When::Every:
         return true;
@@ -179,8 +175,7 @@ bool FaultRule::fires(int k) const
     return false;
 }
 
-std::optional<FaultRule> FaultPlan::parse(const QString &spec, QString *error)
-{
+std::optional<FaultRule> FaultPlan::parse(const QString &spec, QString *error) {
     FaultRule r;
     r.text = spec;
     const int eq = spec.indexOf(QLatin1Char('='));
@@ -211,8 +206,7 @@ std::optional<FaultRule> FaultPlan::parse(const QString &spec, QString *error)
     return r;
 }
 
-bool FaultPlan::add(const QString &spec, QString *error)
-{
+bool FaultPlan::add(const QString &spec, QString *error) {
     auto r = parse(spec, error);
     if (!r)
         return false;
@@ -220,14 +214,12 @@ bool FaultPlan::add(const QString &spec, QString *error)
     return true;
 }
 
-void FaultPlan::resetCounters()
-{
+void FaultPlan::resetCounters() {
     for (auto &r : m_rules)
         r.seen = 0;
 }
 
-QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFrame)
-{
+QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFrame) {
     QList<FaultAction> out;
     for (auto &r : m_rules) {
         if (!r.selects(step, cmd, sub, isFrame))
@@ -239,17 +231,16 @@ QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFra
     return out;
 }
 
-const FaultAction *findAction(const QList<FaultAction> &actions, FaultAction::Type type)
-{
+const FaultAction *findAction(const QList<FaultAction> &actions, FaultAction::Type type) {
     for (const auto &a : actions)
         if (a.type == type)
             return &a;
     return nullptr;
 }
 
-QString FaultPlan::syntaxHelp()
-{
-    return QStringLiteral(R"(Fault syntax:  --fault "SELECTOR[@WHEN]=ACTION[,ACTION...]"   (repeatable)
+QString FaultPlan::syntaxHelp() {
+    return QStringLiteral(
+        R"(Fault syntax:  --fault "SELECTOR[@WHEN]=ACTION[,ACTION...]"   (repeatable)
   SELECTOR  CC:SS          13-byte frames with command bytes 2,3 (hex), e.g. 02:03; CC:* any sub
             any            every item received on a stream endpoint (TCP, pty)
             edid-read      03 05 with P1=F0nn (opening of an EDID read)

@@ -12,22 +12,19 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int)
-{
+void onSignal(int) {
     const char c = 1;
     [[maybe_unused]] auto n = ::write(g_signalPipe[1], &c, 1);
 }
 
-void say(const QString &line)
-{
+void say(const QString &line) {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     mxsim::SimOptions options;
     QString error, help;
@@ -62,7 +59,10 @@ int main(int argc, char *argv[])
             say(QStringLiteral("pty-link: %1").arg(sim.ptyLink()));
     }
     if (options.udp)
-        say(QStringLiteral("udp: %1:%2,%3").arg(sim.udpAddress().toString()).arg(sim.udpSearchPort()).arg(sim.udpConfigPort()));
+        say(QStringLiteral("udp: %1:%2,%3")
+                .arg(sim.udpAddress().toString())
+                .arg(sim.udpSearchPort())
+                .arg(sim.udpConfigPort()));
     say(QStringLiteral("ready"));
     const int rc = app.exec();
     sim.stop();

@@ -40,10 +40,10 @@ struct SimConfig {
     int baud = 0;                  // wire pacing, 10 bits per byte; 0 = none
     int partialTimeoutMs = 2000;   // an incomplete item older than this is discarded
     // UDP module behaviour.
-    bool udpPack = false;          // all records in one datagram
-    int udpRepeat = 1;             // send each search answer this many times
-    int udpJunkFirst = 0;          // send a datagram of this many bytes before the answers
-    int udpConfigStatus = 0;       // status byte 74 of configuration answers
+    bool udpPack = false;    // all records in one datagram
+    int udpRepeat = 1;       // send each search answer this many times
+    int udpJunkFirst = 0;    // send a datagram of this many bytes before the answers
+    int udpConfigStatus = 0; // status byte 74 of configuration answers
 };
 
 class SimCore : public QObject {
@@ -57,14 +57,16 @@ public:
     DeviceState &stateLocked() { return m_state; }
     SimConfig &configLocked() { return m_config; }
     FaultPlan &faultsLocked() { return m_faults; }
-    bool silentLocked();        // rebooting and not yet back; refreshes the state
+    bool silentLocked(); // rebooting and not yet back; refreshes the state
     void startRebootLocked(bool endless);
     void writePartFileLocked(const FirmwarePart &part);
 
     // Thread-safe.
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     void record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint);
-    void changed(); // state file refresh + stateChanged()
+    // After each handled item: rewrites the state file when its text changed, and emits
+    // stateChanged() (without a state file on every handled item, changed or not).
+    void changed();
     DeviceState state() const;
     QList<RxRecord> received() const;
     void clearReceived();

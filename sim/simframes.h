@@ -10,8 +10,8 @@
 
 namespace mxsim {
 
-constexpr int kFrameLen = 13;        // A5 5B cmd sub P1 P2 P3 P4 checksum
-constexpr int kBlockLen = 270;       // 13-byte header + data checksum + 256 data bytes
+constexpr int kFrameLen = 13;  // A5 5B cmd sub P1 P2 P3 P4 checksum
+constexpr int kBlockLen = 270; // 13-byte header + data checksum + 256 data bytes
 constexpr int kBlockDataMax = 256;
 constexpr int kBlockHeadLen = 14;    // header + data checksum
 constexpr int kMgmtLen = 32;         // network-module management ("LDCD") frame
@@ -42,13 +42,21 @@ uint8_t negSum(QByteArrayView bytes);
 // Plain byte sum, low 8 bits (management frame over 0..30, configuration record over 0..74).
 uint8_t plainSum(QByteArrayView bytes);
 
-inline uint8_t at(QByteArrayView b, int i) { return uint8_t(b[i]); }
-inline uint16_t wordAt(QByteArrayView b, int offset) { return uint16_t(at(b, offset) | (at(b, offset + 1) << 8)); }
+inline uint8_t at(QByteArrayView b, int i) {
+    return uint8_t(b[i]);
+}
+inline uint16_t wordAt(QByteArrayView b, int offset) {
+    return uint16_t(at(b, offset) | (at(b, offset + 1) << 8));
+}
 void setWordAt(QByteArray &b, int offset, uint16_t value);
 
 // Parameter word k (1..4) of a frame or block header.
-inline uint16_t param(QByteArrayView f, int k) { return wordAt(f, 4 + 2 * (k - 1)); }
-inline void setParam(QByteArray &f, int k, uint16_t v) { setWordAt(f, 4 + 2 * (k - 1), v); }
+inline uint16_t param(QByteArrayView f, int k) {
+    return wordAt(f, 4 + 2 * (k - 1));
+}
+inline void setParam(QByteArray &f, int k, uint16_t v) {
+    setWordAt(f, 4 + 2 * (k - 1), v);
+}
 
 uint8_t frameSum(QByteArrayView frame); // checksum of bytes 0..11
 bool frameSumOk(QByteArrayView frame);
@@ -58,8 +66,8 @@ QByteArray makeFrame(uint8_t cmd, uint8_t sub, uint16_t p1 = 0, uint16_t p2 = 0,
 
 // Block packet: header (cmd, sub, P1 marker, P2 = data.size(), P3, P4), data checksum, data,
 // zero padded to padTo bytes when padTo > 14 + n.
-QByteArray makeBlock(uint8_t cmd, uint8_t sub, uint16_t marker, QByteArrayView data, uint16_t p3 = 0,
-                     uint16_t p4 = 0, int padTo = kBlockLen);
+QByteArray makeBlock(uint8_t cmd, uint8_t sub, uint16_t marker, QByteArrayView data,
+                     uint16_t p3 = 0, uint16_t p4 = 0, int padTo = kBlockLen);
 // Data length stated in P2, clamped to what a block can hold.
 int blockDataLen(QByteArrayView header);
 QByteArray blockData(QByteArrayView block);
@@ -72,7 +80,7 @@ void fixMgmtSum(QByteArray &frame);
 uint8_t configSum(QByteArrayView record); // plain sum of bytes 0..74
 void fixConfigSum(QByteArray &record);
 
-QString hexUpper(QByteArrayView bytes); // "A5 5B 02 ..."
+QString hexUpper(QByteArrayView bytes);       // "A5 5B 02 ..."
 QByteArray fromHexLoose(const QString &text); // accepts blanks, ':' and '-'
 
 } // namespace mxsim

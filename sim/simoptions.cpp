@@ -56,18 +56,17 @@ constexpr Opt kOptions[] = {
     {"partial-timeout", "MS", "Discard an incomplete item after MS (default 2000; 0 never)."},
     {"fault", "SPEC", "Inject a fault (repeatable); syntax below."},
     {"log", "FILE", "One line per received item, upper-case hex, flushed per line."},
-    {"state", "FILE", "Keep FILE holding the device state as key=value lines, rewritten on change."},
+    {"state", "FILE",
+     "Keep FILE holding the device state as key=value lines, rewritten on change."},
 };
 
-bool fail(QString *error, const QString &text)
-{
+bool fail(QString *error, const QString &text) {
     if (error)
         *error = text;
     return false;
 }
 
-bool parseOnOff(const QString &v, const char *on, const char *off, bool *out)
-{
+bool parseOnOff(const QString &v, const char *on, const char *off, bool *out) {
     if (v == QLatin1String(on))
         *out = true;
     else if (v == QLatin1String(off))
@@ -77,8 +76,7 @@ bool parseOnOff(const QString &v, const char *on, const char *off, bool *out)
     return true;
 }
 
-bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor)
-{
+bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor) {
     const auto p = v.split(QLatin1Char('.'));
     bool a = false, b = false;
     if (p.size() != 2)
@@ -91,8 +89,7 @@ bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor)
     return true;
 }
 
-bool parseIp(const QString &text, std::array<uint8_t, 4> *ip)
-{
+bool parseIp(const QString &text, std::array<uint8_t, 4> *ip) {
     QHostAddress a;
     if (!a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
@@ -101,8 +98,7 @@ bool parseIp(const QString &text, std::array<uint8_t, 4> *ip)
     return true;
 }
 
-bool parseAssign(const QString &text, int *n, QString *value)
-{
+bool parseAssign(const QString &text, int *n, QString *value) {
     const int eq = text.indexOf(QLatin1Char('='));
     if (eq < 0)
         return false;
@@ -114,8 +110,7 @@ bool parseAssign(const QString &text, int *n, QString *value)
 
 } // namespace
 
-bool parsePortList(const QString &text, QList<int> *ports)
-{
+bool parsePortList(const QString &text, QList<int> *ports) {
     ports->clear();
     if (text == QLatin1String("all")) {
         for (int k = 1; k <= kPorts; ++k)
@@ -134,8 +129,7 @@ bool parsePortList(const QString &text, QList<int> *ports)
     return true;
 }
 
-bool parseModule(const QString &text, ModuleState *m, QString *error)
-{
+bool parseModule(const QString &text, ModuleState *m, QString *error) {
     const QStringList p = text.split(QLatin1Char(','));
     if (p.size() < 4)
         return fail(error, QStringLiteral("--module needs MAC,IP,GW,MASK: '%1'").arg(text));
@@ -158,8 +152,7 @@ bool parseModule(const QString &text, ModuleState *m, QString *error)
     return true;
 }
 
-bool loadEdidFile(const QString &path, QByteArray *edid, QString *error)
-{
+bool loadEdidFile(const QString &path, QByteArray *edid, QString *error) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("cannot read EDID file %1").arg(path));
@@ -169,8 +162,7 @@ bool loadEdidFile(const QString &path, QByteArray *edid, QString *error)
     return true;
 }
 
-QString commandLineHelp()
-{
+QString commandLineHelp() {
     QString t = QStringLiteral(
         "Usage: matrix-sim [options]\n"
         "Simulator of the 8x8 HDMI matrix switcher and its network module: a real peer on TCP,\n"
@@ -186,7 +178,8 @@ QString commandLineHelp()
     t += QStringLiteral("  -h, --help                     This text.\n\n");
     t += FaultPlan::syntaxHelp();
     t += QStringLiteral(
-        "\nDevice answers: byte 4 = status or first value, byte 6 = second value, bytes 2-3 echoed,\n"
+        "\nDevice answers: byte 4 = status or first value, byte 6 = second value, bytes 2-3 "
+        "echoed,\n"
         "checksum valid. Refused (byte 4 = FF): port numbers outside 1..8, on/off values other\n"
         "than 000F/00F0, power commands without P3=D22D P4=2ED3, unknown commands, and all but\n"
         "10 01 / 10 02 while powered off. Frames with a bad checksum get no answer.\n"
@@ -195,15 +188,17 @@ QString commandLineHelp()
     return t;
 }
 
-bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *error, QString *helpText)
-{
+bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *error,
+                      QString *helpText) {
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("help"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("help"));
     p.addOption(help);
     for (const Opt &d : kOptions) {
         if (d.value)
-            p.addOption(QCommandLineOption(QLatin1String(d.name), QLatin1String(d.help), QLatin1String(d.value)));
+            p.addOption(QCommandLineOption(QLatin1String(d.name), QLatin1String(d.help),
+                                           QLatin1String(d.value)));
         else
             p.addOption(QCommandLineOption(QLatin1String(d.name), QLatin1String(d.help)));
     }
@@ -215,7 +210,8 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
         return false;
     }
     if (!p.positionalArguments().isEmpty())
-        return fail(error, QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+        return fail(
+            error, QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
 
     auto val = [&](const char *n) { return p.value(QLatin1String(n)); };
     auto has = [&](const char *n) { return p.isSet(QLatin1String(n)); };
@@ -227,7 +223,8 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
         const int colon = v.lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const int port = v.mid(colon + 1).toInt(&ok);
-        if (colon < 0 || !ok || port < 0 || port > 65535 || !o->tcpAddress.setAddress(v.left(colon)))
+        if (colon < 0 || !ok || port < 0 || port > 65535 ||
+            !o->tcpAddress.setAddress(v.left(colon)))
             return fail(error, QStringLiteral("bad --tcp '%1'").arg(v));
         o->tcpPort = quint16(port);
     }
@@ -275,7 +272,8 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
             s.routes[size_t(k)] = uint8_t(in);
         }
     }
-    for (auto [name, conn] : {std::pair{"inputs-connected", &s.inputConn}, std::pair{"outputs-connected", &s.outputConn}}) {
+    for (auto [name, conn] : {std::pair{"inputs-connected", &s.inputConn},
+                              std::pair{"outputs-connected", &s.outputConn}}) {
         if (!has(name))
             continue;
         QList<int> ports;
@@ -285,7 +283,8 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
         for (int k : ports)
             (*conn)[size_t(k - 1)] = 0x00;
     }
-    for (auto [name, conn] : {std::pair{"input-state", &s.inputConn}, std::pair{"output-state", &s.outputConn}}) {
+    for (auto [name, conn] :
+         {std::pair{"input-state", &s.inputConn}, std::pair{"output-state", &s.outputConn}}) {
         for (const QString &v : p.values(QLatin1String(name))) {
             int n = 0;
             QString hh;
@@ -345,7 +344,8 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
             return fail(error, QStringLiteral("bad --udp-config-status"));
     }
     if (has("reboot-silence"))
-        c.rebootSilenceMs = val("reboot-silence") == QLatin1String("never") ? -1 : val("reboot-silence").toInt();
+        c.rebootSilenceMs =
+            val("reboot-silence") == QLatin1String("never") ? -1 : val("reboot-silence").toInt();
     c.rebootOnMainPart = has("reboot-on-main-part");
     c.firmwareDir = val("fw-dir");
     if (has("baud"))

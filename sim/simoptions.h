@@ -35,7 +35,8 @@ struct SimOptions {
 
 // Fills options from a command line (arguments[0] is the program). Returns false with an
 // error text, or with *helpText set when --help was asked for.
-bool parseCommandLine(const QStringList &arguments, SimOptions *options, QString *error, QString *helpText);
+bool parseCommandLine(const QStringList &arguments, SimOptions *options, QString *error,
+                      QString *helpText);
 QString commandLineHelp();
 
 // Helpers shared with the in-process API.

@@ -49,7 +49,7 @@ public:
     void editState(const std::function<void(DeviceState &)> &edit);
     void setPower(bool on);
     void setRoute(int output, int input);
-    void setInputConnection(int input, uint8_t value);   // 0x00 connected, 0xFF not, else weird
+    void setInputConnection(int input, uint8_t value); // 0x00 connected, 0xFF not, else weird
     void setOutputConnection(int output, uint8_t value);
     void setDisplayEdid(int output, const QByteArray &edid);
     bool loadDisplayEdid(int output, const QString &path, QString *error = nullptr);
@@ -57,7 +57,7 @@ public:
     // Behaviour knobs.
     SimConfig config() const;
     void editConfig(const std::function<void(SimConfig &)> &edit);
-    void setBaudRate(int baud); // 0 = no pacing
+    void setBaudRate(int baud);      // 0 = no pacing
     void setRebootSilenceMs(int ms); // < 0 = never back
 
     // Faults (FaultPlan syntax, e.g. "02:03@3=drop").

@@ -6,16 +6,14 @@
 namespace mxsim {
 
 StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *parent)
-    : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core)
-{
+    : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core) {
     m_clock.start();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &StreamSession::tick);
 }
 
-qint64 StreamSession::byteNs() const
-{
+qint64 StreamSession::byteNs() const {
     int baud = 0;
     {
         QMutexLocker lock(&m_core.mutex());
@@ -24,8 +22,7 @@ qint64 StreamSession::byteNs() const
     return baud > 0 ? qint64(10) * 1000000000 / baud : 0; // 10 bits per byte: start, 8 data, stop
 }
 
-void StreamSession::feed(const QByteArray &bytes)
-{
+void StreamSession::feed(const QByteArray &bytes) {
     if (bytes.isEmpty())
         return;
     const qint64 bt = byteNs();
@@ -44,8 +41,7 @@ void StreamSession::feed(const QByteArray &bytes)
     tick();
 }
 
-void StreamSession::releaseInput(qint64 now)
-{
+void StreamSession::releaseInput(qint64 now) {
     const qint64 bt = qMax<qint64>(byteNs(), 1);
     bool got = false;
     while (!m_inLine.empty()) {
@@ -67,8 +63,7 @@ void StreamSession::releaseInput(qint64 now)
         parse();
 }
 
-void StreamSession::parse()
-{
+void StreamSession::parse() {
     for (;;) {
         // Resynchronise: an item starts with A5 5B or with the 16-byte management header.
         int skip = 0;
@@ -116,8 +111,7 @@ void StreamSession::parse()
     }
 }
 
-void StreamSession::schedule(const QList<Outgoing> &answers)
-{
+void StreamSession::schedule(const QList<Outgoing> &answers) {
     const qint64 now = nowNs();
     for (const Outgoing &o : answers) {
         const qint64 at = now + qint64(o.delayMs) * 1000000;
@@ -137,8 +131,7 @@ void StreamSession::schedule(const QList<Outgoing> &answers)
     rearm();
 }
 
-void StreamSession::pumpOutput(qint64 now)
-{
+void StreamSession::pumpOutput(qint64 now) {
     const qint64 bt = byteNs();
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
         Chunk c = m_scheduled.begin()->second;
@@ -178,8 +171,7 @@ void StreamSession::pumpOutput(qint64 now)
     }
 }
 
-void StreamSession::tick()
-{
+void StreamSession::tick() {
     const qint64 now = nowNs();
     releaseInput(now);
     pumpOutput(now);
@@ -195,8 +187,7 @@ void StreamSession::tick()
     rearm();
 }
 
-void StreamSession::rearm()
-{
+void StreamSession::rearm() {
     qint64 next = -1;
     auto consider = [&next](qint64 t) {
         if (next < 0 || t < next)

@@ -6,22 +6,22 @@
 
 namespace mxsim {
 
-TcpEndpoint::TcpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core)
-{
+TcpEndpoint::TcpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core) {
     connect(&m_server, &QTcpServer::newConnection, this, &TcpEndpoint::accept);
 }
 
-bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *error)
-{
+bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *error) {
     if (m_server.listen(address, port))
         return true;
     if (error)
-        *error = QStringLiteral("tcp %1:%2: %3").arg(address.toString()).arg(port).arg(m_server.errorString());
+        *error = QStringLiteral("tcp %1:%2: %3")
+                     .arg(address.toString())
+                     .arg(port)
+                     .arg(m_server.errorString());
     return false;
 }
 
-void TcpEndpoint::accept()
-{
+void TcpEndpoint::accept() {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *session = new StreamSession(m_core, QStringLiteral("tcp"), socket);
@@ -32,7 +32,8 @@ void TcpEndpoint::accept()
             }
         };
         session->close = [socket] { socket->disconnectFromHost(); };
-        connect(socket, &QTcpSocket::readyRead, session, [socket, session] { session->feed(socket->readAll()); });
+        connect(socket, &QTcpSocket::readyRead, session,
+                [socket, session] { session->feed(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             socket->deleteLater();
             emit connectionsChanged(--m_connections);
@@ -41,8 +42,7 @@ void TcpEndpoint::accept()
     }
 }
 
-void TcpEndpoint::closeConnections()
-{
+void TcpEndpoint::closeConnections() {
     for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>())
         s->abort();
 }

@@ -7,8 +7,7 @@
 namespace mxsim {
 namespace {
 
-QByteArray status(const QByteArray &req, int b4)
-{
+QByteArray status(const QByteArray &req, int b4) {
     QByteArray r = req.left(kFrameLen);
     r[4] = char(b4);
     fixFrameSum(r);
@@ -16,24 +15,24 @@ QByteArray status(const QByteArray &req, int b4)
 }
 
 // The status a fault forces on this answer, or -1.
-int forcedStatus(const QList<FaultAction> &actions)
-{
+int forcedStatus(const QList<FaultAction> &actions) {
     const FaultAction *a = findAction(actions, FaultAction::Type::Status);
     return a ? a->a : -1;
 }
 
 } // namespace
 
-QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAction> &actions)
-{
+QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAction> &actions) {
     DeviceState &s = m_core.stateLocked();
     const int sub = at(f, 3), p1 = param(f, 1);
     const int forced = forcedStatus(actions);
+    m_t = Transfer{};  // a new opening ends any earlier exchange, refused or not
     if (sub == 0x05) { // open a read of output n's display EDID
         const int n = p1 - 0xF000;
-        if (n < 1 || n > kPorts || s.displayEdid[size_t(n - 1)].isEmpty())
+        // No display (connection byte 0xFF) or no EDID: nothing to read.
+        if (n < 1 || n > kPorts || s.displayEdid[size_t(n - 1)].isEmpty() ||
+            s.outputConn[size_t(n - 1)] == 0xFF)
             return status(f, kStRefused);
-        m_t = Transfer{};
         m_t.mode = Mode::EdidRead;
         m_t.cmd = 0x03;
         m_t.sub = 0x05;
@@ -50,7 +49,6 @@ QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAct
         target = -(p1 >> 8 & 0x0F);
     else
         return status(f, kStRefused);
-    m_t = Transfer{};
     if (forced < 0 || forced == kStReady) {
         m_t.mode = Mode::EdidDownload;
         m_t.cmd = 0x03;
@@ -60,8 +58,8 @@ QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAct
     return status(f, kStReady);
 }
 
-QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f, const QList<FaultAction> &actions)
-{
+QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f,
+                                                 const QList<FaultAction> &actions) {
     const int p1 = param(f, 1);
     if (m_t.mode != Mode::EdidRead || (p1 != kMarkMore && p1 != kMarkNext && p1 != kMarkAgain))
         return answer(status(f, kStRefused), AnswerShape::Frame, actions);
@@ -82,8 +80,8 @@ QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f, const QLis
     return answer(makeBlock(0x03, 0x05, marker, data), AnswerShape::ReadBlock, actions);
 }
 
-QByteArray CommandHandler::firmwareFrame(const QByteArray &f, FaultStep step, const QList<FaultAction> &actions)
-{
+QByteArray CommandHandler::firmwareFrame(const QByteArray &f, FaultStep step,
+                                         const QList<FaultAction> &actions) {
     DeviceState &s = m_core.stateLocked();
     const int cmd = at(f, 2), sub = at(f, 3), p1 = param(f, 1);
     const int forced = forcedStatus(actions);
@@ -121,8 +119,7 @@ QByteArray CommandHandler::firmwareFrame(const QByteArray &f, FaultStep step, co
     return status(f, kStReady);
 }
 
-QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
-{
+QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b) {
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());
@@ -131,8 +128,8 @@ QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
         DeviceState &s = m_core.stateLocked();
         const int cmd = at(b, 2), sub = at(b, 3);
         const bool fw = isFirmwareCommand(cmd);
-        const QList<FaultAction> actions =
-            m_core.faultsLocked().match(fw ? FaultStep::FwBlock : FaultStep::EdidDlBlock, cmd, sub, false);
+        const QList<FaultAction> actions = m_core.faultsLocked().match(
+            fw ? FaultStep::FwBlock : FaultStep::EdidDlBlock, cmd, sub, false);
         const int forced = forcedStatus(actions);
         const bool sound = frameSumOk(b) && blockDataSumOk(b);
         const bool last = param(b, 1) == kMarkLast;
@@ -143,7 +140,8 @@ QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
             st = kStRefused;
         } else if (m_t.mode == Mode::EdidDownload) {
             if (repeat && !m_t.lastAckClean) {
-                st = kStOk; // the ack of this very block went astray: acknowledge, don't store twice
+                st =
+                    kStOk; // the ack of this very block went astray: acknowledge, don't store twice
                 m_t.lastAckClean = actions.isEmpty();
             } else if (m_t.done) {
                 st = kStRefused;
@@ -174,8 +172,8 @@ QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
             FirmwarePart *part = s.findPart(m_t.opening);
             if (repeat && blockNo == m_t.nextBlock - 1) {
                 st = kStOk; // block numbers tell a repetition apart: acknowledge again
-            } else if (!part || m_t.done || (m_t.staged && m_t.prepared < 2) || param(b, 3) != opening1
-                       || blockNo != m_t.nextBlock) {
+            } else if (!part || m_t.done || (m_t.staged && m_t.prepared < 2) ||
+                       param(b, 3) != opening1 || blockNo != m_t.nextBlock) {
                 st = kStRefused;
             } else if (forced >= 0 && forced != kStOk) {
                 st = kStOk; // replaced by the fault below; not stored
@@ -193,16 +191,15 @@ QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
             }
         }
         out = answer(status(b, st), AnswerShape::Frame, actions);
-        if (st == kStOk && m_t.mode == Mode::Firmware && m_t.done && last && m_t.staged && m_t.cmd == 0x20
-            && m_t.sub == 0x01 && m_core.configLocked().rebootOnMainPart && !repeat)
+        if (st == kStOk && m_t.mode == Mode::Firmware && m_t.done && last && m_t.staged &&
+            m_t.cmd == 0x20 && m_t.sub == 0x01 && m_core.configLocked().rebootOnMainPart && !repeat)
             m_core.startRebootLocked(false);
     }
     m_core.changed();
     return out;
 }
 
-QList<Outgoing> CommandHandler::handleMgmt(const QByteArray &f)
-{
+QList<Outgoing> CommandHandler::handleMgmt(const QByteArray &f) {
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());

@@ -11,8 +11,7 @@
 namespace mxsim {
 namespace {
 
-QByteArray searchRecord(const ModuleState &m)
-{
+QByteArray searchRecord(const ModuleState &m) {
     QByteArray r(kModuleAnswerLen, '\0');
     for (int i = 0; i < 6; ++i)
         r[i] = i < m.mac.size() ? m.mac[i] : '\0';
@@ -32,34 +31,35 @@ QByteArray searchRecord(const ModuleState &m)
     return r;
 }
 
-std::array<uint8_t, 4> ipAt(const QByteArray &b, int offset)
-{
-    return {uint8_t(b[offset]), uint8_t(b[offset + 1]), uint8_t(b[offset + 2]), uint8_t(b[offset + 3])};
+std::array<uint8_t, 4> ipAt(const QByteArray &b, int offset) {
+    return {uint8_t(b[offset]), uint8_t(b[offset + 1]), uint8_t(b[offset + 2]),
+            uint8_t(b[offset + 3])};
 }
 
-bool needsBroadcastListener(const QHostAddress &a)
-{
-    return !a.isLoopback() && a != QHostAddress(QHostAddress::Any) && a != QHostAddress(QHostAddress::AnyIPv4)
-           && a != QHostAddress(QHostAddress::Broadcast);
+bool needsBroadcastListener(const QHostAddress &a) {
+    return !a.isLoopback() && a != QHostAddress(QHostAddress::Any) &&
+           a != QHostAddress(QHostAddress::AnyIPv4) && a != QHostAddress(QHostAddress::Broadcast);
 }
 
 } // namespace
 
-UdpEndpoint::UdpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core)
-{
+UdpEndpoint::UdpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core) {
     connect(&m_search, &QUdpSocket::readyRead, this, [this] { readAll(&m_search, true); });
     connect(&m_config, &QUdpSocket::readyRead, this, [this] { readAll(&m_config, false); });
 }
 
 bool UdpEndpoint::bind(const QHostAddress &address, quint16 searchPort, quint16 configPort,
-                       bool broadcastListen, QString *error)
-{
+                       bool broadcastListen, QString *error) {
     m_address = address;
     const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
-    for (auto [socket, port] : {std::pair{&m_search, searchPort}, std::pair{&m_config, configPort}}) {
+    for (auto [socket, port] :
+         {std::pair{&m_search, searchPort}, std::pair{&m_config, configPort}}) {
         if (!socket->bind(address, port, mode)) {
             if (error)
-                *error = QStringLiteral("udp %1:%2: %3").arg(address.toString()).arg(port).arg(socket->errorString());
+                *error = QStringLiteral("udp %1:%2: %3")
+                             .arg(address.toString())
+                             .arg(port)
+                             .arg(socket->errorString());
             return false;
         }
     }
@@ -77,8 +77,7 @@ bool UdpEndpoint::bind(const QHostAddress &address, quint16 searchPort, quint16 
     return true;
 }
 
-void UdpEndpoint::readAll(QUdpSocket *from, bool search)
-{
+void UdpEndpoint::readAll(QUdpSocket *from, bool search) {
     while (from->hasPendingDatagrams()) {
         const QNetworkDatagram d = from->receiveDatagram();
         if (!d.isValid())
@@ -94,8 +93,7 @@ void UdpEndpoint::readAll(QUdpSocket *from, bool search)
 }
 
 void UdpEndpoint::send(QUdpSocket &socket, const QList<QByteArray> &datagrams, int delayMs,
-                       const QHostAddress &to, quint16 port)
-{
+                       const QHostAddress &to, quint16 port) {
     if (delayMs <= 0) {
         for (const QByteArray &d : datagrams)
             socket.writeDatagram(d, to, port);
@@ -109,8 +107,7 @@ void UdpEndpoint::send(QUdpSocket &socket, const QList<QByteArray> &datagrams, i
     });
 }
 
-void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port)
-{
+void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port) {
     QList<QByteArray> datagrams;
     int delayMs = 0;
     {
@@ -148,8 +145,7 @@ void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port)
     send(m_search, datagrams, delayMs, to, port);
 }
 
-void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, quint16 port)
-{
+void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, quint16 port) {
     QByteArray answer;
     Outgoing o;
     {
@@ -173,8 +169,8 @@ void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, qu
             if (m.dhcp == 1) {
                 // Auto IP: an address of our choosing in the module's present subnet.
                 for (int i = 0; i < 4; ++i)
-                    m.ip[size_t(i)] = uint8_t((m.ip[size_t(i)] & m.mask[size_t(i)])
-                                              | ((i == 3 ? 200 + index : 0) & ~m.mask[size_t(i)]));
+                    m.ip[size_t(i)] = uint8_t((m.ip[size_t(i)] & m.mask[size_t(i)]) |
+                                              ((i == 3 ? 200 + index : 0) & ~m.mask[size_t(i)]));
             } else {
                 m.ip = ipAt(req, 6);
                 m.gateway = ipAt(req, 10);

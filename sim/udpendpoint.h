@@ -15,8 +15,8 @@ class UdpEndpoint : public QObject {
     Q_OBJECT
 public:
     UdpEndpoint(SimCore &core, QObject *parent = nullptr);
-    bool bind(const QHostAddress &address, quint16 searchPort, quint16 configPort, bool broadcastListen,
-              QString *error);
+    bool bind(const QHostAddress &address, quint16 searchPort, quint16 configPort,
+              bool broadcastListen, QString *error);
     QHostAddress address() const { return m_address; }
     quint16 searchPort() const { return m_search.localPort(); }
     quint16 configPort() const { return m_config.localPort(); }
@@ -25,8 +25,8 @@ private:
     void readAll(QUdpSocket *from, bool search);
     void answerSearch(const QHostAddress &to, quint16 port);
     void answerConfig(const QByteArray &request, const QHostAddress &to, quint16 port);
-    void send(QUdpSocket &socket, const QList<QByteArray> &datagrams, int delayMs, const QHostAddress &to,
-              quint16 port);
+    void send(QUdpSocket &socket, const QList<QByteArray> &datagrams, int delayMs,
+              const QHostAddress &to, quint16 port);
 
     SimCore &m_core;
     QHostAddress m_address;

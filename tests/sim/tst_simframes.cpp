@@ -12,10 +12,11 @@ using namespace mxsim;
 class TstSimFrames : public QObject {
     Q_OBJECT
 private slots:
-    void workedFrames()
-    {
-        QCOMPARE(makeFrame(0x02, 0x03, 1, 1), QByteArray::fromHex("A5 5B 02 03 01 00 01 00 00 00 00 00 F9"));
-        QCOMPARE(makeFrame(0x01, 0x01, 0x00FE), QByteArray::fromHex("A5 5B 01 01 FE 00 00 00 00 00 00 00 00"));
+    void workedFrames() {
+        QCOMPARE(makeFrame(0x02, 0x03, 1, 1),
+                 QByteArray::fromHex("A5 5B 02 03 01 00 01 00 00 00 00 00 F9"));
+        QCOMPARE(makeFrame(0x01, 0x01, 0x00FE),
+                 QByteArray::fromHex("A5 5B 01 01 FE 00 00 00 00 00 00 00 00"));
         QCOMPARE(makeFrame(0x10, 0x01, 0x00FE, 0, 0xD22D, 0x2ED3),
                  QByteArray::fromHex("A5 5B 10 01 FE 00 00 00 2D D2 D3 2E F1"));
         QVERIFY(frameSumOk(QByteArray::fromHex("A55B0101FE0000000000000000")));
@@ -27,8 +28,7 @@ private slots:
         QCOMPARE(param(dl, 1), uint16_t(0xF0FE));
     }
 
-    void checksums()
-    {
+    void checksums() {
         QCOMPARE(negSum("abc"), uint8_t(0xDA));
         QCOMPARE(plainSum("abc"), uint8_t(0x26));
         QByteArray m(kMgmtLen, '\0');
@@ -45,14 +45,15 @@ private slots:
         QVERIFY(!isMgmtHeaderPrefix(QByteArray::fromHex("5C219E7B")));
     }
 
-    void blocks()
-    {
+    void blocks() {
         QByteArray data(44, '\0');
         for (int i = 0; i < data.size(); ++i)
             data[i] = char(i * 7);
         const QByteArray b = makeBlock(0x03, 0x07, kMarkLast, data);
         QCOMPARE(b.size(), kBlockLen);
-        QCOMPARE(b.left(8), QByteArray::fromHex("A55B0307" "5600" "2C00"));
+        QCOMPARE(b.left(8), QByteArray::fromHex("A55B0307"
+                                                "5600"
+                                                "2C00"));
         QVERIFY(frameSumOk(b));
         QCOMPARE(uint8_t(b[13]), negSum(data));
         QCOMPARE(b.mid(14, 44), data);
@@ -67,8 +68,7 @@ private slots:
         QCOMPARE(makeBlock(0x20, 0x02, kMarkLast, QByteArray(1, 'y'), 3, 8, 0).size(), 15);
     }
 
-    void displayEdids()
-    {
+    void displayEdids() {
         QSet<QByteArray> seen;
         for (int k = 1; k <= 8; ++k) {
             const QByteArray e = generateDisplayEdid(k);
@@ -83,8 +83,7 @@ private slots:
         QCOMPARE(DeviceState().displayEdid[2], generateDisplayEdid(3));
     }
 
-    void faultSyntax()
-    {
+    void faultSyntax() {
         QString err;
         auto r = FaultPlan::parse(QStringLiteral("02:03@3=drop"), &err);
         QVERIFY2(r, qPrintable(err));
@@ -99,21 +98,20 @@ private slots:
         QVERIFY(r && r->fires(1) && r->actions[0].a == 3 && r->actions[0].b == 5);
         r = FaultPlan::parse(QStringLiteral("fw-block@2,4=status:44"));
         QVERIFY(r && !r->fires(3) && r->fires(4) && r->actions[0].a == 0x44);
-        for (const char *bad : {"02:03", "02:03=explode", "nothing=drop", "02:03@0=drop", "02:03@x=drop",
-                                "delay=delay", "02:03=delay"})
+        for (const char *bad : {"02:03", "02:03=explode", "nothing=drop", "02:03@0=drop",
+                                "02:03@x=drop", "delay=delay", "02:03=delay"})
             QVERIFY2(!FaultPlan::parse(QLatin1String(bad)), bad);
 
         FaultPlan plan;
         QVERIFY(plan.add(QStringLiteral("02:03@2=drop")));
         QVERIFY(plan.add(QStringLiteral("any@1=delay:5")));
-        QCOMPARE(plan.match(FaultStep::Command, 0x02, 0x03, true).size(), 1);         // any@1
-        QCOMPARE(plan.match(FaultStep::Command, 0x02, 0x01, true).size(), 0);         // any@2, 02:03 not
+        QCOMPARE(plan.match(FaultStep::Command, 0x02, 0x03, true).size(), 1); // any@1
+        QCOMPARE(plan.match(FaultStep::Command, 0x02, 0x01, true).size(), 0); // any@2, 02:03 not
         QCOMPARE(plan.match(FaultStep::Command, 0x02, 0x03, true)[0].type, FaultAction::Type::Drop);
-        QCOMPARE(plan.match(FaultStep::UdpSearch).size(), 0);                         // any: streams only
+        QCOMPARE(plan.match(FaultStep::UdpSearch).size(), 0); // any: streams only
     }
 
-    void stateDump()
-    {
+    void stateDump() {
         DeviceState s;
         s.routes[4] = 3;
         s.inputConn[2] = 0x01;

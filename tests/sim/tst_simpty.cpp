@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,8 +16,7 @@ using namespace mxsim;
 
 namespace {
 
-QByteArray readFd(int fd, int n, int ms)
-{
+QByteArray readFd(int fd, int n, int ms) {
     QByteArray got;
     QElapsedTimer t;
     t.start();
@@ -37,8 +37,7 @@ QByteArray readFd(int fd, int n, int ms)
 class TstSimPty : public QObject {
     Q_OBJECT
 private slots:
-    void rawClient()
-    {
+    void rawClient() {
         QTemporaryDir dir;
         SimOptions o;
         o.tcp = false;
@@ -68,6 +67,25 @@ private slots:
         const auto rx = t.sim()->received();
         QCOMPARE(rx.size(), 2);
         QCOMPARE(rx[0].endpoint, QStringLiteral("pty"));
+
+        // As the program opens it: QSerialPort at 57600 8N1, closed and opened again.
+        for (int round = 0; round < 2; ++round) {
+            QSerialPort port(path);
+            port.setBaudRate(57600);
+            QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+            port.clear();
+            const QByteArray req = makeFrame(0x02, 0x01, 7);
+            port.write(req);
+            QByteArray r;
+            QElapsedTimer timer;
+            timer.start();
+            while (r.size() < 13 && timer.elapsed() < 2000)
+                if (port.waitForReadyRead(100) || port.bytesAvailable())
+                    r += port.readAll();
+            QCOMPARE(r.size(), 13);
+            QCOMPARE(uint8_t(r[6]), uint8_t(2));
+            port.close();
+        }
     }
 };
 

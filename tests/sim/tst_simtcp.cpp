@@ -10,17 +10,17 @@ using namespace mxsim;
 
 namespace {
 
-SimOptions freePort()
-{
+SimOptions freePort() {
     SimOptions o;
     o.tcpPort = 0;
     return o;
 }
 
-QByteArray power(uint16_t p1, uint8_t sub) { return makeFrame(0x10, sub, p1, 0, kPowerP3, kPowerP4); }
+QByteArray power(uint16_t p1, uint8_t sub) {
+    return makeFrame(0x10, sub, p1, 0, kPowerP3, kPowerP4);
+}
 
-bool answers(const QByteArray &reply, const QByteArray &request)
-{
+bool answers(const QByteArray &reply, const QByteArray &request) {
     return reply.size() == 13 && frameSumOk(reply) && reply.left(4) == request.left(4);
 }
 
@@ -29,8 +29,7 @@ bool answers(const QByteArray &reply, const QByteArray &request)
 class TstSimTcp : public QObject {
     Q_OBJECT
 private slots:
-    void commandSet()
-    {
+    void commandSet() {
         SimulatorThread t(freePort());
         QString err;
         QVERIFY2(t.start(&err), qPrintable(err));
@@ -72,10 +71,11 @@ private slots:
         QVERIFY(!t.sim()->state().ir);
 
         // Refusals: ports outside 1..8, bad switch values, unknown commands, no power key.
-        for (const QByteArray &bad : {makeFrame(0x02, 0x03, 9, 1), makeFrame(0x02, 0x03, 1, 0), makeFrame(0x02, 0x01, 0),
-                                      makeFrame(0x01, 0x04, 9), makeFrame(0x01, 0x0B, 0x0001),
-                                      makeFrame(0x03, 0x02, 0xF010, 1), makeFrame(0x77, 0x01),
-                                      makeFrame(0x10, 0x01, kWhole)}) {
+        for (const QByteArray &bad :
+             {makeFrame(0x02, 0x03, 9, 1), makeFrame(0x02, 0x03, 1, 0), makeFrame(0x02, 0x01, 0),
+              makeFrame(0x01, 0x04, 9), makeFrame(0x01, 0x0B, 0x0001),
+              makeFrame(0x03, 0x02, 0xF010, 1), makeFrame(0x77, 0x01),
+              makeFrame(0x10, 0x01, kWhole)}) {
             r = c.exchange(bad, 13);
             QVERIFY2(answers(r, bad) && uint8_t(r[4]) == 0xFF, qPrintable(hexUpper(bad)));
         }
@@ -100,8 +100,7 @@ private slots:
         QCOMPARE(t.sim()->receivedFrames().first(), makeFrame(0x02, 0x03, 3, 5));
     }
 
-    void faults()
-    {
+    void faults() {
         SimulatorThread t(freePort());
         QVERIFY(t.start());
         Simulator *s = t.sim();
@@ -113,39 +112,39 @@ private slots:
         QVERIFY(c.connectTo(s->tcpPort()));
         const QByteArray req = makeFrame(0x02, 0x01, 4);
 
-        QVERIFY(c.exchange(req, 13, 300).isEmpty());                        // 1 drop
-        QByteArray r = c.exchange(req, 13);                                  // 2 bad checksum
+        QVERIFY(c.exchange(req, 13, 300).isEmpty()); // 1 drop
+        QByteArray r = c.exchange(req, 13);          // 2 bad checksum
         QVERIFY(r.size() == 13 && !frameSumOk(r) && r.left(4) == req.left(4));
-        r = c.exchange(req, 13);                                             // 3 wrong echo
+        r = c.exchange(req, 13); // 3 wrong echo
         QVERIFY(frameSumOk(r) && uint8_t(r[3]) == (0x01 ^ 0x80));
-        r = c.exchange(req, 13);                                             // 4 refused
+        r = c.exchange(req, 13); // 4 refused
         QVERIFY(answers(r, req) && uint8_t(r[4]) == 0xFF);
-        QElapsedTimer timer;                                                 // 5 delayed
+        QElapsedTimer timer; // 5 delayed
         timer.start();
         r = c.exchange(req, 13);
         QVERIFY(answers(r, req));
         QVERIFY2(timer.elapsed() >= 240, qPrintable(QString::number(timer.elapsed())));
-        c.socket.readAll();                                                  // 6 split in three writes
+        c.socket.readAll(); // 6 split in three writes
         c.send(req);
         const QByteArray first = c.read(1);
         QVERIFY2(first.size() > 0 && first.size() <= 5, qPrintable(hexUpper(first)));
         r = first + c.read(13 - int(first.size()));
         QVERIFY(answers(r, req));
-        r = c.exchange(req, 17);                                             // 7 trailing bytes
+        r = c.exchange(req, 17); // 7 trailing bytes
         QCOMPARE(r.size(), 17);
         QVERIFY(answers(r.left(13), req));
         QCOMPARE(r.mid(13), QByteArray(4, char(0xEE)));
-        r = c.exchange(req, 13);                                             // 8 chosen byte 6
+        r = c.exchange(req, 13); // 8 chosen byte 6
         QVERIFY(answers(r, req) && uint8_t(r[6]) == 7);
-        c.send(req);                                                         // 9 connection closed
-        QVERIFY(c.socket.state() == QAbstractSocket::UnconnectedState || c.socket.waitForDisconnected(2000));
+        c.send(req); // 9 connection closed
+        QVERIFY(c.socket.state() == QAbstractSocket::UnconnectedState ||
+                c.socket.waitForDisconnected(2000));
         RawClient again;
         QVERIFY(again.connectTo(s->tcpPort()));
         QVERIFY(answers(again.exchange(req, 13), req));
     }
 
-    void pacing()
-    {
+    void pacing() {
         SimulatorThread t(freePort());
         QVERIFY(t.start());
         t.sim()->setBaudRate(2400); // 26 bytes over the line: about 108 ms
@@ -163,15 +162,15 @@ private slots:
         QVERIFY2(timer.elapsed() < paced, qPrintable(QString::number(timer.elapsed())));
     }
 
-    void inTestThread()
-    {
+    void inTestThread() {
         // The program's waits pump the event loop; the simulator then runs in the same thread.
         Simulator sim(freePort());
         QVERIFY(sim.start());
         QSignalSpy spy(&sim, &Simulator::itemReceived);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
-        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                                3000));
         const QByteArray req = makeFrame(0x02, 0x03, 8, 1);
         socket.write(req);
         QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() >= 13; }, 3000));

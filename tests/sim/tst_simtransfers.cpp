@@ -11,16 +11,14 @@ using namespace mxsim;
 
 namespace {
 
-QByteArray pattern(int n, int seed)
-{
+QByteArray pattern(int n, int seed) {
     QByteArray b(n, '\0');
     for (int i = 0; i < n; ++i)
         b[i] = char((i * 31 + seed) & 0xFF);
     return b;
 }
 
-QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0})
-{
+QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0}) {
     QByteArray f(kMgmtLen, '\0');
     for (int i = 0; i < 16; ++i)
         f[i] = char(kMgmtHeader[size_t(i)]);
@@ -35,15 +33,13 @@ QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0}
 struct Fixture {
     SimulatorThread thread;
     RawClient c;
-    explicit Fixture(SimOptions o = {}) : thread((o.tcpPort = 0, o))
-    {
+    explicit Fixture(SimOptions o = {}) : thread((o.tcpPort = 0, o)) {
         if (thread.start())
             c.connectTo(thread.sim()->tcpPort());
     }
     Simulator *sim() { return thread.sim(); }
     // Byte 4 of the answer; 0x7E when none came.
-    uint8_t status(const QByteArray &bytes, int replyLen = 13)
-    {
+    uint8_t status(const QByteArray &bytes, int replyLen = 13) {
         const QByteArray r = c.exchange(bytes, replyLen);
         return r.size() > 4 ? uint8_t(r[4]) : uint8_t(0x7E);
     }
@@ -54,8 +50,7 @@ struct Fixture {
 class TstSimTransfers : public QObject {
     Q_OBJECT
 private slots:
-    void edidRead()
-    {
+    void edidRead() {
         Fixture f;
         QVERIFY(f.c.socket.state() == QAbstractSocket::ConnectedState);
         QVERIFY(f.status(makeFrame(0x03, 0x05, 0xF003)) != 0xFF);
@@ -89,14 +84,19 @@ private slots:
         QCOMPARE(param(b, 2), uint16_t(56));
         QCOMPARE(b.mid(14, 56), edid.mid(200, 56));
         QCOMPARE(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen, 400).size(), 200); // 5
-        QCOMPARE(uint8_t(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen)[4]), uint8_t(0xAA)); // 6
-        QCOMPARE(uint8_t(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen)[4]), uint8_t(0x56)); // 7
-        // Without an opened read, and for output 9, the answer is a refusal.
+        QCOMPARE(uint8_t(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen)[4]),
+                 uint8_t(0xAA)); // 6
+        QCOMPARE(uint8_t(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen)[4]),
+                 uint8_t(0x56)); // 7
+        // Output 9, and an output without a display, are refused; so is a block request then.
         QCOMPARE(f.status(makeFrame(0x03, 0x05, 0xF009)), uint8_t(0xFF));
+        f.sim()->setOutputConnection(2, 0xFF);
+        QCOMPARE(f.status(makeFrame(0x03, 0x05, 0xF002)), uint8_t(0xFF));
+        QCOMPARE(f.status(makeFrame(0x03, 0x04, 2, 1)), uint8_t(0xFF));
+        QCOMPARE(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen).size(), 13);
     }
 
-    void edidDownload()
-    {
+    void edidDownload() {
         Fixture f;
         const QByteArray edid = pattern(256, 1);
         QCOMPARE(f.status(makeFrame(0x03, 0x07, 0xF004)), uint8_t(0xAA));
@@ -145,8 +145,7 @@ private slots:
         QCOMPARE(s.inputEdid[6].source, EdidSource::Default);
     }
 
-    void firmwareParts()
-    {
+    void firmwareParts() {
         QTemporaryDir dir;
         SimOptions o;
         o.config.firmwareDir = dir.path();
@@ -158,7 +157,8 @@ private slots:
         const QByteArray b0 = makeBlock(0x20, 0x02, kMarkMore, image.left(256), 3, 0, 0);
         QCOMPARE(b0.size(), 270);
         QCOMPARE(f.status(b0), uint8_t(0x01)); // not accepted (fault), not stored
-        QCOMPARE(f.status(makeBlock(0x20, 0x02, kMarkMore, image.left(256), 3, 5, 0)), uint8_t(0xFF)); // wrong block no.
+        QCOMPARE(f.status(makeBlock(0x20, 0x02, kMarkMore, image.left(256), 3, 5, 0)),
+                 uint8_t(0xFF)); // wrong block no.
         QCOMPARE(f.status(b0), uint8_t(0x00));
         QCOMPARE(f.status(b0), uint8_t(0x00)); // a repetition of the last block: acknowledged again
         const QByteArray b1 = makeBlock(0x20, 0x02, kMarkLast, image.mid(256), 3, 1, 0);
@@ -195,8 +195,7 @@ private slots:
         QCOMPARE(f.status(makeBlock(0x20, 0x02, kMarkLast, image, 2, 0, 0)), uint8_t(0xFF));
     }
 
-    void rebootSilence()
-    {
+    void rebootSilence() {
         Fixture f;
         f.sim()->setRebootSilenceMs(400);
         const QByteArray alive = makeFrame(0x01, 0x01);
@@ -212,8 +211,7 @@ private slots:
         QVERIFY(f.c.exchange(alive, 13, 300).isEmpty());
     }
 
-    void management()
-    {
+    void management() {
         Fixture f;
         f.sim()->editState([](DeviceState &s) {
             s.modules[0].ip = {10, 0, 0, 5};
@@ -237,7 +235,8 @@ private slots:
         QCOMPARE(m.dhcp, uint8_t(0));
 
         // Faults: wrong header, receive status 0xFF, bad checksum, no answer.
-        for (const char *spec : {"mgmt@1=header", "mgmt@2=status:FF", "mgmt@3=badsum", "mgmt@4=drop"})
+        for (const char *spec :
+             {"mgmt@1=header", "mgmt@2=status:FF", "mgmt@3=badsum", "mgmt@4=drop"})
             QVERIFY(f.sim()->addFault(QLatin1String(spec)));
         r = f.c.exchange(mgmtRequest(0x01), kMgmtLen);
         QVERIFY(!isMgmtHeaderPrefix(r.left(16)) && uint8_t(r[31]) == mgmtSum(r));

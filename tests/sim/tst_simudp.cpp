@@ -11,8 +11,7 @@ using namespace mxsim;
 
 namespace {
 
-SimOptions udpOptions()
-{
+SimOptions udpOptions() {
     SimOptions o;
     o.tcp = false;
     o.udp = true;
@@ -29,8 +28,7 @@ SimOptions udpOptions()
     return o;
 }
 
-QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms)
-{
+QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms) {
     QList<QNetworkDatagram> got;
     QElapsedTimer t;
     t.start();
@@ -43,9 +41,9 @@ QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms)
     return got;
 }
 
-QByteArray configRequest(const QByteArray &mac, std::array<uint8_t, 4> ip, std::array<uint8_t, 4> gw,
-                         std::array<uint8_t, 4> mask, bool autoIp, const QByteArray &tag)
-{
+QByteArray configRequest(const QByteArray &mac, std::array<uint8_t, 4> ip,
+                         std::array<uint8_t, 4> gw, std::array<uint8_t, 4> mask, bool autoIp,
+                         const QByteArray &tag) {
     QByteArray r(kModuleConfigLen, '\0');
     r.replace(0, 6, mac);
     for (int i = 0; i < 4; ++i) {
@@ -66,8 +64,7 @@ QByteArray configRequest(const QByteArray &mac, std::array<uint8_t, 4> ip, std::
 class TstSimUdp : public QObject {
     Q_OBJECT
 private slots:
-    void search()
-    {
+    void search() {
         SimulatorThread t(udpOptions());
         QString err;
         QVERIFY2(t.start(&err), qPrintable(err));
@@ -82,7 +79,10 @@ private slots:
         const QByteArray a = got[0].data();
         QCOMPARE(a.size(), kModuleAnswerLen);
         QCOMPARE(got[0].senderPort(), int(s->udpSearchPort()));
-        QCOMPARE(a.left(18), QByteArray::fromHex("024D58000001" "C0A80064" "C0A80001" "FFFFFF00"));
+        QCOMPARE(a.left(18), QByteArray::fromHex("024D58000001"
+                                                 "C0A80064"
+                                                 "C0A80001"
+                                                 "FFFFFF00"));
         QCOMPARE(a.mid(18, 4), QByteArray::fromHex("1F400001")); // values A, B big-endian
         QCOMPARE(a.mid(22, 11), QByteArray("Matrix-Sim\0", 11));
         QCOMPARE(uint8_t(a[54]), uint8_t(0));
@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(b.mid(22, 32), QByteArray(32, 'N'));
         QCOMPARE(uint8_t(b[54]), uint8_t(1));
 
-        // Packed, repeated, with a 56-byte datagram first; anything but the 1-byte probe is ignored.
+        // Packed, repeated, with a 56-byte datagram first; anything but the 1-byte probe is
+        // ignored.
         s->editConfig([](SimConfig &c) {
             c.udpPack = true;
             c.udpRepeat = 2;
@@ -114,8 +115,7 @@ private slots:
         QCOMPARE(rx[0].endpoint, QStringLiteral("udp:%1").arg(s->udpSearchPort()));
     }
 
-    void configure()
-    {
+    void configure() {
         SimulatorThread t(udpOptions());
         QVERIFY(t.start());
         Simulator *s = t.sim();
@@ -129,9 +129,12 @@ private slots:
         const QByteArray mac2 = QByteArray::fromHex("024D58000002");
 
         // Static addresses for module 2.
-        QByteArray r = ask(configRequest(mac2, {10, 1, 9, 9}, {10, 1, 0, 1}, {255, 255, 0, 0}, false, "Hall"));
+        QByteArray r =
+            ask(configRequest(mac2, {10, 1, 9, 9}, {10, 1, 0, 1}, {255, 255, 0, 0}, false, "Hall"));
         QCOMPARE(r.size(), kModuleConfigLen);
-        QCOMPARE(r.mid(6, 12), QByteArray::fromHex("0A010909" "0A010001" "FFFF0000"));
+        QCOMPARE(r.mid(6, 12), QByteArray::fromHex("0A010909"
+                                                   "0A010001"
+                                                   "FFFF0000"));
         QCOMPARE(r.mid(19, 6), mac2);
         QCOMPARE(uint8_t(r[74]), uint8_t(0));
         QCOMPARE(uint8_t(r[75]), configSum(r));
@@ -150,11 +153,14 @@ private slots:
         // and records that are answers (status not 0xFF) get no answer.
         s->editConfig([](SimConfig &c) { c.udpConfigStatus = 0x20; });
         const QByteArray mac1 = QByteArray::fromHex("024D58000001");
-        r = ask(configRequest(mac1, {192, 168, 0, 7}, {192, 168, 0, 1}, {255, 255, 255, 0}, false, "X"));
+        r = ask(configRequest(mac1, {192, 168, 0, 7}, {192, 168, 0, 1}, {255, 255, 255, 0}, false,
+                              "X"));
         QCOMPARE(r.size(), kModuleConfigLen);
         QCOMPARE(uint8_t(r[74]), uint8_t(0x20));
         QCOMPARE(r.mid(6, 4), QByteArray::fromHex("C0A80064"));
-        QVERIFY(ask(configRequest(QByteArray::fromHex("AABBCCDDEEFF"), {1, 2, 3, 4}, {}, {}, false, "X")).isEmpty());
+        QVERIFY(ask(configRequest(QByteArray::fromHex("AABBCCDDEEFF"), {1, 2, 3, 4}, {}, {}, false,
+                                  "X"))
+                    .isEmpty());
         QByteArray broken = configRequest(mac1, {1, 2, 3, 4}, {}, {}, false, "X");
         broken[75] = char(broken[75] + 1);
         QVERIFY(ask(broken).isEmpty());
