@@ -18,11 +18,6 @@ const QString kListSection = QStringLiteral("TCP control device list");
 const QString kListKeyPrefix = QStringLiteral("Device No.");
 const QString kSelectedSection = QStringLiteral("TCP control device");
 const QString kSelectedKey = QStringLiteral("Name");
-const QString kMacIdSection = QStringLiteral("MAC ID Bytes");
-const std::array<QString, TLanDeviceGroup::kMacIdCount> kMacIdKeys{
-    QStringLiteral("MAC ID B1"), QStringLiteral("MAC ID B2"), QStringLiteral("MAC ID B3")};
-const std::array<QString, TLanDeviceGroup::kMacIdCount> kMacIdDefaults{
-    QStringLiteral("18"), QStringLiteral("98"), QStringLiteral("66")};
 } // namespace
 
 TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
@@ -156,16 +151,4 @@ void TLanDeviceGroup::SaveSettings(TProfileFile &file) const
     if (!SelectedEntry().isEmpty())
         file.WriteString(kSelectedSection, kSelectedKey, SelectedEntry());
     file.WriteList(kListSection, kListKeyPrefix, Entries());
-}
-
-void TLanDeviceGroup::LoadMacIdBytes(const TProfileFile &file)
-{
-    for (int i = 0; i < kMacIdCount; ++i)
-        FMacIdBytes[size_t(i)] = file.ReadString(kMacIdSection, kMacIdKeys[size_t(i)], kMacIdDefaults[size_t(i)]);
-}
-
-void TLanDeviceGroup::SaveMacIdBytes(TProfileFile &file) const
-{
-    for (int i = 0; i < kMacIdCount; ++i)
-        file.WriteString(kMacIdSection, kMacIdKeys[size_t(i)], FMacIdBytes[size_t(i)]);
 }

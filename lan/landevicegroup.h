@@ -6,7 +6,6 @@
 
 #include <QGroupBox>
 #include <QStringList>
-#include <array>
 
 class QComboBox;
 class QPushButton;
@@ -22,7 +21,6 @@ class TLanDeviceGroup : public QGroupBox {
     Q_OBJECT
 public:
     static constexpr QRect kPlace{8, 96, 561, 113};
-    static constexpr int kMacIdCount = 3;
 
     struct TParts {
         TCOMControl &link;
@@ -43,10 +41,6 @@ public:
     // "TCP control device list" and "TCP control device"; the load ends in the device change.
     void LoadSettings(TProfileFile &file);
     void SaveSettings(TProfileFile &file) const;
-    // "MAC ID Bytes": kept from the load to the save, set by a successful configuration.
-    void LoadMacIdBytes(const TProfileFile &file);
-    void SaveMacIdBytes(TProfileFile &file) const;
-    const std::array<QString, kMacIdCount> &MacIdBytes() const { return FMacIdBytes; }
 
     QString CurrentDeviceMAC() const { return FDeviceMAC; }
     QString SelectedEntry() const;
@@ -62,5 +56,4 @@ public:
 private:
     TParts FParts;
     QString FDeviceMAC;
-    std::array<QString, kMacIdCount> FMacIdBytes{};
 };

@@ -69,8 +69,8 @@ void TLanDeviceGroup::btnConfigClick()
         cbLANDevice->setItemText(row, updated.Text());
         cbLANDevice->setCurrentIndex(row);
         cbLANDeviceChange();
-        for (int i = 0; i < kMacIdCount; ++i)
-            FMacIdBytes[size_t(i)] = dialog.edtMACField[size_t(i)]->text();
+        FParts.window.SetMacIdBytes({dialog.edtMACField[0]->text(), dialog.edtMACField[1]->text(),
+                                     dialog.edtMACField[2]->text()});
         break;
     }
     case TConfigResult::Failed:

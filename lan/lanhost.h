@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 class TLanHost {
 public:
@@ -18,4 +19,6 @@ public:
     virtual void ApplyControlMode(bool busy) = 0;
     virtual bool LANModeSelected() const = 0;
     virtual bool GeneralTabActive() const = 0;
+    // The first three MAC fields of the last successful configuration ("MAC ID Bytes").
+    virtual void SetMacIdBytes(const std::array<QString, 3> &bytes) = 0;
 };

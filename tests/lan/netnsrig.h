@@ -1,0 +1,51 @@
+// A private network for tests: a "pc" namespace with a bridge and one namespace per module,
+// joined by veth pairs, 10.77.0.0/24 inside only. The test process itself moves into the pc
+// namespace, so the program's sockets (broadcasts included) never touch the host's network.
+// Everything is removed on destruction, at exit and on the usual fatal signals; namespaces left
+// by a killed run are removed by the next one.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TNetnsRig {
+public:
+    explicit TNetnsRig(int modules);
+    ~TNetnsRig();
+    TNetnsRig(const TNetnsRig &) = delete;
+    TNetnsRig &operator=(const TNetnsRig &) = delete;
+
+    // Empty when the rig stands and this thread is inside the pc namespace; else why not.
+    QString SkipReason() const { return FSkipReason; }
+
+    static QString PcAddress() { return QStringLiteral("10.77.0.1"); }
+    static QString ModuleAddress(int i) { return QStringLiteral("10.77.0.%1").arg(10 + i); } // i from 1
+    QString PcNamespace() const { return FPrefix + QStringLiteral("pc"); }
+    QString ModuleNamespace(int i) const { return FPrefix + QStringLiteral("m%1").arg(i); }
+
+    // matrix-sim in module namespace i, UDP bound to its address; waits for "ready".
+    bool StartSim(int i, const QStringList &arguments, QString *error = nullptr);
+    void StopSims();
+    // Lines of the simulator's log of namespace i ("UDP30600 23" ...).
+    QStringList SimLog(int i) const;
+    // Module i ignores (or answers) ICMP echo.
+    bool SetEchoIgnored(int i, bool ignored);
+    // Runs a program inside module namespace i or the pc namespace; exit code, output.
+    static bool Ip(const QStringList &arguments, QString *error = nullptr);
+
+private:
+    bool Build(int modules);
+    bool EnterPc();
+
+    QString FPrefix;
+    QString FSkipReason;
+    QString FLogDir;
+    int FModules = 0;
+    bool FBuilt = false;
+    std::vector<std::unique_ptr<QProcess>> FSims;
+};
+
+QString MatrixSimPath();

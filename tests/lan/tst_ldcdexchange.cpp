@@ -1,0 +1,294 @@
+// The management exchange against the simulated module over TCP and a pseudo-terminal, and the
+// Advanced tab's query and reset with the typed confirmation.
+#include "comcontrol.h"
+#include "frmenteryes.h"
+#include "lantesthost.h"
+#include "moduleinfo.h"
+#include "notifications.h"
+#include "simulator.h"
+#include "tcpmodulegroups.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+TLinkTimings FastTimings()
+{
+    TLinkTimings t;
+    t.pollInterval = 1ms; // a reply wait of 500 cycles becomes 0.5 s
+    return t;
+}
+} // namespace
+
+class TestLDCDExchange : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void queryOverEitherTransport_data();
+    void queryOverEitherTransport();
+    void resetRequestIsPinned();
+    void invalidRepliesEndWithTheirNotice_data();
+    void invalidRepliesEndWithTheirNotice();
+    void closingSendsNothing();
+
+    void queryShowsTheModule();
+    void busyQuerySendsNothing();
+    void resetNeedsExactlyYes();
+    void resetCancelledSendsNothing();
+    void failedQueryBlinks();
+
+private:
+    void Connect(const QString &transport);
+    QList<QByteArray> MgmtFrames() const;
+    QList<int> Failures() const;
+
+    std::unique_ptr<mxsim::Simulator> FSim;
+    TSharedFlags FFlags;
+    std::unique_ptr<TCOMControl> FLink;
+    QList<int> FMessages;
+};
+
+void TestLDCDExchange::init()
+{
+    mxsim::SimOptions options;
+    options.tcpPort = 0;
+    options.pty = true;
+    FSim = std::make_unique<mxsim::Simulator>(options);
+    QString error;
+    QVERIFY2(FSim->start(&error), qPrintable(error));
+    FFlags = TSharedFlags();
+    FLink = std::make_unique<TCOMControl>(FFlags);
+    FLink->setTimings(FastTimings());
+    FMessages.clear();
+    connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int, const QString &) {
+        FMessages << number;
+    });
+}
+
+void TestLDCDExchange::cleanup()
+{
+    FLink.reset();
+    FSim.reset();
+}
+
+void TestLDCDExchange::Connect(const QString &transport)
+{
+    if (transport == QLatin1String("tcp")) {
+        FLink->setControlMode(TControlMode::cmLAN);
+        FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
+        FLink->setDevicePort(FSim->tcpPort());
+    } else {
+        FLink->setControlMode(TControlMode::cmCOM);
+        FLink->setComPort(FSim->ptyPath());
+    }
+    QVERIFY(FLink->Connect());
+}
+
+QList<QByteArray> TestLDCDExchange::MgmtFrames() const
+{
+    QList<QByteArray> frames;
+    for (const mxsim::RxRecord &r : FSim->received())
+        if (r.kind == mxsim::RxRecord::Kind::Mgmt)
+            frames << r.bytes;
+    return frames;
+}
+
+QList<int> TestLDCDExchange::Failures() const
+{
+    QList<int> found;
+    for (int m : FMessages)
+        if (m == Msg::TimeOut || m == Msg::SendFailed || m == Msg::AccessFailed)
+            found << m;
+    return found;
+}
+
+void TestLDCDExchange::queryOverEitherTransport_data()
+{
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("tcp") << "tcp";
+    QTest::newRow("pty") << "pty";
+}
+
+void TestLDCDExchange::queryOverEitherTransport()
+{
+    QFETCH(QString, transport);
+    FSim->editState([](mxsim::DeviceState &s) {
+        s.modules[0].fwMajor = 2;
+        s.modules[0].fwMinor = 10;
+        s.modules[0].dhcp = 1;
+        s.modules[0].ip = {10, 1, 2, 3};
+    });
+    Connect(transport);
+    TLDCDResult result;
+    FLink->ManageModule(MakeLDCDQuery(), result);
+    QVERIFY(result.ok);
+    QCOMPARE(ModuleVersionText(result.frame), QStringLiteral("Version: Ver2.10"));
+    QCOMPARE(ModuleDHCPText(result.frame), QStringLiteral("DHCP: Auto IP"));
+    QCOMPARE(ModuleIPText(result.frame), QStringLiteral("IP Address: 10.1.2.3"));
+    QCOMPARE(MgmtFrames().size(), 1);
+    QVERIFY(Failures().isEmpty());
+}
+
+void TestLDCDExchange::resetRequestIsPinned()
+{
+    Connect(QStringLiteral("tcp"));
+    TLDCDResult result;
+    FLink->ManageModule(MakeLDCDReset(), result);
+    QVERIFY(result.ok);
+    QCOMPARE(MgmtFrames().value(0).toHex().toUpper(),
+             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED" "FF000000C0A80064" "000000000000" "FF67"));
+}
+
+void TestLDCDExchange::invalidRepliesEndWithTheirNotice_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QList<int>>("failures");
+    QTest::newRow("wrong header, right checksum: no notice") << QStringList{"mgmt=header"} << false << QList<int>{};
+    QTest::newRow("receive status FF: no notice") << QStringList{"mgmt=status:FF"} << false << QList<int>{};
+    QTest::newRow("wrong checksum: send failed") << QStringList{"mgmt=badsum"} << false
+                                                 << QList<int>{Msg::SendFailed};
+    QTest::newRow("only the last checksum decides")
+        << QStringList{"mgmt@1-4=header", "mgmt@5=badsum"} << false << QList<int>{Msg::SendFailed};
+    QTest::newRow("last checksum right: no notice")
+        << QStringList{"mgmt@1-4=badsum", "mgmt@5=header"} << false << QList<int>{};
+    QTest::newRow("four bad, fifth good") << QStringList{"mgmt@1-4=header"} << true << QList<int>{};
+    QTest::newRow("no reply: time out") << QStringList{"mgmt=drop"} << false << QList<int>{Msg::TimeOut};
+}
+
+void TestLDCDExchange::invalidRepliesEndWithTheirNotice()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, ok);
+    QFETCH(QList<int>, failures);
+    for (const QString &fault : faults)
+        QVERIFY(FSim->addFault(fault));
+    Connect(QStringLiteral("tcp"));
+    TLDCDResult result;
+    FLink->ManageModule(MakeLDCDQuery(), result);
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(Failures(), failures);
+    QCOMPARE(MgmtFrames().size(), 5);
+}
+
+void TestLDCDExchange::closingSendsNothing()
+{
+    Connect(QStringLiteral("tcp"));
+    FFlags.AppClosing = true;
+    TLDCDResult result;
+    result.ok = true;
+    FLink->ManageModule(MakeLDCDQuery(), result);
+    QTest::qWait(50);
+    QVERIFY(MgmtFrames().isEmpty());
+    QVERIFY(FMessages.isEmpty());
+}
+
+// The groups on a stand-in tab, over the pseudo-terminal as in COM control mode.
+struct GroupRig {
+    explicit GroupRig(TCOMControl &link, TSharedFlags &flags)
+        : host(link), groups(link, flags, host, enterYes, &tab)
+    {
+    }
+    QWidget tab;
+    TfrmEnterYes enterYes;
+    TLanTestHost host;
+    TTcpModuleGroups groups;
+};
+
+void TestLDCDExchange::queryShowsTheModule()
+{
+    FSim->editState([](mxsim::DeviceState &s) {
+        s.modules[0].fwMajor = 2;
+        s.modules[0].fwMinor = 10;
+    });
+    Connect(QStringLiteral("pty"));
+    GroupRig rig(*FLink, FFlags);
+    rig.groups.btnQueryTCPModInfo->click();
+    QCOMPARE(rig.groups.lblTCPVersion->text(), QStringLiteral("Version: Ver2.10"));
+    QCOMPARE(rig.groups.lblTCPDHCP->text(), QStringLiteral("DHCP: Static IP"));
+    QCOMPARE(rig.groups.lblTCPIPAddr->text(), QStringLiteral("IP Address: 192.168.0.100"));
+    QCOMPARE(rig.host.activityTexts(),
+             (QStringList{"Query TCP Module information ...", "Query TCP Module ok"}));
+    QVERIFY(FFlags.CommandIdle);
+    QVERIFY(rig.groups.btnQueryTCPModInfo->isEnabled());
+}
+
+void TestLDCDExchange::busyQuerySendsNothing()
+{
+    Connect(QStringLiteral("pty"));
+    GroupRig rig(*FLink, FFlags);
+    FFlags.CommandIdle = false; // a routing command is running
+    rig.groups.btnQueryTCPModInfoClick();
+    rig.groups.btnResetClick();
+    QCOMPARE(rig.host.lastText(spNotice), QStringLiteral("In processing, command ignored"));
+    QVERIFY(rig.host.activityTexts().isEmpty());
+    QTest::qWait(50);
+    QVERIFY(MgmtFrames().isEmpty());
+}
+
+void TestLDCDExchange::resetNeedsExactlyYes()
+{
+    FSim->editState([](mxsim::DeviceState &s) { s.modules[0].ip = {10, 9, 8, 7}; });
+    Connect(QStringLiteral("pty"));
+    GroupRig rig(*FLink, FFlags);
+    QStringList stillOpen;
+    QTimer::singleShot(0, this, [&] {
+        TfrmEnterYes &d = rig.enterYes;
+        for (const QString &typed : {QStringLiteral("yes"), QStringLiteral(" Yes"), QStringLiteral("Yes ")}) {
+            d.edtYes->setText(typed);
+            d.btnYes->click();
+            if (d.isVisible())
+                stillOpen << typed;
+        }
+        d.edtYes->clear();
+        QTest::keyClicks(d.edtYes, QStringLiteral("Yes"));
+        QTest::keyClick(d.edtYes, Qt::Key_Return); // Yes is the default button
+    });
+    rig.groups.btnResetClick();
+    QCOMPARE(stillOpen, (QStringList{"yes", " Yes", "Yes "}));
+    const QList<QByteArray> frames = MgmtFrames();
+    QCOMPARE(frames.size(), 2); // the reset, then the query that shows its outcome
+    QCOMPARE(uint8_t(frames[0][LDCDAt::Command]), uint8_t(0xFF));
+    QCOMPARE(uint8_t(frames[1][LDCDAt::Command]), uint8_t(0x01));
+    QCOMPARE(rig.groups.lblTCPIPAddr->text(), QStringLiteral("IP Address: 192.168.0.100"));
+    QVERIFY(rig.host.activityTexts().contains(QStringLiteral("Reset Default ok")));
+    QVERIFY(FFlags.CommandIdle);
+}
+
+void TestLDCDExchange::resetCancelledSendsNothing()
+{
+    Connect(QStringLiteral("pty"));
+    GroupRig rig(*FLink, FFlags);
+    QTimer::singleShot(0, this, [&] {
+        rig.enterYes.edtYes->setText(QStringLiteral("Yes"));
+        QTest::keyClick(&rig.enterYes, Qt::Key_Escape);
+    });
+    rig.groups.btnResetClick();
+    QCOMPARE(rig.host.activityTexts(), (QStringList{"Reset Default ...", "Reset Default cancelled"}));
+    QTest::qWait(50);
+    QVERIFY(MgmtFrames().isEmpty());
+}
+
+void TestLDCDExchange::failedQueryBlinks()
+{
+    QVERIFY(FSim->addFault(QStringLiteral("mgmt=badsum")));
+    Connect(QStringLiteral("pty"));
+    GroupRig rig(*FLink, FFlags);
+    rig.groups.btnQueryTCPModInfoClick();
+    QCOMPARE(rig.host.lastText(spActivity), QStringLiteral("Query TCP Module failed"));
+    QVERIFY(rig.host.lastBlinks(spActivity));
+    QCOMPARE(rig.groups.lblTCPVersion->text(), QStringLiteral("Version: "));
+    QVERIFY(Failures().contains(Msg::SendFailed));
+}
+
+QTEST_MAIN(TestLDCDExchange)
+#include "tst_ldcdexchange.moc"
