@@ -47,6 +47,8 @@ void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString
     {
         QMutexLocker lock(&m_mutex);
         m_rx.append(r);
+        if (m_config.receivedLimit > 0 && m_rx.size() > m_config.receivedLimit)
+            m_rx.remove(0, m_rx.size() - m_config.receivedLimit);
         if (m_log.isOpen()) {
             QByteArray line = hexUpper(bytes).toLatin1();
             if (kind == RxRecord::Kind::Udp)

@@ -39,6 +39,7 @@ struct SimConfig {
     QString firmwareDir;           // write each completed part there, "" = don't
     int baud = 0;                  // wire pacing, 10 bits per byte; 0 = none
     int partialTimeoutMs = 2000;   // an incomplete item older than this is discarded
+    int receivedLimit = 100000;    // received() keeps the newest this many items (long benchmarks)
     // UDP module behaviour.
     bool udpPack = false;    // all records in one datagram
     int udpRepeat = 1;       // send each search answer this many times
