@@ -1,0 +1,362 @@
+// The LAN dialogs and the device list without any network traffic: filling, the address box
+// rules, deleting, loading and saving, and the configuration flow's early exits.
+#include "comcontrol.h"
+#include "frmeditlan.h"
+#include "frmsearch.h"
+#include "landevicegroup.h"
+#include "lantesthost.h"
+#include "octetedit.h"
+#include "profilefile.h"
+#include "progressgauge.h"
+#include "deviceentry.h"
+#include "scripteddialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+QString Entry(const QString &tag, const QString &dhcp, const QString &ip, const QString &mac,
+              const QString &subnet = QStringLiteral("Same Subnet"))
+{
+    return QStringLiteral("[%1] - [%2] - [%3] - [192.168.0.1] - [255.255.255.0] - [%4] - [%5]")
+        .arg(tag, dhcp, ip, mac, subnet);
+}
+const QString kA = Entry("Alpha", "Static IP", "192.168.0.11", "00-00-00-00-00-0A");
+const QString kB = Entry("bravo", "Auto IP", "192.168.0.12", "00-00-00-00-00-0B");
+const QString kC = Entry("Charlie", "Static IP", "192.168.0.13", "00-00-00-00-00-0C", "Cross Subnet");
+
+// Runs `act` on the modal dialog once it is up, then lets exec() return.
+void WhenShown(QDialog &dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+        QTRY_VERIFY(dialog.isVisible());
+        act();
+    });
+}
+
+QStringList BoxTexts(const TfrmEditLAN::TAddressBoxes &boxes)
+{
+    QStringList texts;
+    for (const auto *box : boxes)
+        texts << box->text();
+    return texts;
+}
+} // namespace
+
+class TestLanDialogs : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void autoIPEntryOpensWithAddressesGreyed();
+    void staticIPBoxesClampOnLeaving();
+    void resetAsksThenFillsDefaults();
+    void okClampsAndEscapeCancels();
+    void octetBoxTakesDigitsOnly();
+
+    void searchStepsShowOnePanel_data();
+    void searchStepsShowOnePanel();
+
+    void deleteSelectsByRule_data();
+    void deleteSelectsByRule();
+    void deleteAnsweredNoKeepsTheList();
+    void loadAndSaveTheList();
+    void configWithoutSelectionOnlyTells();
+    void configCancelledSendsNothing();
+
+private:
+    std::unique_ptr<TSharedFlags> FFlags;
+    std::unique_ptr<TCOMControl> FLink;
+    std::unique_ptr<TScriptedDialogs> FDialogs;
+    std::unique_ptr<TLanTestHost> FHost;
+    std::unique_ptr<TfrmSearch> FSearch;
+    std::unique_ptr<TfrmEditLAN> FEditLAN;
+    std::unique_ptr<TLanDeviceGroup> FGroup;
+    QWidget FTab;
+};
+
+void TestLanDialogs::init()
+{
+    FFlags = std::make_unique<TSharedFlags>();
+    FLink = std::make_unique<TCOMControl>(*FFlags);
+    FDialogs = std::make_unique<TScriptedDialogs>();
+    FHost = std::make_unique<TLanTestHost>(*FLink);
+    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags);
+    FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
+    FGroup = std::make_unique<TLanDeviceGroup>(
+        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN}, &FTab);
+}
+
+void TestLanDialogs::cleanup()
+{
+    FGroup.reset();
+    FEditLAN.reset();
+    FSearch.reset();
+    FHost.reset();
+    FLink.reset();
+}
+
+void TestLanDialogs::autoIPEntryOpensWithAddressesGreyed()
+{
+    TfrmEditLAN &d = *FEditLAN;
+    d.FillFromEntry(kB, QStringLiteral("00-1a-2b-3c-4d-5e"));
+    bool greyed = false;
+    WhenShown(d, [&] {
+        greyed = !d.edtIPField[0]->isEnabled() && !d.edtSNMField[3]->isEnabled();
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QVERIFY(d.rbDHCP->isChecked());
+    QVERIFY(greyed);
+    QCOMPARE(d.leDeviceTag->text(), QStringLiteral("bravo"));
+    QVERIFY(d.lblDevTagLen->isHidden());
+    QCOMPARE(d.IPText(), QStringLiteral("192.168.0.12"));
+    QCOMPARE(d.MaskText(), QStringLiteral("255.255.255.0"));
+    QCOMPARE(d.MACText(), QStringLiteral("00-1A-2B-3C-4D-5E"));
+    QVERIFY(d.edtMACField[0]->isReadOnly());
+}
+
+void TestLanDialogs::staticIPBoxesClampOnLeaving()
+{
+    TfrmEditLAN &d = *FEditLAN;
+    d.FillFromEntry(kB, QStringLiteral("00-00-00-00-00-0B"));
+    QStringList afterLeaving;
+    WhenShown(d, [&] {
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::mouseClick(d.rbStaticIP, Qt::LeftButton);
+        QVERIFY(d.edtIPField[0]->isEnabled());
+        for (const char *typed : {"300", "", "0", "254"}) {
+            d.edtIPField[0]->setFocus();
+            d.edtIPField[0]->clear();
+            QTest::keyClicks(d.edtIPField[0], QString::fromLatin1(typed));
+            d.edtIPField[1]->setFocus(); // leaving the box
+            afterLeaving << d.edtIPField[0]->text();
+        }
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QCOMPARE(d.exec(), int(QDialog::Rejected));
+    QCOMPARE(afterLeaving, (QStringList{"255", "0", "0", "254"}));
+    QVERIFY(!d.AutoIPSelected());
+}
+
+void TestLanDialogs::resetAsksThenFillsDefaults()
+{
+    TfrmEditLAN &d = *FEditLAN;
+    d.FillFromEntry(kB, QStringLiteral("00-00-00-00-00-0B"));
+    FDialogs->answerConfirm(false);
+    FDialogs->answerConfirm(true);
+    QString tagAfterNo;
+    WhenShown(d, [&] {
+        auto *reset = d.findChild<QPushButton *>("btnReset");
+        reset->click();
+        tagAfterNo = d.leDeviceTag->text();
+        reset->click();
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QCOMPARE(FDialogs->texts(), (QStringList{"Sure to reset TCP configurations?", "Sure to reset TCP configurations?"}));
+    QCOMPARE(tagAfterNo, QStringLiteral("bravo"));
+    QCOMPARE(d.leDeviceTag->text(), QStringLiteral("TCP Module"));
+    QVERIFY(d.rbStaticIP->isChecked());
+    QVERIFY(d.edtGWField[0]->isEnabled());
+    QCOMPARE(d.IPText(), QStringLiteral("192.168.0.100"));
+    QCOMPARE(d.GatewayText(), QStringLiteral("192.168.0.1"));
+    QCOMPARE(d.MaskText(), QStringLiteral("255.255.255.0"));
+}
+
+void TestLanDialogs::okClampsAndEscapeCancels()
+{
+    TfrmEditLAN &d = *FEditLAN;
+    d.FillFromEntry(kA, QStringLiteral("00-00-00-00-00-0A"));
+    WhenShown(d, [&] {
+        d.edtIPField[2]->setText(QString());
+        d.edtGWField[3]->setText(QStringLiteral("999"));
+        d.findChild<QPushButton *>("btnOK")->click();
+    });
+    QCOMPARE(d.exec(), int(QDialog::Accepted));
+    QCOMPARE(d.IPText(), QStringLiteral("192.168.0.11"));
+    QCOMPARE(BoxTexts(d.edtIPField), (QStringList{"192", "168", "0", "11"}));
+    QCOMPARE(d.GatewayText(), QStringLiteral("192.168.0.255"));
+
+    WhenShown(d, [&] { QTest::keyClick(&d, Qt::Key_Escape); });
+    QCOMPARE(d.exec(), int(QDialog::Rejected));
+}
+
+void TestLanDialogs::octetBoxTakesDigitsOnly()
+{
+    QWidget holder;
+    auto *box = new TOctetEdit(&holder);
+    auto *other = new TOctetEdit(&holder);
+    other->move(0, 40);
+    holder.show();
+    QApplication::setActiveWindow(&holder);
+    QVERIFY(QTest::qWaitForWindowActive(&holder));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("a1-2.b34"));
+    QCOMPARE(box->text(), QStringLiteral("123")); // three characters at most
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(box->text(), QStringLiteral("12"));
+    box->setText(QStringLiteral("260"));
+    other->setFocus();
+    QCOMPARE(box->text(), QStringLiteral("255"));
+    auto *mac = new TOctetEdit(&holder, TOctetEdit::kHexChars, false);
+    mac->setFocus();
+    QTest::keyClicks(mac, QStringLiteral("zAfF"));
+    QCOMPARE(mac->text(), QStringLiteral("Af"));
+    other->setFocus();
+    QCOMPARE(mac->text(), QStringLiteral("Af")); // a MAC box is not clamped
+}
+
+void TestLanDialogs::searchStepsShowOnePanel_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("searching, not automatic") << 0 << "Get Matrix informations";
+    QTest::newRow("found") << 1 << "Matrix found";
+    QTest::newRow("not found") << 2 << "Matrix not found after Auto searching";
+    QTest::newRow("cancelled") << 3 << "Searching cancelled";
+    QTest::newRow("complete") << 4 << "Searching complete";
+    QTest::newRow("nothing") << 5 << "Searching complete";
+}
+
+// The dialog is never shown here: showing it starts a search.
+void TestLanDialogs::searchStepsShowOnePanel()
+{
+    QFETCH(int, step);
+    QFETCH(QString, caption);
+    TfrmSearch &d = *FSearch;
+    d.edtIPField[0]->setText(QStringLiteral("7"));
+    d.ShowStep(TfrmSearch::TStep(step));
+    QCOMPARE(d.windowTitle(), caption);
+    for (int i = 0; i < TfrmSearch::kStepCount; ++i)
+        QCOMPARE(d.pnlStep[size_t(i)]->isVisibleTo(&d), i == step);
+    if (step == 2)
+        QCOMPARE(d.edtIPField[0]->text(), QStringLiteral("192"));
+    const QString before = d.gaugeSearching->Caption();
+    d.SearchProgress(QStringLiteral("Searching TCP control device ...-"));
+    QCOMPARE(d.gaugeSearching->Caption(),
+             step == 0 ? QStringLiteral("Searching TCP control device ...-") : before);
+}
+
+void TestLanDialogs::deleteSelectsByRule_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("middle of three") << QStringList{kA, kB, kC} << 1 << kC;
+    QTest::newRow("last of three") << QStringList{kA, kB, kC} << 2 << kB;
+    QTest::newRow("only one") << QStringList{kA} << 0 << QString();
+}
+
+void TestLanDialogs::deleteSelectsByRule()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, removed);
+    QFETCH(QString, selected);
+    for (const QString &e : entries)
+        FGroup->AddEntry(e);
+    FGroup->cbLANDevice->setCurrentIndex(removed);
+    const QString gone = FGroup->cbLANDevice->currentText();
+    FHost->calls.clear();
+    FDialogs->answerConfirm(true);
+    FGroup->btnDeleteDevice->click();
+    QCOMPARE(FDialogs->texts(), QStringList{"Sure to delete device: " + gone + " ?"});
+    QCOMPARE(FGroup->Entries().size(), entries.size() - 1);
+    QCOMPARE(FGroup->SelectedEntry(), selected);
+    const QString mac = selected.isEmpty() ? QStringLiteral("00-00-00-00-00-00") : EntryField(selected, 5);
+    QCOMPARE(FHost->calls, (QStringList{"clear tags", "mac " + mac, "load tags " + mac}));
+    QCOMPARE(FLink->DeviceIP(), selected.isEmpty() ? QStringLiteral("0.0.0.0") : EntryField(selected, 2));
+}
+
+void TestLanDialogs::deleteAnsweredNoKeepsTheList()
+{
+    FGroup->AddEntry(kA);
+    FGroup->cbLANDevice->setCurrentIndex(0);
+    FDialogs->answerConfirm(false);
+    FGroup->btnDeleteDeviceClick();
+    QCOMPARE(FGroup->Entries(), QStringList{kA});
+    QVERIFY(FHost->calls.isEmpty());
+    FGroup->cbLANDevice->setCurrentIndex(-1);
+    FDialogs->clear();
+    FGroup->btnDeleteDeviceClick();
+    QVERIFY(FDialogs->texts().isEmpty()); // nothing selected: not even asked
+}
+
+void TestLanDialogs::loadAndSaveTheList()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Settings.ini"));
+    {
+        TProfileFile file(path);
+        file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."), {kC, kB, kA});
+        file.WriteString(QStringLiteral("TCP control device"), QStringLiteral("Name"), kB.toUpper());
+        QVERIFY(file.Flush());
+    }
+    {
+        TProfileFile file(path);
+        FGroup->LoadSettings(file);
+    }
+    QCOMPARE(FGroup->Entries(), (QStringList{kA, kB, kC})); // letter case ignored: bravo between
+    QCOMPARE(FGroup->SelectedEntry(), kB);
+    QCOMPARE(FHost->deviceMAC, QStringLiteral("00-00-00-00-00-0B"));
+    QCOMPARE(FLink->DeviceIP(), QStringLiteral("192.168.0.12"));
+
+    FDialogs->answerConfirm(true);
+    FDialogs->answerConfirm(true);
+    FDialogs->answerConfirm(true);
+    for (int i = 0; i < 3; ++i)
+        FGroup->btnDeleteDeviceClick();
+    {
+        TProfileFile file(path);
+        FGroup->SaveSettings(file);
+        QVERIFY(file.Flush());
+    }
+    TProfileFile file(path);
+    QVERIFY(file.ReadList(QStringLiteral("TCP control device list")).isEmpty());
+    QVERIFY(!file.ReadSections().contains(QStringLiteral("TCP control device list")));
+    QCOMPARE(file.ReadString(QStringLiteral("TCP control device"), QStringLiteral("Name")), kB.toUpper());
+
+    // A stored selection that is not listed falls back to the first entry.
+    file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."), {kC, kA});
+    FGroup->LoadSettings(file);
+    QCOMPARE(FGroup->SelectedEntry(), kA);
+}
+
+void TestLanDialogs::configWithoutSelectionOnlyTells()
+{
+    FGroup->btnConfig->click();
+    QCOMPARE(FDialogs->texts(), QStringList{"TCP control deivce not found."});
+    QVERIFY(FHost->statuses.empty());
+    QVERIFY(FHost->calls.isEmpty());
+}
+
+void TestLanDialogs::configCancelledSendsNothing()
+{
+    FGroup->AddEntry(kB);
+    FGroup->cbLANDevice->setCurrentIndex(0);
+    FGroup->cbLANDeviceChange();
+    FHost->calls.clear();
+    QString tagShown;
+    WhenShown(*FEditLAN, [&] {
+        tagShown = FEditLAN->leDeviceTag->text();
+        QTest::keyClick(FEditLAN.get(), Qt::Key_Escape);
+    });
+    FGroup->btnConfigClick();
+    QCOMPARE(tagShown, QStringLiteral("bravo"));
+    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Modify TCP configuration cancelled"));
+    QVERIFY(FHost->calls.isEmpty()); // not greyed, not reloaded
+    QCOMPARE(FGroup->Entries(), QStringList{kB});
+    QVERIFY(!FLink->Configuring());
+}
+
+QTEST_MAIN(TestLanDialogs)
+#include "tst_landialogs.moc"
