@@ -1,0 +1,43 @@
+// What the namespace tests share: the simulated modules' identities and the shortened waits.
+#pragma once
+
+#include "linktimings.h"
+#include "netnsrig.h"
+#include "pinger.h"
+
+#include <QStringList>
+
+using namespace std::chrono_literals;
+
+inline QString ModuleMAC(int i) { return QStringLiteral("02-4D-58-00-00-%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+// matrix-sim's --module for module i, reporting its namespace address.
+inline QStringList ModuleArgs(int i, const QString &name, int dhcp = 0)
+{
+    return {QStringLiteral("--module"), QStringLiteral("%1,%2,%3,255.255.255.0,%4,%5")
+                                            .arg(ModuleMAC(i), TNetnsRig::ModuleAddress(i), TNetnsRig::PcAddress(),
+                                                 name)
+                                            .arg(dhcp)};
+}
+
+// An attempt becomes about 0.3 s instead of 3 s; a reply wait 1 s instead of 5 s.
+inline TLinkTimings FastLink()
+{
+    TLinkTimings t;
+    t.pollInterval = 2ms;
+    t.tick = 10ms;
+    t.udpSendGap = 5ms;
+    return t;
+}
+
+inline TPinger::TPingTimings FastPing() { return {300ms, 350ms}; }
+
+inline int CountLines(const QStringList &log, const QString &start)
+{
+    int n = 0;
+    for (const QString &line : log)
+        n += line.startsWith(start) ? 1 : 0;
+    return n;
+}
+const QString kProbeLine = QStringLiteral("UDP30600 23");
+const QString kConfigLine = QStringLiteral("UDP30601 ");

@@ -1,0 +1,270 @@
+// Search, configuration and ping over real sockets, inside private network namespaces with
+// simulated modules: broadcasts never leave them.
+#include "comcontrol.h"
+#include "lantext.h"
+#include "netnsfixture.h"
+#include "notifications.h"
+#include "pinger.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+class TestLanNetnsLink : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void broadcastListsModulesInArrivalOrder();
+    void answerShapes_data();
+    void answerShapes();
+    void directedSearchAsksOnlyThatAddress();
+    void silentAddressTakesFiveAttempts();
+    void stopDuringFirstAttemptReturnsAtOnce();
+    void progressTextsSpin();
+    void configResults_data();
+    void configResults();
+    void configToOwnAddressSendsNothing();
+    void configWithoutAnswerFails();
+    void pingSeesWhoAnswers();
+
+private:
+    void StartSim(int i, const QStringList &args);
+
+    std::unique_ptr<TNetnsRig> FRig;
+    TSharedFlags FFlags;
+    std::unique_ptr<TCOMControl> FLink;
+    QStringList FProgress;
+};
+
+void TestLanNetnsLink::initTestCase()
+{
+    FRig = std::make_unique<TNetnsRig>(3);
+    if (!FRig->SkipReason().isEmpty())
+        QSKIP(qPrintable(FRig->SkipReason()));
+}
+
+void TestLanNetnsLink::cleanupTestCase() { FRig.reset(); }
+
+void TestLanNetnsLink::init()
+{
+    FFlags = TSharedFlags();
+    FLink = std::make_unique<TCOMControl>(FFlags);
+    FLink->setTimings(FastLink());
+    FProgress.clear();
+    connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int lParam, const QString &text) {
+        if (number == Msg::LanProgress)
+            FProgress << QString::number(lParam) + QLatin1Char(' ') + text;
+    });
+}
+
+void TestLanNetnsLink::cleanup()
+{
+    FLink.reset();
+    FRig->StopSims();
+    for (int i = 1; i <= 3; ++i)
+        FRig->SetEchoIgnored(i, false);
+}
+
+void TestLanNetnsLink::StartSim(int i, const QStringList &args)
+{
+    QString error;
+    QVERIFY2(FRig->StartSim(i, args, &error), qPrintable(error));
+}
+
+void TestLanNetnsLink::broadcastListsModulesInArrivalOrder()
+{
+    StartSim(1, ModuleArgs(1, "Zulu") + QStringList{"--fault", "udp-search=delay:120"});
+    StartSim(2, ModuleArgs(2, "Alpha", 1));
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleCount(), 2);
+    QCOMPARE(FLink->ModuleField(1, 0), ModuleMAC(2));
+    QCOMPARE(FLink->ModuleField(1, 1), TNetnsRig::ModuleAddress(2));
+    QCOMPARE(FLink->ModuleField(1, 6), QStringLiteral("Alpha"));
+    QCOMPARE(FLink->ModuleField(1, 7), QStringLiteral("1"));
+    QCOMPARE(FLink->ModuleField(2, 0), ModuleMAC(1));
+    QCOMPARE(FLink->ModuleField(3, 6), QStringLiteral("TCP Module"));
+    // The first attempt brought answers: one probe each.
+    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 1);
+    QCOMPARE(CountLines(FRig->SimLog(2), kProbeLine), 1);
+    QVERIFY(!FLink->Searching());
+
+    // A second search adds nothing for modules already listed.
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleCount(), 2);
+}
+
+void TestLanNetnsLink::answerShapes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("modules");
+    QTest::newRow("the same answer three times") << (ModuleArgs(1, "A") + QStringList{"--udp-repeat", "3"}) << 1;
+    QTest::newRow("two records in one 110-byte datagram")
+        << (ModuleArgs(1, "A") + ModuleArgs(2, "B") + QStringList{"--udp-pack"}) << 2;
+    QTest::newRow("a 56-byte datagram first") << (ModuleArgs(1, "A") + QStringList{"--udp-junk-first", "56"}) << 1;
+}
+
+void TestLanNetnsLink::answerShapes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, modules);
+    StartSim(1, args);
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleCount(), modules);
+    QCOMPARE(FLink->ModuleField(1, 0), ModuleMAC(1));
+}
+
+void TestLanNetnsLink::directedSearchAsksOnlyThatAddress()
+{
+    StartSim(1, ModuleArgs(1, "A"));
+    StartSim(2, ModuleArgs(2, "B"));
+    FLink->setUDPMode(TUDPMode::umNORMAL);
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(2));
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleCount(), 1);
+    QCOMPARE(FLink->ModuleField(1, 6), QStringLiteral("B"));
+    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 0);
+}
+
+void TestLanNetnsLink::silentAddressTakesFiveAttempts()
+{
+    StartSim(3, ModuleArgs(3, "Mute") + QStringList{"--fault", "udp-search=drop"});
+    FLink->setUDPMode(TUDPMode::umNORMAL);
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(3));
+    QVERIFY(!FLink->SearchDevices());
+    QCOMPARE(CountLines(FRig->SimLog(3), kProbeLine), 5);
+    QCOMPARE(FLink->ModuleCount(), 0);
+    QVERIFY(!FLink->Searching());
+}
+
+// With the shipped 100 ms tick: one attempt lasts 3 s, the whole search 15 s.
+void TestLanNetnsLink::stopDuringFirstAttemptReturnsAtOnce()
+{
+    FLink->setTimings(TLinkTimings{});
+    QElapsedTimer sinceStop;
+    QTimer::singleShot(250, this, [&] {
+        QVERIFY(FLink->Searching());
+        FLink->CancelSearch();
+        sinceStop.start();
+    });
+    QVERIFY(!FLink->SearchDevices());
+    QVERIFY(sinceStop.isValid());
+    QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+    QVERIFY(!FLink->Searching()); // so a new search may start
+}
+
+void TestLanNetnsLink::progressTextsSpin()
+{
+    StartSim(1, ModuleArgs(1, "A"));
+    QVERIFY(FLink->SearchDevices());
+    QVERIFY(FProgress.size() >= 4);
+    QCOMPARE(FProgress.mid(0, 4), (QStringList{"0 Searching TCP control device .../",
+                                               "0 Searching TCP control device ...-",
+                                               "0 Searching TCP control device ...\\",
+                                               "0 Searching TCP control device ...|"}));
+}
+
+void TestLanNetnsLink::configResults_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("result");
+    QTest::newRow("0 configured") << "00" << int(TConfigResult::Configured);
+    QTest::newRow("0x30 conflict") << "30" << int(TConfigResult::Conflict);
+    QTest::newRow("0x01 failed") << "01" << int(TConfigResult::Failed);
+}
+
+void TestLanNetnsLink::configResults()
+{
+    QFETCH(QString, status);
+    QFETCH(int, result);
+    StartSim(1, ModuleArgs(1, "A") + QStringList{"--udp-config-status", status});
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    TConfigRequest request;
+    ParseMAC(ModuleMAC(1), request.mac);
+    request.tag = QStringLiteral("Hall");
+    request.ip = {10, 77, 0, 50};
+    request.gateway = {10, 77, 0, 1};
+    request.mask = {255, 255, 255, 0};
+    QCOMPARE(int(FLink->SetModuleConfig(BuildConfigRecord(request))), result);
+    QVERIFY(!FLink->Configuring());
+    const QStringList log = FRig->SimLog(1);
+    QCOMPARE(CountLines(log, kConfigLine), 2); // broadcast, then directed; never repeated
+    const QByteArray sent = QByteArray::fromHex(log.last().mid(kConfigLine.size()).toLatin1());
+    QCOMPARE(uint8_t(sent[ConfigAt::Status]), uint8_t(0xFF));
+    TModuleConfig sentRecord{};
+    std::copy(sent.begin(), sent.end(), sentRecord.begin());
+    QCOMPARE(uint8_t(sent[ConfigAt::Checksum]), ConfigChecksum(sentRecord));
+    if (result == int(TConfigResult::Configured)) {
+        QCOMPARE(ConfigIPText(FLink->ConfigRecord()), QStringLiteral("10.77.0.50"));
+        QCOMPARE(ConfigMACText(FLink->ConfigRecord()), ModuleMAC(1));
+    }
+    QVERIFY(FProgress.contains(QStringLiteral("1 Setting TCP control configuration .../")));
+}
+
+void TestLanNetnsLink::configToOwnAddressSendsNothing()
+{
+    const QString own = TCOMControl::LocalIP();
+    if (own.isEmpty())
+        QSKIP("this computer's name has no IPv4 address");
+    StartSim(1, ModuleArgs(1, "A"));
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    TConfigRequest request;
+    ParseMAC(ModuleMAC(1), request.mac);
+    TIPParts parts;
+    QVERIFY(SplitIP(own, parts));
+    for (size_t i = 0; i < 4; ++i)
+        request.ip[i] = OctetValue(parts[i]);
+    QCOMPARE(FLink->SetModuleConfig(BuildConfigRecord(request)), TConfigResult::Conflict);
+    QTest::qWait(100);
+    QCOMPARE(CountLines(FRig->SimLog(1), kConfigLine), 0);
+    QVERIFY(!FLink->Configuring());
+}
+
+void TestLanNetnsLink::configWithoutAnswerFails()
+{
+    StartSim(1, ModuleArgs(1, "A") + QStringList{"--fault", "udp-config=drop"});
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    TConfigRequest request;
+    ParseMAC(ModuleMAC(1), request.mac);
+    request.autoIP = true;
+    QCOMPARE(FLink->SetModuleConfig(BuildConfigRecord(request)), TConfigResult::Failed);
+    QCOMPARE(CountLines(FRig->SimLog(1), kConfigLine), 2);
+    QVERIFY(!FLink->Configuring());
+}
+
+void TestLanNetnsLink::pingSeesWhoAnswers()
+{
+    QVERIFY(FRig->SetEchoIgnored(2, true));
+    TPinger pinger(FFlags);
+    pinger.setTimings(FastPing());
+    QStringList log;
+    connect(&pinger, &TPinger::log, this, [&](const QString &text) { log << text; });
+
+    pinger.setTargetIP(TNetnsRig::ModuleAddress(1));
+    QVERIFY(pinger.Ping());
+    QCOMPARE(log.value(1), QStringLiteral("ping ok -> ") + TNetnsRig::ModuleAddress(1));
+    QVERIFY(log.value(0).startsWith(QStringLiteral("Reply from %1: size=32 time=").arg(TNetnsRig::ModuleAddress(1))));
+
+    log.clear();
+    pinger.setTargetIP(TNetnsRig::ModuleAddress(2));
+    QVERIFY(!pinger.Ping());
+    QCOMPARE(pinger.PingState(), TPinger::TPingState::TimedOut);
+    QCOMPARE(log, QStringList(3, QStringLiteral("time out -> ") + TNetnsRig::ModuleAddress(2)));
+
+    log.clear();
+    pinger.setTargetIP(QStringLiteral("not an address"));
+    QVERIFY(!pinger.Ping());
+    QCOMPARE(pinger.PingState(), TPinger::TPingState::InvalidHost);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestLanNetnsLink test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_lannetns_link.moc"
