@@ -1,0 +1,192 @@
+#include "presetspanel.h"
+
+#include "commandhost.h"
+#include "dialogs.h"
+#include "presettingedit.h"
+#include "presetvalue.h"
+#include "profilefile.h"
+#include "routingbutton.h"
+#include "routingview.h"
+#include "sharedflags.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+const QString kNameSection = QStringLiteral("Pre-Setting name");
+const QString kNameKey = QStringLiteral("Setting%1");
+const QString kValueSection = QStringLiteral("Pre-Setting value");
+const QString kValueKey = QStringLiteral("value%1");
+const QString kDefaultName = QStringLiteral("Setting%1");
+const QString kSelectItem = QStringLiteral("Please select item.");
+// Entries past the eighth are kept with the row's name item, unseen and unused.
+constexpr int kExtraEntriesRole = Qt::UserRole;
+
+constexpr int kNameColumnWidth = 125;
+constexpr int kOutputColumnWidth = 90;
+constexpr int kRowHeight = 24;
+constexpr QRect kListPlace{12, 24, 851, 222};
+constexpr QRect kEditPlace{880, 60, 89, 33};
+constexpr QRect kSetPlace{880, 120, 89, 33};
+} // namespace
+
+TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
+                             const TPortTagSource &tags, TCommandHost &host, TSharedFlags &flags,
+                             TDialogs &dialogs, QWidget *parent)
+    : QGroupBox(QStringLiteral("Pre-Settings"), parent), FView(view), FEditor(editor), FTags(tags),
+      FHost(host), FFlags(flags), FDialogs(dialogs)
+{
+    setObjectName(QStringLiteral("gbPreSettings"));
+
+    FList = new QTableWidget(kPresetCount, 1 + PresetOutputCount, this);
+    FList->setObjectName(QStringLiteral("lvPreSetting"));
+    FList->setGeometry(kListPlace);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setShowGrid(true);
+    FList->verticalHeader()->hide();
+    FList->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    QStringList headers{QStringLiteral("Name")};
+    for (int k = 1; k <= PresetOutputCount; ++k)
+        headers << QStringLiteral("Output%1").arg(k);
+    FList->setHorizontalHeaderLabels(headers);
+    for (int row = 0; row < kPresetCount; ++row)
+        SetPreset(row, kDefaultName.arg(row + 1), ParsePresetValue(QString()));
+    LayOutColumns();
+    connect(FList, &QTableWidget::cellDoubleClicked, this, [this] { btnPreEditClick(); });
+
+    FEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    FEdit->setObjectName(QStringLiteral("btnPreEdit"));
+    FEdit->setGeometry(kEditPlace);
+    connect(FEdit, &QPushButton::clicked, this, &TPresetsPanel::btnPreEditClick);
+    FSet = new QPushButton(QStringLiteral("&Set"), this);
+    FSet->setObjectName(QStringLiteral("btnSet"));
+    FSet->setGeometry(kSetPlace);
+    connect(FSet, &QPushButton::clicked, this, &TPresetsPanel::btnSetClick);
+
+    view.TrackPointerElsewhere(this);
+    view.TrackPointerElsewhere(FList);
+    view.TrackPointerElsewhere(FList->viewport());
+}
+
+void TPresetsPanel::LayOutColumns()
+{
+    QHeaderView *header = FList->horizontalHeader();
+    header->setMinimumSectionSize(std::min(kNameColumnWidth, kOutputColumnWidth));
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setStretchLastSection(false);
+    for (int column = 0; column < FList->columnCount(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        FList->setColumnWidth(column, column == 0 ? kNameColumnWidth : kOutputColumnWidth);
+    }
+}
+
+int TPresetsPanel::SelectedRow() const
+{
+    const QModelIndexList rows = FList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TPresetsPanel::SelectFirstIfNone()
+{
+    if (FList->rowCount() > 0 && SelectedRow() < 0)
+        FList->selectRow(0);
+}
+
+QString TPresetsPanel::PresetName(int row) const
+{
+    return FList->item(row, 0)->text();
+}
+
+QStringList TPresetsPanel::PresetEntries(int row) const
+{
+    QStringList entries;
+    for (int k = 1; k <= PresetOutputCount; ++k)
+        entries << FList->item(row, k)->text();
+    return entries + FList->item(row, 0)->data(kExtraEntriesRole).toStringList();
+}
+
+void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &entries)
+{
+    auto makeItem = [](const QString &text) {
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        return item;
+    };
+    QTableWidgetItem *nameItem = makeItem(name);
+    nameItem->setData(kExtraEntriesRole, entries.mid(PresetOutputCount));
+    FList->setItem(row, 0, nameItem);
+    for (int k = 1; k <= PresetOutputCount; ++k)
+        FList->setItem(row, k, makeItem(entries.value(k - 1)));
+}
+
+void TPresetsPanel::LoadPresets(const TProfileFile &file)
+{
+    FList->clearSelection();
+    for (int row = 0; row < kPresetCount; ++row) {
+        const int k = row + 1;
+        SetPreset(row, file.ReadString(kNameSection, kNameKey.arg(k), kDefaultName.arg(k)),
+                  ParsePresetValue(file.ReadString(kValueSection, kValueKey.arg(k))));
+    }
+}
+
+void TPresetsPanel::SavePresets(TProfileFile &file) const
+{
+    for (int row = 0; row < kPresetCount; ++row) {
+        const int k = row + 1;
+        file.WriteString(kNameSection, kNameKey.arg(k), PresetName(row));
+        file.WriteString(kValueSection, kValueKey.arg(k), FormatPresetValue(PresetEntries(row)));
+    }
+}
+
+bool TPresetsPanel::RequireSelection()
+{
+    if (SelectedRow() >= 0)
+        return true;
+    FDialogs.Information(kSelectItem);
+    return false;
+}
+
+void TPresetsPanel::btnPreEditClick()
+{
+    if (!RequireSelection())
+        return;
+    const int row = SelectedRow();
+    QString name = PresetName(row);
+    QStringList entries = PresetEntries(row);
+    if (FEditor.EditPreset(name, entries, FTags))
+        SetPreset(row, name, entries);
+}
+
+void TPresetsPanel::btnSetClick()
+{
+    if (!RequireSelection())
+        return;
+    const int row = SelectedRow();
+    FFlags.RouteFailed = false;
+    for (int k = 1; k <= PresetOutputCount; ++k) {
+        const QString entry = FList->item(row, k)->text();
+        bool isNumber = false;
+        const int n = entry.toInt(&isNumber, 10);
+        if (!isNumber) {
+            FFlags.RouteFailed = true;
+            FDialogs.Error(QStringLiteral("'%1' is not a valid integer value").arg(entry));
+            return;
+        }
+        TRoutingButton *button = FView.FindInputButton(k, n);
+        if (!button) {
+            // No button stands for that input: stop here, as a failed command would.
+            FFlags.RouteFailed = true;
+            FHost.SetStatusText(spNotice,
+                                QStringLiteral("Pre-Setting stopped at Output%1: no input %2")
+                                    .arg(k)
+                                    .arg(n));
+            return;
+        }
+        FView.sbSetInputClick(button);
+        if (FFlags.RouteFailed)
+            return;
+    }
+}
