@@ -5,8 +5,10 @@
 #include "advancedtab.h"
 #include "connection.h"
 #include "devicestatus.h"
+#include "edidtab.h"
 #include "fwupgradetab.h"
 #include "generaltab.h"
+#include "porttagsource.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -35,7 +37,18 @@ void TForm1::CreateTabs()
     FTabPages[size_t(TTab::Setting)] = emptyPage("tsSetting");
 
     // EDID control: fills ShowSteps.ResetEDIDGrid, SettingsParts.EDID and FTabShown[EDIDCtrl].
-    FTabPages[size_t(TTab::EDIDCtrl)] = emptyPage("tsEDIDCtrl");
+    // The tags come from whatever page the Port Tag tab is, once it is a tag source.
+    auto *edid = new TEdidTab(*FCom, FFlags, *this, FDialogs, [this](bool input, int k) {
+        const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
+        if (!tags)
+            return QString();
+        return input ? tags->InputTag(k) : tags->OutputTag(k);
+    });
+    FTabPages[size_t(TTab::EDIDCtrl)] = edid;
+    ShowSteps.ResetEDIDGrid = [edid] { edid->ResetEDIDContent(); };
+    SettingsParts.EDID = {[edid](TProfileFile &ini) { edid->LoadSettings(ini); },
+                          [edid](TProfileFile &ini) { edid->SaveSettings(ini); }};
+    FTabShown[size_t(TTab::EDIDCtrl)] = [edid] { edid->tsEDIDCtrlShow(); };
 
     // Advanced: the four switches (this folder); the TCP module groups of the LAN part go in
     // with FAdvanced->AddModuleGroup(...).

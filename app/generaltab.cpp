@@ -18,8 +18,9 @@ const QRect kDevInfoPlace(584, 0, 409, 265);
 const QRect kPowerPlace(584, 400, kPowerGlyphSize, kPowerGlyphSize);
 constexpr int kNoteLeft = 584;
 constexpr std::array<int, 4> kNoteTops{320, 336, 352, 368};
-constexpr int kNoteWidth = 430;
+constexpr int kNoteWidth = 436;
 constexpr int kNoteHeight = 18;
+constexpr qreal kNoteLetterSpacing = -0.3;
 
 constexpr int kInfoTop = 88;       // first connection label row in the information box
 constexpr int kInfoRowStep = 20;
@@ -149,6 +150,8 @@ void TGeneralTab::BuildNotes()
         note->setGeometry(kNoteLeft, kNoteTops[i], kNoteWidth, kNoteHeight);
         QFont bold = note->font();
         bold.setBold(true);
+        // The stand-in serif face runs a little wider than the one these lines were set for.
+        bold.setLetterSpacing(QFont::AbsoluteSpacing, kNoteLetterSpacing);
         note->setFont(bold);
         lblNotes[i] = note;
     }

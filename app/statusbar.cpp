@@ -3,11 +3,13 @@
 #include "apptexts.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
 #include <thread>
 
 namespace {
 constexpr std::array<int, 5> kPanelWidths{185, 235, 300, 135, 50};
 constexpr int kPanelCount = int(kPanelWidths.size());
+constexpr int kPanelBorder = 1;
 } // namespace
 
 TActivityPanel::TActivityPanel(const TSharedFlags &flags, QWidget *parent)
@@ -29,10 +31,13 @@ QColor TActivityPanel::Foreground() const
 
 void TActivityPanel::paintEvent(QPaintEvent *)
 {
+    // The border is the status bar's, like the other panels'; the phase colours fill inside it.
     QPainter painter(this);
-    painter.fillRect(rect(), Background());
+    qDrawShadePanel(&painter, rect(), palette(), true, kPanelBorder);
+    const QRect inner = rect().adjusted(kPanelBorder, kPanelBorder, -kPanelBorder, -kPanelBorder);
+    painter.fillRect(inner, Background());
     painter.setPen(Foreground());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, FText);
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, FText);
 }
 
 TStatusBar::TStatusBar(TSharedFlags &flags, QWidget *parent)
