@@ -65,6 +65,14 @@ public:
     void tmrTimer();
     void ControllerMessage(int number, int wParam, int lParam, const QString &text);
 
+    // What the LAN parts (device group, configuration flow) ask of the window.
+    void DisconnectLink(); // the Connect button's action while the link is up
+    void ClearPortTags();
+    void LoadPortTags(); // the tags of the link's control mode and the current device MAC
+    void ApplyControlMode(bool busy); // with the link's current control mode
+    bool LANModeSelected() const;
+    bool GeneralTabActive() const;
+
     // Shortens the activity panel's blink for tests; the shipped step is 350 ms.
     void setBlinkStep(std::chrono::milliseconds step);
     QTimer &Clock() { return tmr; }
