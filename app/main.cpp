@@ -1,5 +1,6 @@
 // matrix-controller: the desktop program.
 #include "appwindows.h"
+#include "apptexts.h"
 #include "dialogs.h"
 #include "form1.h"
 
@@ -9,7 +10,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("8x8 HDMI Matrix Controller"));
+    // Message boxes carry the window's caption; the window title then needs no suffix.
+    QApplication::setApplicationDisplayName(AppText::Caption + AppText::Version);
 
     TQtDialogs dialogs(nullptr);
     TAppWindows windows(dialogs, QCoreApplication::applicationDirPath());
