@@ -13,12 +13,15 @@ const QString kBusyText = QStringLiteral("In processing, command ignored");
 const QString kRebootingMark = QStringLiteral("System rebooting");
 constexpr int kRebootLineReplace = 1;
 
-int High(int word) { return HighByte(uint16_t(word)); }
-int Low(int word) { return LowByte(uint16_t(word)); }
+int High(int word) {
+    return HighByte(uint16_t(word));
+}
+int Low(int word) {
+    return LowByte(uint16_t(word));
+}
 } // namespace
 
-void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const QString &text)
-{
+void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const QString &text) {
     switch (number) {
     case Msg::PartRefused:
         FView.AddLine(QStringLiteral("Write to Part_%1.%2.%3.%4 failed")
@@ -30,8 +33,8 @@ void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const Q
         break;
     case Msg::FirmwareProgress:
         if (lParam != FLastProgress) {
-            FView.SetGauge(QStringLiteral("Upgrading Part_%1.%2").arg(High(wParam)).arg(Low(wParam)),
-                           lParam);
+            FView.SetGauge(
+                QStringLiteral("Upgrading Part_%1.%2").arg(High(wParam)).arg(Low(wParam)), lParam);
             FLastProgress = lParam;
         }
         break;
@@ -51,8 +54,7 @@ void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const Q
     }
 }
 
-TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
-{
+TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath) {
     if (packagePath.isEmpty())
         return TOutcome::NotStarted;
     if (!QFileInfo(packagePath).isFile()) {
@@ -97,8 +99,7 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
 }
 
 TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &package,
-                                                           TCommandReply &reply)
-{
+                                                           TCommandReply &reply) {
     TPackageReader reader(package);
     bool anyRefused = false;
     do {
@@ -138,8 +139,8 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &pac
         if (reply.Ok) {
             if (FUpgradeFailed) {
                 anyRefused = true;
-                FHost.SetStatusText(spActivity, QStringLiteral("Write ") + name +
-                                                    QStringLiteral(" failed"), true);
+                FHost.SetStatusText(
+                    spActivity, QStringLiteral("Write ") + name + QStringLiteral(" failed"), true);
             } else {
                 FView.AddLine(name + QStringLiteral(" upgrading complete"));
                 FHost.SetStatusText(spActivity, QStringLiteral("Done"));
@@ -155,8 +156,7 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &pac
     return anyRefused ? TOutcome::PartsRefused : TOutcome::Succeeded;
 }
 
-TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Reboot(TCommandReply &reply)
-{
+TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Reboot(TCommandReply &reply) {
     TCommandReply rebootReply; // the matrix may reboot before it answers
     FHost.SendCommand(QStringLiteral("Reboot system ..."), Cmd::Reboot(), rebootReply);
     FFlags.CommandIdle = false;

@@ -43,8 +43,7 @@ const std::array<TRowTexts, kMcuCount> kRowTexts{{
      "Panel Ver2", "leSlave3FWVer2"},
 }};
 
-int RowOfNumber(int number)
-{
+int RowOfNumber(int number) {
     if (number == kMainNumber)
         return 0;
     const int slave = number - kFirstSlaveNumber + 1;
@@ -55,8 +54,7 @@ int RowOfNumber(int number)
 TMergeFWBox::TMergeFWBox(TDialogs &dialogs, TMessageLog &log, QString &firmwareFolder,
                          QWidget *parent)
     : QGroupBox(QStringLiteral("Merge FW"), parent), FDialogs(dialogs), FLog(log),
-      FFirmwareFolder(firmwareFolder)
-{
+      FFirmwareFolder(firmwareFolder) {
     setObjectName(QStringLiteral("gbMergeFW"));
     for (int n = 0; n < kMcuCount; ++n)
         BuildRow(TMcu(n), kFirstRowTop + n * kRowHeight);
@@ -66,8 +64,7 @@ TMergeFWBox::TMergeFWBox(TDialogs &dialogs, TMessageLog &log, QString &firmwareF
     connect(btnMerge, &QPushButton::clicked, this, &TMergeFWBox::btnMergeClick);
 }
 
-void TMergeFWBox::BuildRow(TMcu mcu, int top)
-{
+void TMergeFWBox::BuildRow(TMcu mcu, int top) {
     const TRowTexts &t = kRowTexts[size_t(mcu)];
     TRow &row = FRows[size_t(mcu)];
     row.open = new QPushButton(QLatin1String(t.button), this);
@@ -78,7 +75,8 @@ void TMergeFWBox::BuildRow(TMcu mcu, int top)
     row.path->setGeometry(kLeft, top + kFieldHeight + 4, kPathWidth, kFieldHeight);
 
     // Digits only, at most three: the merge reads them as a version number 0..255.
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    auto *digits =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     const auto versionField = [&](const char *label, const char *name, int left) {
         auto *caption = new QLabel(QLatin1String(label), this);
         caption->setGeometry(left, top + 2 * (kFieldHeight + 4), kVersionLabelWidth, kFieldHeight);
@@ -98,18 +96,17 @@ void TMergeFWBox::BuildRow(TMcu mcu, int top)
         connect(row.open, &QPushButton::clicked, this, &TMergeFWBox::btnOpenMainClick);
     } else {
         const int number = kFirstSlaveNumber + int(mcu) - 1;
-        connect(row.open, &QPushButton::clicked, this, [this, number] { btnOpenSlaveClick(number); });
+        connect(row.open, &QPushButton::clicked, this,
+                [this, number] { btnOpenSlaveClick(number); });
     }
 }
 
-QLineEdit *TMergeFWBox::FindPathEdit(int number) const
-{
+QLineEdit *TMergeFWBox::FindPathEdit(int number) const {
     const int row = RowOfNumber(number);
     return row < 0 ? nullptr : FRows[size_t(row)].path;
 }
 
-void TMergeFWBox::Browse(QLineEdit *field)
-{
+void TMergeFWBox::Browse(QLineEdit *field) {
     const QString folder =
         FFirmwareFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FFirmwareFolder;
     const QString path = FDialogs.OpenFileName(QStringLiteral("Open"), kImageFilter, folder);
@@ -119,16 +116,16 @@ void TMergeFWBox::Browse(QLineEdit *field)
     field->end(false);
 }
 
-void TMergeFWBox::btnOpenMainClick() { Browse(FindPathEdit(kMainNumber)); }
+void TMergeFWBox::btnOpenMainClick() {
+    Browse(FindPathEdit(kMainNumber));
+}
 
-void TMergeFWBox::btnOpenSlaveClick(int number)
-{
+void TMergeFWBox::btnOpenSlaveClick(int number) {
     if (QLineEdit *field = FindPathEdit(number))
         Browse(field);
 }
 
-void TMergeFWBox::btnMergeClick()
-{
+void TMergeFWBox::btnMergeClick() {
     TMergeSources sources;
     for (size_t n = 0; n < sources.size(); ++n)
         sources[n] = {FRows[n].path->text(), FRows[n].version1->text(), FRows[n].version2->text()};

@@ -20,8 +20,7 @@ struct TNotice {
     QString text;
 };
 
-inline TLinkTimings ShortTimings()
-{
+inline TLinkTimings ShortTimings() {
     TLinkTimings t;
     t.pollInterval = std::chrono::milliseconds(1);
     t.retryPause = std::chrono::milliseconds(1);
@@ -33,8 +32,8 @@ inline TLinkTimings ShortTimings()
 
 class TFwSimFixture {
 public:
-    explicit TFwSimFixture(TLinkKind kind, const QStringList &faults = {}, int rebootSilenceMs = 50)
-    {
+    explicit TFwSimFixture(TLinkKind kind, const QStringList &faults = {},
+                           int rebootSilenceMs = 50) {
         mxsim::SimOptions options;
         options.tcp = kind == TLinkKind::Tcp;
         options.tcpPort = 0;
@@ -54,17 +53,16 @@ public:
             link.setComPort(sim->ptyPath());
         }
         link.setTimings(ShortTimings());
-        QObject::connect(&link, &TCOMControl::message, &link,
-                         [this](int n, int w, int l, const QString &t) {
-                             if (n != Msg::FrameTrace && n != Msg::ByteDump && n != Msg::BytesReceived)
-                                 notices.append({n, w, l, t});
-                         });
+        QObject::connect(
+            &link, &TCOMControl::message, &link, [this](int n, int w, int l, const QString &t) {
+                if (n != Msg::FrameTrace && n != Msg::ByteDump && n != Msg::BytesReceived)
+                    notices.append({n, w, l, t});
+            });
     }
 
     bool connect() { return link.Connect(); }
 
-    QList<TNotice> noticesOf(int number) const
-    {
+    QList<TNotice> noticesOf(int number) const {
         QList<TNotice> found;
         for (const TNotice &n : notices)
             if (n.number == number)
@@ -72,16 +70,14 @@ public:
         return found;
     }
     // The block packets the simulator received, in order.
-    QList<QByteArray> blocks() const
-    {
+    QList<QByteArray> blocks() const {
         QList<QByteArray> found;
         for (const mxsim::RxRecord &r : sim->received())
             if (r.kind == mxsim::RxRecord::Kind::Block)
                 found << r.bytes;
         return found;
     }
-    QList<QByteArray> framesWith(uint8_t command, uint8_t subCommand) const
-    {
+    QList<QByteArray> framesWith(uint8_t command, uint8_t subCommand) const {
         QList<QByteArray> found;
         for (const QByteArray &f : sim->receivedFrames())
             if (uint8_t(f[2]) == command && uint8_t(f[3]) == subCommand)
@@ -95,13 +91,11 @@ public:
     QList<TNotice> notices;
 };
 
-inline uint16_t WordAt(const QByteArray &b, int offset)
-{
+inline uint16_t WordAt(const QByteArray &b, int offset) {
     return uint16_t(uint8_t(b[offset]) | (uint8_t(b[offset + 1]) << 8));
 }
 
-inline QByteArray TestImage(int size, int seed = 1)
-{
+inline QByteArray TestImage(int size, int seed = 1) {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 31 + seed * 7 + (i >> 8)) & 0xFF);

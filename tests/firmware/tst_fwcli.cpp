@@ -16,18 +16,17 @@ struct Run {
     QString err;
 };
 
-Run Matrixctl(const QStringList &args, int timeoutMs = 30000)
-{
+Run Matrixctl(const QStringList &args, int timeoutMs = 30000) {
     QProcess p;
     p.start(QStringLiteral(MX_BINARY_DIR "/cli/matrixctl"), args);
     if (!p.waitForFinished(timeoutMs))
         return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+    return {p.exitCode(),
+            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
-{
+QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data) {
     const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
@@ -35,8 +34,7 @@ QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &d
     return path;
 }
 
-QByteArray Image(int size, int seed)
-{
+QByteArray Image(int size, int seed) {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 13 + seed) & 0xFF);
@@ -53,15 +51,14 @@ private slots:
     void badPackageSendsNothing();
 };
 
-void TestFwCli::mergeThenInfo()
-{
+void TestFwCli::mergeThenInfo() {
     QTemporaryDir dir;
     const QString main = Write(dir, "main.bin", Image(1000, 1));
     const QString slave = Write(dir, "slave.bin", Image(300, 2));
     const QString out = dir.filePath("out");
     QVERIFY(QDir().mkpath(out));
-    const Run merged = Matrixctl({"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4",
-                                  "--out-dir", out});
+    const Run merged = Matrixctl(
+        {"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4", "--out-dir", out});
     QCOMPARE(merged.code, 0);
     const QString package = out + "/Quorvale_MM2.0_MS1.4.fw";
     QCOMPARE(merged.out, (QStringList{"Main MCU firmware: " + main + " loaded",
@@ -71,8 +68,8 @@ void TestFwCli::mergeThenInfo()
                                       "Firmware merged complete, save to file: " + package}));
 
     // Without --force and without a terminal to ask, an existing package is kept.
-    const Run again = Matrixctl({"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4",
-                                 "--out-dir", out});
+    const Run again = Matrixctl(
+        {"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4", "--out-dir", out});
     QCOMPARE(again.code, 1);
     QCOMPARE(again.out.last(), QString("Save canceled"));
     QVERIFY(again.err.contains("exists, overwrite it?"));
@@ -80,13 +77,14 @@ void TestFwCli::mergeThenInfo()
     const Run info = Matrixctl({"fw-info", package});
     QCOMPARE(info.code, 0);
     QCOMPARE(info.out.size(), 2);
-    QVERIFY(info.out[0].startsWith("offset 0: Part_1.1.2.0  type 1  index 1  version 2.0  length 1000"));
-    QVERIFY(info.out[1].startsWith("offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
+    QVERIFY(info.out[0].startsWith(
+        "offset 0: Part_1.1.2.0  type 1  index 1  version 2.0  length 1000"));
+    QVERIFY(info.out[1].startsWith(
+        "offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
     QVERIFY(info.out[1].endsWith("ok"));
 }
 
-void TestFwCli::infoFindsBadHeader()
-{
+void TestFwCli::infoFindsBadHeader() {
     QTemporaryDir dir;
     QByteArray package = TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 10).toByteArray() +
                          ScrambleImage(Image(10, 3));
@@ -98,8 +96,7 @@ void TestFwCli::infoFindsBadHeader()
     QVERIFY(info.out[1].contains("BAD"));
 }
 
-void TestFwCli::upgradeOverThePty()
-{
+void TestFwCli::upgradeOverThePty() {
     mxsim::SimOptions options;
     options.tcp = false;
     options.pty = true;
@@ -110,11 +107,11 @@ void TestFwCli::upgradeOverThePty()
 
     QTemporaryDir dir;
     const QByteArray image = Image(700, 4);
-    const QByteArray package = TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 4, 700).toByteArray() +
-                               ScrambleImage(image);
+    const QByteArray package =
+        TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 4, 700).toByteArray() + ScrambleImage(image);
     // The shipped reboot grace (10 s) runs: the command line keeps the program's timings.
-    const Run run = Matrixctl({"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)},
-                              60000);
+    const Run run = Matrixctl(
+        {"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)}, 60000);
     QCOMPARE(run.code, 0);
     QCOMPARE(run.out, (QStringList{"Upgrading Part_2.1.1.4 ...", "Part_2.1.1.4 upgrading complete",
                                    "System rebooting, please wait .../", "System reboot ok",
@@ -126,8 +123,7 @@ void TestFwCli::upgradeOverThePty()
     QCOMPARE(sim.sim()->state().reboots, 1);
 }
 
-void TestFwCli::badPackageSendsNothing()
-{
+void TestFwCli::badPackageSendsNothing() {
     mxsim::SimOptions options;
     options.tcpPort = 0;
     mxsim::SimulatorThread sim(options);

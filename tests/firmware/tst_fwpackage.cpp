@@ -8,22 +8,19 @@
 #include <QTest>
 
 namespace {
-QString WriteFile(const QString &path, const QByteArray &data)
-{
+QString WriteFile(const QString &path, const QByteArray &data) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
-QByteArray ReadFile(const QString &path)
-{
+QByteArray ReadFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray Pattern(int size, int seed)
-{
+QByteArray Pattern(int size, int seed) {
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + seed) & 0xFF);
@@ -37,8 +34,7 @@ struct MergeRecorder {
     QStringList errors;
     bool overwrite = false;
 
-    TFirmwareMerge make()
-    {
+    TFirmwareMerge make() {
         return TFirmwareMerge({[this](const QString &l) { lines << l; },
                                [this](const QString &q) {
                                    questions << q;
@@ -71,14 +67,13 @@ private slots:
     void announceFrameAndPartName();
 };
 
-void TestFwPackage::panelOnlyPackage()
-{
+void TestFwPackage::panelOnlyPackage() {
     QTemporaryDir dir;
     const QByteArray image = Pattern(300, 3);
     TMergeSources sources;
-    sources[size_t(TMcu::Panel)] = {QStringLiteral("  ") + WriteFile(dir.filePath("panel.bin"), image) +
-                                        QStringLiteral(" "),
-                                    QStringLiteral("1"), QStringLiteral("5")};
+    sources[size_t(TMcu::Panel)] = {
+        QStringLiteral("  ") + WriteFile(dir.filePath("panel.bin"), image) + QStringLiteral(" "),
+        QStringLiteral("1"), QStringLiteral("5")};
     QString folder;
     MergeRecorder rec;
     TFirmwareMerge merge = rec.make();
@@ -107,21 +102,19 @@ void TestFwPackage::panelOnlyPackage()
     QVERIFY(rec.questions.isEmpty());
 }
 
-void TestFwPackage::packageNaming_data()
-{
+void TestFwPackage::packageNaming_data() {
     QTest::addColumn<QStringList>("versions"); // "v1.v2" per MCU, empty = no image
     QTest::addColumn<QString>("name");
-    QTest::newRow("main 2.0 + slave1 1.4") << QStringList{"2.0", "1.4", "", ""}
-                                           << "Quorvale_MM2.0_MS1.4.fw";
-    QTest::newRow("main 1.2 + panel 3.10") << QStringList{"1.2", "", "", "3.10"}
-                                           << "Quorvale_MM1.2_PNL3.10.fw";
+    QTest::newRow("main 2.0 + slave1 1.4")
+        << QStringList{"2.0", "1.4", "", ""} << "Quorvale_MM2.0_MS1.4.fw";
+    QTest::newRow("main 1.2 + panel 3.10")
+        << QStringList{"1.2", "", "", "3.10"} << "Quorvale_MM1.2_PNL3.10.fw";
     QTest::newRow("ir only") << QStringList{"", "", "7.1", ""} << "Quorvale_ir7.1.fw";
     QTest::newRow("all four") << QStringList{"1.0", "2.0", "3.0", "4.0"}
                               << "Quorvale_MM1.0_MS2.0_ir3.0_PNL4.0.fw";
 }
 
-void TestFwPackage::packageNaming()
-{
+void TestFwPackage::packageNaming() {
     QFETCH(QStringList, versions);
     QFETCH(QString, name);
     QTemporaryDir dir;
@@ -141,8 +134,7 @@ void TestFwPackage::packageNaming()
     QVERIFY(QFile::exists(dir.filePath(name)));
 }
 
-void TestFwPackage::versionNormalising_data()
-{
+void TestFwPackage::versionNormalising_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("999") << "999" << 255;
@@ -157,15 +149,13 @@ void TestFwPackage::versionNormalising_data()
     QTest::newRow("plain") << "42" << 42;
 }
 
-void TestFwPackage::versionNormalising()
-{
+void TestFwPackage::versionNormalising() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(NormaliseVersion(text), value);
 }
 
-void TestFwPackage::mergeWritesNormalisedVersionsBack()
-{
+void TestFwPackage::mergeWritesNormalisedVersionsBack() {
     QTemporaryDir dir;
     TMergeSources sources;
     sources[size_t(TMcu::Main)] = {WriteFile(dir.filePath("m.bin"), "x"), "999", ""};
@@ -180,8 +170,7 @@ void TestFwPackage::mergeWritesNormalisedVersionsBack()
     QCOMPARE(package.mid(134, 4), QByteArray::fromHex("FF000000"));
 }
 
-void TestFwPackage::zeroLengthImage()
-{
+void TestFwPackage::zeroLengthImage() {
     QTemporaryDir dir;
     TMergeSources sources;
     sources[size_t(TMcu::Slave1)] = {WriteFile(dir.filePath("empty.bin"), {}), "1", "0"};
@@ -200,8 +189,7 @@ void TestFwPackage::zeroLengthImage()
     QVERIFY(reader.AtEnd());
 }
 
-void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
-{
+void TestFwPackage::everyHeaderSumsToZeroAndReadsBack() {
     QTemporaryDir dir;
     TMergeSources sources;
     QList<QByteArray> images;
@@ -233,8 +221,7 @@ void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
     QVERIFY(reader.AtEnd());
 }
 
-void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32()
-{
+void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32() {
     // A zero byte scrambles to twice its key character, so the key in use can be read off.
     const QByteArray key = "7B1E40C9D2A65F38E04C91B7A63D5E20";
     const QByteArray stored = ScrambleImage(QByteArray(70, '\0'));
@@ -261,8 +248,7 @@ void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32()
     QCOMPARE(uint8_t(package[second]), uint8_t(2 * '7'));
 }
 
-void TestFwPackage::unscrambleUndoesScramble()
-{
+void TestFwPackage::unscrambleUndoesScramble() {
     auto *rng = QRandomGenerator::global();
     for (int round = 0; round < 20; ++round) {
         QByteArray image(int(rng->bounded(2000)), Qt::Uninitialized);
@@ -276,8 +262,7 @@ void TestFwPackage::unscrambleUndoesScramble()
     QCOMPARE(UnscrambleImage(ScrambleImage(all)), all);
 }
 
-void TestFwPackage::missingImageIsReportedOthersMerged()
-{
+void TestFwPackage::missingImageIsReportedOthersMerged() {
     QTemporaryDir dir;
     TMergeSources sources;
     const QString missing = dir.filePath("gone.bin");
@@ -292,8 +277,7 @@ void TestFwPackage::missingImageIsReportedOthersMerged()
     QCOMPARE(merge.PackagePath(), dir.filePath("Quorvale_ir2.3.fw"));
 }
 
-void TestFwPackage::nothingToMergeWritesNothing()
-{
+void TestFwPackage::nothingToMergeWritesNothing() {
     QTemporaryDir dir;
     TMergeSources sources;
     sources[1] = {"   ", "1", "0"};
@@ -306,8 +290,7 @@ void TestFwPackage::nothingToMergeWritesNothing()
     QCOMPARE(sources[1].path, QString());
 }
 
-void TestFwPackage::overwriteQuestion()
-{
+void TestFwPackage::overwriteQuestion() {
     QTemporaryDir dir;
     const QString target = WriteFile(dir.filePath("Quorvale_MS1.0.fw"), "old");
     TMergeSources sources;
@@ -329,8 +312,7 @@ void TestFwPackage::overwriteQuestion()
     QCOMPARE(yes.lines.last(), "Firmware merged complete, save to file: " + target);
 }
 
-void TestFwPackage::unwritableFolderFails()
-{
+void TestFwPackage::unwritableFolderFails() {
     QTemporaryDir dir;
     TMergeSources sources;
     sources[0] = {WriteFile(dir.filePath("m.bin"), "m"), "1", "0"};
@@ -342,26 +324,26 @@ void TestFwPackage::unwritableFolderFails()
     QVERIFY(!rec.lines.last().startsWith("Firmware merged complete"));
 }
 
-void TestFwPackage::readerRefusesBadHeaders_data()
-{
+void TestFwPackage::readerRefusesBadHeaders_data() {
     const QByteArray image = Pattern(50, 1);
-    const QByteArray good = TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 50).toByteArray() +
-                            ScrambleImage(image);
+    const QByteArray good =
+        TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 50).toByteArray() + ScrambleImage(image);
     QTest::addColumn<QByteArray>("package");
     QTest::addColumn<int>("result");
     QByteArray badSum = good;
     badSum[142] = char(badSum[142] + 1);
     QTest::newRow("checksum") << badSum << int(TPackageReader::TResult::BadChecksum);
-    QTest::newRow("image cut short") << good.left(143 + 49) << int(TPackageReader::TResult::Truncated);
+    QTest::newRow("image cut short")
+        << good.left(143 + 49) << int(TPackageReader::TResult::Truncated);
     QTest::newRow("length beyond file")
         << TPartHeader::Make(Fw::TPartType::Main, 1, 1, 0, 0xFFFFFFFFu).toByteArray()
         << int(TPackageReader::TResult::Truncated);
-    QTest::newRow("all-zero tail") << QByteArray(20, '\0') << int(TPackageReader::TResult::Truncated);
+    QTest::newRow("all-zero tail")
+        << QByteArray(20, '\0') << int(TPackageReader::TResult::Truncated);
     QTest::newRow("whole") << good << int(TPackageReader::TResult::Ok);
 }
 
-void TestFwPackage::readerRefusesBadHeaders()
-{
+void TestFwPackage::readerRefusesBadHeaders() {
     QFETCH(QByteArray, package);
     QFETCH(int, result);
     TPackageReader reader(package);
@@ -371,14 +353,14 @@ void TestFwPackage::readerRefusesBadHeaders()
         QVERIFY(part.image.isEmpty());
 }
 
-void TestFwPackage::announceFrameAndPartName()
-{
+void TestFwPackage::announceFrameAndPartName() {
     const TPartHeader main = TPartHeader::Make(Fw::TPartType::Main, 1, 2, 0, 1000);
     QCOMPARE(main.PartName(), QString("Part_1.1.2.0"));
     const TCommandFrame frame = main.AnnounceFrame();
     QCOMPARE(frame.toByteArray().left(12), QByteArray::fromHex("A55B 2001 0100 0000 0200 0000"));
     QCOMPARE(frame[12], FrameChecksum(frame));
-    QCOMPARE(TPartHeader::Make(Fw::TPartType::Slave, 3, 1, 5, 0).PartName(), QString("Part_2.3.1.5"));
+    QCOMPARE(TPartHeader::Make(Fw::TPartType::Slave, 3, 1, 5, 0).PartName(),
+             QString("Part_2.3.1.5"));
 }
 
 QTEST_GUILESS_MAIN(TestFwPackage)

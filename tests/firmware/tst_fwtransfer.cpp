@@ -3,11 +3,15 @@
 
 namespace {
 constexpr uint16_t kPartNumber = 3;
-TCommandFrame PlainOpening() { return MakeFrame(0x20, 0x02, kPartNumber, 0, 1, 5); }
-TCommandFrame StagedOpening() { return MakeFrame(0x20, 0x01, 1, 0, 2, 0); }
+TCommandFrame PlainOpening() {
+    return MakeFrame(0x20, 0x02, kPartNumber, 0, 1, 5);
+}
+TCommandFrame StagedOpening() {
+    return MakeFrame(0x20, 0x01, 1, 0, 2, 0);
+}
 
-QByteArray SimImage(const TFwSimFixture &f, const TCommandFrame &opening, bool *complete = nullptr)
-{
+QByteArray SimImage(const TFwSimFixture &f, const TCommandFrame &opening,
+                    bool *complete = nullptr) {
     const QByteArray key = opening.toByteArray().mid(2, 10);
     for (const mxsim::FirmwarePart &p : f.sim->state().firmwareParts) {
         if (p.opening == key) {
@@ -42,8 +46,7 @@ private slots:
     void closingStopsTheTransfer();
 };
 
-void TestFwTransfer::blocksAndMarkers_data()
-{
+void TestFwTransfer::blocksAndMarkers_data() {
     QTest::addColumn<TLinkKind>("kind");
     QTest::addColumn<bool>("staged");
     QTest::addColumn<int>("size");
@@ -55,13 +58,12 @@ void TestFwTransfer::blocksAndMarkers_data()
     QTest::newRow("pty plain 257") << TLinkKind::Pty << false << 257 << split257;
     QTest::newRow("pty staged 256") << TLinkKind::Pty << true << 256 << one256;
     QTest::newRow("tcp staged 257") << TLinkKind::Tcp << true << 257 << split257;
-    QTest::newRow("pty plain 1000")
-        << TLinkKind::Pty << false << 1000 << QList<int>{0xAA, 256, 0xAA, 256, 0xAA, 256, 0x56, 232};
+    QTest::newRow("pty plain 1000") << TLinkKind::Pty << false << 1000
+                                    << QList<int>{0xAA, 256, 0xAA, 256, 0xAA, 256, 0x56, 232};
     QTest::newRow("tcp plain empty") << TLinkKind::Tcp << false << 0 << QList<int>{0x56, 0};
 }
 
-void TestFwTransfer::blocksAndMarkers()
-{
+void TestFwTransfer::blocksAndMarkers() {
     QFETCH(TLinkKind, kind);
     QFETCH(bool, staged);
     QFETCH(int, size);
@@ -104,15 +106,13 @@ void TestFwTransfer::blocksAndMarkers()
     QCOMPARE(f.noticesOf(Msg::FirmwareProgress).last().lParam, 100);
 }
 
-void TestFwTransfer::progressOfThousandBytes_data()
-{
+void TestFwTransfer::progressOfThousandBytes_data() {
     QTest::addColumn<TLinkKind>("kind");
     QTest::newRow("tcp") << TLinkKind::Tcp;
     QTest::newRow("pty") << TLinkKind::Pty;
 }
 
-void TestFwTransfer::progressOfThousandBytes()
-{
+void TestFwTransfer::progressOfThousandBytes() {
     QFETCH(TLinkKind, kind);
     TFwSimFixture f(kind);
     QVERIFY(f.connect());
@@ -133,8 +133,7 @@ void TestFwTransfer::progressOfThousandBytes()
     QCOMPARE(f.notices.last().number, Msg::TransferDone);
 }
 
-void TestFwTransfer::openingAnswers_data()
-{
+void TestFwTransfer::openingAnswers_data() {
     QTest::addColumn<bool>("staged");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("notice");
@@ -142,12 +141,11 @@ void TestFwTransfer::openingAnswers_data()
     QTest::newRow("plain refused") << false << "fw-open=status:44" << Msg::PartRefused << true;
     QTest::newRow("plain not ready") << false << "fw-open=status:01" << Msg::DataInvalid << false;
     QTest::newRow("staged refused") << true << "fw-open=status:44" << Msg::PartRefused << true;
-    QTest::newRow("staged accepted-not-ready") << true << "fw-open=status:00" << Msg::DataInvalid
-                                               << false;
+    QTest::newRow("staged accepted-not-ready")
+        << true << "fw-open=status:00" << Msg::DataInvalid << false;
 }
 
-void TestFwTransfer::openingAnswers()
-{
+void TestFwTransfer::openingAnswers() {
     QFETCH(bool, staged);
     QFETCH(QString, fault);
     QFETCH(int, notice);
@@ -169,27 +167,26 @@ void TestFwTransfer::openingAnswers()
     if (notice == Msg::PartRefused) {
         // "Write to Part_a.b.c.d failed": sub-command, part number, then the version bytes.
         QCOMPARE(found[0].wParam, int(MakeWord16(opening[3], LowByte(opening.param(1)))));
-        QCOMPARE(found[0].lParam, int(MakeWord16(LowByte(opening.param(3)), LowByte(opening.param(4)))));
+        QCOMPARE(found[0].lParam,
+                 int(MakeWord16(LowByte(opening.param(3)), LowByte(opening.param(4)))));
     }
     QCOMPARE(f.link.LastReply().frame[4], uint8_t(fault.right(2).toInt(nullptr, 16)));
     QVERIFY(f.noticesOf(Msg::TransferDone).isEmpty());
 }
 
-void TestFwTransfer::prepareAnswers_data()
-{
+void TestFwTransfer::prepareAnswers_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("prepares"); // prepare frames that reach the matrix
     QTest::addColumn<int>("notice");
     QTest::addColumn<bool>("ok");
     QTest::newRow("first not zero") << "fw-prepare@1=status:01" << 1 << Msg::DataInvalid << false;
-    QTest::newRow("first ready is not zero") << "fw-prepare@1=status:AA" << 1 << Msg::DataInvalid
-                                             << false;
+    QTest::newRow("first ready is not zero")
+        << "fw-prepare@1=status:AA" << 1 << Msg::DataInvalid << false;
     QTest::newRow("second not zero") << "fw-prepare@2=status:01" << 2 << Msg::DataInvalid << false;
     QTest::newRow("first refused") << "fw-prepare@1=status:44" << 1 << Msg::PartRefused << true;
 }
 
-void TestFwTransfer::prepareAnswers()
-{
+void TestFwTransfer::prepareAnswers() {
     QFETCH(QString, fault);
     QFETCH(int, prepares);
     QFETCH(int, notice);
@@ -211,8 +208,7 @@ void TestFwTransfer::prepareAnswers()
     QVERIFY(f.noticesOf(Msg::RebootProgress).isEmpty());
 }
 
-void TestFwTransfer::rejectedBlockEndsWithSendFailed()
-{
+void TestFwTransfer::rejectedBlockEndsWithSendFailed() {
     TFwSimFixture f(TLinkKind::Tcp, {"fw-block@2+=status:01"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
@@ -229,8 +225,7 @@ void TestFwTransfer::rejectedBlockEndsWithSendFailed()
     QVERIFY(f.noticesOf(Msg::TransferDone).isEmpty());
 }
 
-void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed()
-{
+void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed() {
     TFwSimFixture f(TLinkKind::Pty, {"fw-block@1+=status:44"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
@@ -245,8 +240,7 @@ void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed()
     QVERIFY(f.noticesOf(Msg::FirmwareProgress).isEmpty());
 }
 
-void TestFwTransfer::lostAckIsAnsweredOnRepeat()
-{
+void TestFwTransfer::lostAckIsAnsweredOnRepeat() {
     TFwSimFixture f(TLinkKind::Tcp, {"fw-block@2=drop", "fw-block@3=badsum"});
     QVERIFY(f.connect());
     const QByteArray image = TestImage(700);
@@ -263,8 +257,7 @@ void TestFwTransfer::lostAckIsAnsweredOnRepeat()
     QCOMPARE(f.noticesOf(Msg::TransferDone).size(), 1);
 }
 
-void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data()
-{
+void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data() {
     QTest::addColumn<TLinkKind>("kind");
     QTest::addColumn<bool>("staged");
     QTest::newRow("tcp staged main") << TLinkKind::Tcp << true;
@@ -272,8 +265,7 @@ void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data()
     QTest::newRow("tcp plain") << TLinkKind::Tcp << false;
 }
 
-void TestFwTransfer::onlyStagedMainPartAwaitsReboot()
-{
+void TestFwTransfer::onlyStagedMainPartAwaitsReboot() {
     QFETCH(TLinkKind, kind);
     QFETCH(bool, staged);
     TFwSimFixture f(kind);
@@ -312,8 +304,7 @@ void TestFwTransfer::onlyStagedMainPartAwaitsReboot()
     QCOMPARE(alive[0], QByteArray::fromHex("A55B01010000000000000000FE"));
 }
 
-void TestFwTransfer::rebootNeverBackTimesOut()
-{
+void TestFwTransfer::rebootNeverBackTimesOut() {
     TFwSimFixture f(TLinkKind::Pty, {"alive=drop"});
     QVERIFY(f.connect());
     TCommandReply reply;
@@ -327,14 +318,14 @@ void TestFwTransfer::rebootNeverBackTimesOut()
     QCOMPARE(reboot.last().lParam, 0);
 }
 
-void TestFwTransfer::closingStopsTheTransfer()
-{
+void TestFwTransfer::closingStopsTheTransfer() {
     TFwSimFixture f(TLinkKind::Tcp);
     QVERIFY(f.connect());
-    QObject::connect(&f.link, &TCOMControl::message, &f.link, [&f](int n, int, int, const QString &) {
-        if (n == Msg::FirmwareProgress)
-            f.flags.AppClosing = true;
-    });
+    QObject::connect(&f.link, &TCOMControl::message, &f.link,
+                     [&f](int n, int, int, const QString &) {
+                         if (n == Msg::FirmwareProgress)
+                             f.flags.AppClosing = true;
+                     });
     f.link.setSendData(TestImage(1000));
     TCommandReply reply;
     f.link.TransferPart(PlainOpening(), reply);

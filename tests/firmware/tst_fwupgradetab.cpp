@@ -20,8 +20,8 @@ Q_DECLARE_METATYPE(TLinkKind)
 namespace {
 const QString kMoving = QStringLiteral("System rebooting, please wait ...");
 
-QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2, const QByteArray &image)
-{
+QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
+                const QByteArray &image) {
     return TPartHeader::Make(type, index, v1, v2, uint32_t(image.size())).toByteArray() +
            ScrambleImage(image);
 }
@@ -29,27 +29,23 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2, co
 // The tab wired as the window wires it, on a simulated matrix.
 struct TTabRig {
     explicit TTabRig(TLinkKind kind = TLinkKind::Tcp, const QStringList &faults = {})
-        : sim(kind, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs)
-    {
+        : sim(kind, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs) {
         QObject::connect(&sim.link, &TCOMControl::message, &tab, &TFWUpgradeTab::OnLinkMessage);
     }
 
-    QString write(const QString &name, const QByteArray &data)
-    {
+    QString write(const QString &name, const QByteArray &data) {
         const QString path = dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    void upgrade(const QString &path)
-    {
+    void upgrade(const QString &path) {
         tab.findChild<QLineEdit *>(QStringLiteral("edtFWFile"))->setText(path);
         tab.btnUpgradeClick();
     }
     QStringList log() { return tab.Log().Lines(); }
-    QList<QByteArray> framesOf(uint8_t cmd) const
-    {
+    QList<QByteArray> framesOf(uint8_t cmd) const {
         QList<QByteArray> found;
         for (const QByteArray &f : sim.sim->receivedFrames())
             if (uint8_t(f[2]) == cmd)
@@ -84,15 +80,13 @@ private slots:
     void mergeBoxIsHiddenAndMerges();
 };
 
-void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd_data()
-{
+void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd_data() {
     QTest::addColumn<TLinkKind>("kind");
     QTest::newRow("tcp") << TLinkKind::Tcp;
     QTest::newRow("pty") << TLinkKind::Pty;
 }
 
-void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
-{
+void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd() {
     QFETCH(TLinkKind, kind);
     TTabRig rig(kind);
     const QString received = rig.dir.filePath("received");
@@ -106,8 +100,8 @@ void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
     sources[size_t(TMcu::Main)] = {rig.write("main.bin", mainImage), "2", "0"};
     sources[size_t(TMcu::Slave1)] = {rig.write("slave.bin", slaveImage), "1", "4"};
     QString folder = rig.dir.path();
-    TFirmwareMerge merge({[](const QString &) {}, [](const QString &) { return true; },
-                          [](const QString &) {}});
+    TFirmwareMerge merge(
+        {[](const QString &) {}, [](const QString &) { return true; }, [](const QString &) {}});
     QCOMPARE(merge.Merge(sources, folder), TFirmwareMerge::TResult::Saved);
 
     QList<QPair<QString, int>> gauge;
@@ -131,7 +125,8 @@ void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
     QCOMPARE(activity.count("Done"), 3); // two parts and the reboot command
     QCOMPARE(activity.last(), QString("Firmware upgrade successfully"));
     QVERIFY(activity.contains("Reboot system ..."));
-    QCOMPARE(rig.framesOf(0x80), QList<QByteArray>{QByteArray::fromHex("A55B80020F000000000000006F")});
+    QCOMPARE(rig.framesOf(0x80),
+             QList<QByteArray>{QByteArray::fromHex("A55B80020F000000000000006F")});
     QCOMPARE(rig.sim.sim->state().reboots, 2);
 
     // What the matrix put together is the image files, byte for byte.
@@ -145,7 +140,7 @@ void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
     QCOMPARE(slaveOut.readAll(), slaveImage);
 
     const QList<QPair<QString, int>> expected{
-        {"Upgrading Part_1.1", 25}, {"Upgrading Part_1.1", 51}, {"Upgrading Part_1.1", 76},
+        {"Upgrading Part_1.1", 25},  {"Upgrading Part_1.1", 51}, {"Upgrading Part_1.1", 76},
         {"Upgrading Part_1.1", 100}, {"Upgrading Part_2.1", 36}, {"Upgrading Part_2.1", 73},
         {"Upgrading Part_2.1", 100}};
     QCOMPARE(gauge, expected);
@@ -153,8 +148,7 @@ void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
     QVERIFY(rig.sim.flags.CommandIdle);
 }
 
-void TestFwUpgradeTab::badFirstHeaderSendsNothing()
-{
+void TestFwUpgradeTab::badFirstHeaderSendsNothing() {
     TTabRig rig;
     QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300));
     package[142] = char(package[142] ^ 0x01);
@@ -165,37 +159,35 @@ void TestFwUpgradeTab::badFirstHeaderSendsNothing()
     QVERIFY(rig.tab.findChild<QPushButton *>("btnUpgrade")->isEnabled());
 }
 
-void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent()
-{
+void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent() {
     TTabRig rig;
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) +
                                Part(Fw::TPartType(3), 1, 1, 0, TestImage(200));
     rig.upgrade(rig.write("three.fw", package));
-    QCOMPARE(rig.log(), (QStringList{"Upgrading Part_2.1.1.0 ...", "Part_2.1.1.0 upgrading complete",
-                                     "Upgrading Part_3.1.1.0 ...", "Upgrading Part_3.1.1.0 failed"}));
+    QCOMPARE(rig.log(),
+             (QStringList{"Upgrading Part_2.1.1.0 ...", "Part_2.1.1.0 upgrading complete",
+                          "Upgrading Part_3.1.1.0 ...", "Upgrading Part_3.1.1.0 failed"}));
     QVERIFY(rig.host.texts(spActivity).contains("Upgrading Part_3.1.1.0 ..."));
     for (const QByteArray &f : rig.framesOf(0x20))
         QCOMPARE(uint8_t(f[3]), uint8_t(0x02)); // only the slave part went out
     QVERIFY(rig.framesOf(0x80).isEmpty());
 }
 
-void TestFwUpgradeTab::imageLongerThanPackageIsRefused()
-{
+void TestFwUpgradeTab::imageLongerThanPackageIsRefused() {
     TTabRig rig;
     QByteArray second = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(500));
     second.chop(1); // the header promises one byte more than is there
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) + second;
     rig.upgrade(rig.write("short.fw", package));
-    QCOMPARE(rig.log(), (QStringList{"Upgrading Part_2.1.1.0 ...", "Part_2.1.1.0 upgrading complete",
-                                     "Bad FW file!"}));
+    QCOMPARE(rig.log(), (QStringList{"Upgrading Part_2.1.1.0 ...",
+                                     "Part_2.1.1.0 upgrading complete", "Bad FW file!"}));
     for (const QByteArray &f : rig.framesOf(0x20))
         QCOMPARE(WordAt(f, 4) == 2, false); // nothing was announced for part 2
     QVERIFY(rig.framesOf(0x80).isEmpty());
     QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::Failed);
 }
 
-void TestFwUpgradeTab::badHeaderAfterGoodPartStops()
-{
+void TestFwUpgradeTab::badHeaderAfterGoodPartStops() {
     TTabRig rig;
     QByteArray bad = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(400));
     bad[10] = 'x';
@@ -207,19 +199,17 @@ void TestFwUpgradeTab::badHeaderAfterGoodPartStops()
     QVERIFY(!rig.log().contains("Firmware upgrade successfully!"));
 }
 
-void TestFwUpgradeTab::refusedPart_data()
-{
+void TestFwUpgradeTab::refusedPart_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("refusedLines");
     const QString first = "Write to Part_2.1.1.0 failed";
     QTest::newRow("first part at opening") << "fw-open@1=status:44" << QStringList{first};
     QTest::newRow("first part's blocks") << "fw-block@1-5=status:44" << QStringList(5, first);
-    QTest::newRow("last part at opening") << "fw-open@2=status:44"
-                                          << QStringList{"Write to Part_2.2.3.7 failed"};
+    QTest::newRow("last part at opening")
+        << "fw-open@2=status:44" << QStringList{"Write to Part_2.2.3.7 failed"};
 }
 
-void TestFwUpgradeTab::refusedPart()
-{
+void TestFwUpgradeTab::refusedPart() {
     QFETCH(QString, fault);
     QFETCH(QStringList, refusedLines);
     TTabRig rig(TLinkKind::Tcp, {fault});
@@ -245,20 +235,19 @@ void TestFwUpgradeTab::refusedPart()
     QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::PartsRefused);
 }
 
-void TestFwUpgradeTab::failedPartStopsWithoutReboot()
-{
+void TestFwUpgradeTab::failedPartStopsWithoutReboot() {
     TTabRig rig(TLinkKind::Pty, {"fw-block@2+=status:01"});
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 4, TestImage(600, 1)) +
                                Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(300, 2));
     rig.upgrade(rig.write("fails.fw", package));
-    QCOMPARE(rig.log(), (QStringList{"Upgrading Part_2.1.1.4 ...", "Upgrading Part_2.1.1.4 failed"}));
+    QCOMPARE(rig.log(),
+             (QStringList{"Upgrading Part_2.1.1.4 ...", "Upgrading Part_2.1.1.4 failed"}));
     QCOMPARE(rig.host.texts(spActivity).last(), QString("Send data failed!"));
     QCOMPARE(rig.framesOf(0x20).size(), 1); // the second part was never opened
     QVERIFY(rig.framesOf(0x80).isEmpty());
 }
 
-void TestFwUpgradeTab::matrixNotBackAfterReboot()
-{
+void TestFwUpgradeTab::matrixNotBackAfterReboot() {
     TTabRig rig(TLinkKind::Tcp, {"reboot=hang"});
     rig.upgrade(rig.write("one.fw", Part(Fw::TPartType::Slave, 3, 1, 5, TestImage(300))));
     QCOMPARE(rig.framesOf(0x80).size(), 1);
@@ -269,8 +258,7 @@ void TestFwUpgradeTab::matrixNotBackAfterReboot()
     QVERIFY(rig.sim.flags.CommandIdle);
 }
 
-void TestFwUpgradeTab::refusedStarts()
-{
+void TestFwUpgradeTab::refusedStarts() {
     TTabRig rig;
     rig.upgrade(QString());
     QVERIFY(rig.log().isEmpty());
@@ -287,15 +275,13 @@ void TestFwUpgradeTab::refusedStarts()
     QVERIFY(rig.sim.sim->receivedFrames().isEmpty());
 }
 
-void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange()
-{
+void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange() {
     TTabRig rig;
     rig.tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.tab));
     struct PaintCounter : QObject {
         int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
+        bool eventFilter(QObject *, QEvent *e) override {
             paints += e->type() == QEvent::Paint;
             return false;
         }
@@ -313,8 +299,7 @@ void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange()
     QCOMPARE(counter.paints, 1);
 }
 
-void TestFwUpgradeTab::browseSetsFileAndFolder()
-{
+void TestFwUpgradeTab::browseSetsFileAndFolder() {
     TTabRig rig;
     const QString path = rig.write("pick.fw", {});
     rig.dialogs.answerFile(path);
@@ -327,8 +312,7 @@ void TestFwUpgradeTab::browseSetsFileAndFolder()
     QCOMPARE(edit->text(), path);
 }
 
-void TestFwUpgradeTab::mergeBoxIsHiddenAndMerges()
-{
+void TestFwUpgradeTab::mergeBoxIsHiddenAndMerges() {
     TTabRig rig;
     auto *box = rig.tab.findChild<TMergeFWBox *>("gbMergeFW");
     QVERIFY(box);
