@@ -45,3 +45,4 @@ struct TCliCommand {
 QList<TCliCommand> DeviceCommands();
 QList<TCliCommand> FirmwareCommands();
 QList<TCliCommand> EdidCommands();
+QList<TCliCommand> LanCommands();

@@ -8,7 +8,7 @@ constexpr quint16 kDefaultTcpPort = 8000;
 
 QList<TCliCommand> allCommands()
 {
-    return DeviceCommands() + FirmwareCommands() + EdidCommands();
+    return DeviceCommands() + FirmwareCommands() + EdidCommands() + LanCommands();
 }
 
 void usage(QTextStream &s, const QList<TCliCommand> &commands)

@@ -1,0 +1,223 @@
+// matrixctl commands for the network module: find modules, give one new addresses, and query or
+// reset it over the command link.
+#include "clicontext.h"
+
+#include "deviceentry.h"
+#include "devicelist.h"
+#include "lanrecords.h"
+#include "lantext.h"
+#include "moduleinfo.h"
+#include "notifications.h"
+#include "pinger.h"
+
+namespace {
+const QString kNoModules = QStringLiteral("No Matrix found.");
+
+// Takes "--name" (and its value when valued) out of args; false when a value is missing.
+bool TakeOption(QStringList &args, const QString &name, bool valued, bool &present, QString &value)
+{
+    const int at = int(args.indexOf(name));
+    present = at >= 0;
+    if (!present)
+        return true;
+    if (valued && at + 1 >= args.size())
+        return false;
+    value = valued ? args[at + 1] : QString();
+    args.remove(at, valued ? 2 : 1);
+    return true;
+}
+
+// "--tick MS": scripts may shorten the 100 ms step of which an attempt takes 30.
+bool TakeTick(TCliContext &c, QStringList &args)
+{
+    bool present = false;
+    QString value;
+    if (!TakeOption(args, QStringLiteral("--tick"), true, present, value))
+        return false;
+    if (!present)
+        return true;
+    bool ok = false;
+    const int ms = value.toInt(&ok);
+    if (!ok || ms < 1)
+        return false;
+    TLinkTimings timings = c.link.Timings();
+    timings.tick = std::chrono::milliseconds(ms);
+    c.link.setTimings(timings);
+    return true;
+}
+
+bool ParseAddress(const QString &text, std::array<uint8_t, 4> &bytes)
+{
+    TIPParts parts;
+    if (!SplitIP(text, parts) || JoinIP(parts) != text)
+        return false;
+    for (size_t i = 0; i < parts.size(); ++i)
+        bytes[i] = OctetValue(parts[i]);
+    return true;
+}
+
+// One entry per module found, as the search dialog lists them.
+int search(TCliContext &c, const QStringList &arguments)
+{
+    QStringList args = arguments;
+    bool directed = false, noPing = false;
+    QString address, unused;
+    if (!TakeOption(args, QStringLiteral("--ip"), true, directed, address) ||
+        !TakeOption(args, QStringLiteral("--no-ping"), false, noPing, unused) || !TakeTick(c, args) ||
+        !args.isEmpty())
+        return ceUsage;
+    TIPParts parts;
+    if (directed && !SplitIP(address, parts))
+        return ceUsage;
+    c.link.setUDPMode(directed ? TUDPMode::umNORMAL : TUDPMode::umBROADCAST);
+    if (directed)
+        c.link.setDeviceIP(address);
+    c.link.ClearModules();
+    if (!c.link.SearchDevices())
+        return c.Fail(c.link.UdpError().isEmpty() ? kNoModules : c.link.UdpError());
+
+    TPinger pinger(c.flags);
+    QStringList entries;
+    for (int n = 1; n <= c.link.ModuleCount(); ++n) {
+        const auto field = [&](TModuleField k) { return c.link.ModuleField(n, int(k)); };
+        TDeviceEntry entry{field(TModuleField::Name), DHCPText(field(TModuleField::DHCP)),
+                           directed ? address : field(TModuleField::IP), field(TModuleField::Gateway),
+                           field(TModuleField::Mask), field(TModuleField::MAC)};
+        if (!noPing) {
+            pinger.setTargetIP(entry.ip);
+            entry.subnetText = SubnetText(pinger.Ping());
+        }
+        AddEntry(entries, entry.Text());
+    }
+    for (const QString &entry : entries)
+        c.out << entry << Qt::endl;
+    return ceOk;
+}
+
+// The module's current name, so that a configuration without --tag keeps it.
+bool CurrentName(TCliContext &c, const QString &mac, QString &name)
+{
+    c.link.setUDPMode(TUDPMode::umBROADCAST);
+    c.link.ClearModules();
+    if (!c.link.SearchDevices())
+        return false;
+    for (int n = 1; n <= c.link.ModuleCount(); ++n) {
+        if (c.link.ModuleField(n, int(TModuleField::MAC)) == mac) {
+            name = c.link.ModuleField(n, int(TModuleField::Name));
+            return true;
+        }
+    }
+    return false;
+}
+
+int moduleConfig(TCliContext &c, const QStringList &arguments)
+{
+    QStringList args = arguments;
+    TConfigRequest request;
+    TMACParts macParts;
+    if (args.isEmpty() || !ParseMAC(args.first(), request.mac) || !SplitMAC(args.first(), macParts))
+        return ceUsage;
+    const QString mac = QStringList(macParts.begin(), macParts.end()).join(QLatin1Char('-'));
+    args.removeFirst();
+    bool dhcp = false, hasTag = false, hasTo = false;
+    QString tag, to, unused;
+    if (!TakeOption(args, QStringLiteral("--dhcp"), false, dhcp, unused) ||
+        !TakeOption(args, QStringLiteral("--tag"), true, hasTag, tag) ||
+        !TakeOption(args, QStringLiteral("--to"), true, hasTo, to) || !TakeTick(c, args))
+        return ceUsage;
+    request.autoIP = dhcp;
+    if (!dhcp) {
+        if (args.size() != 4 || args[0] != QLatin1String("--static") || !ParseAddress(args[1], request.ip) ||
+            !ParseAddress(args[2], request.gateway) || !ParseAddress(args[3], request.mask))
+            return ceUsage;
+    } else if (!args.isEmpty()) {
+        return ceUsage;
+    }
+    std::array<uint8_t, 4> unusedAddress{};
+    if (hasTo && !ParseAddress(to, unusedAddress))
+        return ceUsage;
+    if (tag.size() > kModuleNameSize)
+        return ceUsage;
+    if (!hasTag && !CurrentName(c, mac, tag))
+        return c.Fail(QStringLiteral("module %1 not found; give --tag").arg(mac));
+    request.tag = tag;
+
+    // The record goes out as a broadcast and to the module's present address, when known.
+    c.link.setDeviceIP(hasTo ? to : kBroadcastAddress);
+    switch (c.link.SetModuleConfig(BuildConfigRecord(request))) {
+    case TConfigResult::Configured:
+        break;
+    case TConfigResult::Conflict:
+        return c.Fail(QStringLiteral("Setting IP conflict:") + IPv4Text(request.ip.data()));
+    case TConfigResult::Failed:
+        return c.Fail(c.link.UdpError().isEmpty() ? QStringLiteral("Modify TCP configuration failed")
+                                                  : c.link.UdpError());
+    }
+    const TModuleConfig &answer = c.link.ConfigRecord();
+    c.out << "ip: " << ConfigIPText(answer) << Qt::endl
+          << "gateway: " << ConfigGatewayText(answer) << Qt::endl
+          << "mask: " << ConfigMaskText(answer) << Qt::endl
+          << "mac: " << ConfigMACText(answer) << Qt::endl;
+    return ceOk;
+}
+
+bool Manage(TCliContext &c, const TLDCDFrame &request, TLDCDResult &result, const QString &failure)
+{
+    if (!c.Connect())
+        return false;
+    c.link.ManageModule(request, result);
+    if (!result.ok) {
+        c.Fail(); // what the link reported, then the window's failure text
+        c.err << failure << Qt::endl;
+    }
+    return result.ok;
+}
+
+int PrintInfo(TCliContext &c, const TLDCDFrame &reply)
+{
+    c.out << "version: " << reply[LDCDAt::Param1] << '.' << reply[LDCDAt::Param2] << Qt::endl
+          << "dhcp: " << (reply[LDCDAt::DHCP] != 0 ? "auto" : "static") << Qt::endl
+          << "ip: " << IPv4Text(reply.data() + LDCDAt::IP) << Qt::endl;
+    return ceOk;
+}
+
+int moduleInfo(TCliContext &c, const QStringList &args)
+{
+    if (!args.isEmpty())
+        return ceUsage;
+    TLDCDResult result;
+    if (!Manage(c, MakeLDCDQuery(), result, QStringLiteral("Query TCP Module failed")))
+        return ceFailed;
+    return PrintInfo(c, result.frame);
+}
+
+int moduleReset(TCliContext &c, const QStringList &args)
+{
+    // The window asks for "Yes" to be typed; a script says so on its command line.
+    if (args != QStringList{QStringLiteral("--yes")})
+        return ceUsage;
+    TLDCDResult result;
+    if (!Manage(c, MakeLDCDReset(), result, QStringLiteral("Reset Default failed")))
+        return ceFailed;
+    if (!Manage(c, MakeLDCDQuery(), result, QStringLiteral("Query TCP Module failed")))
+        return ceFailed;
+    return PrintInfo(c, result.frame);
+}
+} // namespace
+
+QList<TCliCommand> LanCommands()
+{
+    return {
+        {QStringLiteral("search"), QStringLiteral("[--ip ADDR] [--no-ping] [--tick MS]"),
+         QStringLiteral("find network modules by UDP (broadcast, or ADDR only); one entry per line"), search,
+         false},
+        {QStringLiteral("module-config"),
+         QStringLiteral("MAC (--static IP GW MASK|--dhcp) ..."),
+         QStringLiteral("new addresses by UDP; [--tag NAME] (default: kept), [--to PRESENT-IP] [--tick MS]"), moduleConfig,
+         false},
+        {QStringLiteral("module-info"), QString(),
+         QStringLiteral("network module version, DHCP and address over the link"), moduleInfo},
+        {QStringLiteral("module-reset"), QStringLiteral("--yes"),
+         QStringLiteral("reset the network module to 192.168.0.100 over the link"), moduleReset},
+    };
+}
