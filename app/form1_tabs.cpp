@@ -9,18 +9,16 @@
 #include "fwupgradetab.h"
 #include "generaltab.h"
 #include "porttagsource.h"
+#include "porttagtab.h"
+#include "presetspanel.h"
+#include "presettingedit.h"
+#include "routingview.h"
+#include "settingtab.h"
+#include "showinoutinfo.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
-
-namespace {
-QWidget *emptyPage(const char *name)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QLatin1String(name));
-    return page;
-}
-} // namespace
 
 void TForm1::CreateTabs()
 {
@@ -29,12 +27,34 @@ void TForm1::CreateTabs()
     FGeneral = new TGeneralTab;
     FTabPages[size_t(TTab::General)] = FGeneral;
 
-    // Port Tag: the tag fields and their edit buttons; fills TagOps.
-    FTabPages[size_t(TTab::PortTag)] = emptyPage("tsPortTag");
+    // The edit dialog and the tag popup serve the two tabs below; the window owns them.
+    auto *preSettingEdit = new TfrmPreSettingEdit(FDialogs, this);
+    auto *showInOutInfo = new TfrmShowInOutInfo(this);
 
-    // Setting: routing view and presets; fills ShowSteps (steps 1, 2, 11), SettingsParts.Presets
-    // and SettingsParts.KnownNames, and FTabShown[Setting] (tsSettingShow).
-    FTabPages[size_t(TTab::Setting)] = emptyPage("tsSetting");
+    // Port Tag: the tag fields and their edit buttons, one tag set per connection.
+    auto *portTags = new TPortTagTab(*preSettingEdit, FDialogs, SettingsPath());
+    FTabPages[size_t(TTab::PortTag)] = portTags;
+    TagOps = {[portTags] { portTags->ClearPortTags(); },
+              [portTags](TControlMode mode, const QString &mac) { portTags->LoadPortTags(mode, mac); },
+              [portTags](TControlMode mode, const QString &mac) {
+                  return portTags->SavePortTags(mode, mac);
+              }};
+    SettingsParts.KnownNames = {
+        [preSettingEdit](TProfileFile &ini) { preSettingEdit->LoadKnownNames(ini); },
+        [preSettingEdit](TProfileFile &ini) { preSettingEdit->SaveKnownNames(ini); }};
+
+    // Setting: the routing view and the presets.
+    auto *setting = new TSettingTab(*this, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
+    FTabPages[size_t(TTab::Setting)] = setting;
+    TPresetsPanel *presets = setting->Presets();
+    ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
+    SettingsParts.Presets = {[presets](TProfileFile &ini) { presets->LoadPresets(ini); },
+                             [presets](TProfileFile &ini) { presets->SavePresets(ini); }};
+    FTabShown[size_t(TTab::Setting)] = [setting] { setting->tsSettingShow(); };
+    TRoutingView *routing = setting->RoutingView();
+    routing->SetDisplayTagQuery([this] { return FGeneral->cbDisplayTag->isChecked(); });
+    routing->TrackPointerElsewhere(this);
+    routing->TrackPointerElsewhere(pcContainer);
 
     // EDID control: fills ShowSteps.ResetEDIDGrid, SettingsParts.EDID and FTabShown[EDIDCtrl].
     // The tags come from whatever page the Port Tag tab is, once it is a tag source.

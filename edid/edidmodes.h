@@ -11,7 +11,7 @@
 // A port's tag: input (true) or output (false) k = 1..8; empty when it has none.
 using TPortTagLookup = std::function<QString(bool input, int k)>;
 
-// The mode list as designed, "Auto EDID" last; the tab drops that last item when created.
+// The mode list as designed, "Auto EDID" last; the main window drops that last item when created.
 QStringList EdidModeDesignItems();
 // The list the operator sees: the design items without the last one.
 QStringList EdidModeItems();

@@ -54,10 +54,9 @@ TEdidTab::TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, T
 {
     setObjectName(QStringLiteral("tsEDIDCtrl"));
     BuildLayout();
+    // The design list still ends in "Auto EDID": the main window's creation removes that last
+    // item, so removing it here too would take "Default EDID" with it.
     cbEDIDMode->addItems(EdidModeDesignItems());
-    // The device has no automatic EDID mode; the item stays in the design list only.
-    if (cbEDIDMode->count() > 0)
-        cbEDIDMode->removeItem(cbEDIDMode->count() - 1);
     cbEDIDMode->setCurrentIndex(0);
     FillEDIDPortLists();
     ResetEDIDContent();
@@ -121,7 +120,10 @@ void TEdidTab::ReportOutcome(TEdidOutcome outcome, int output)
 
 void TEdidTab::btnSetEDIDModeClick()
 {
-    const auto mode = EdidModeAt(EdidModeItems(), cbEDIDMode->currentIndex());
+    QStringList modes;
+    for (int i = 0; i < cbEDIDMode->count(); ++i)
+        modes << cbEDIDMode->itemText(i);
+    const auto mode = EdidModeAt(modes, cbEDIDMode->currentIndex());
     const auto target = EdidTargetAt(cbSetEDIDModeInput->currentIndex(), false);
     if (!mode || !target) {
         Notice(EdidText::SelectItemFirst);

@@ -19,6 +19,8 @@ class TEdidContentGrid;
 class TProfileFile;
 struct TSharedFlags;
 
+// cbEDIDMode holds the design list, "Auto EDID" last; the main window removes that item when it
+// is created, as it does for the list it owns. Modes are computed from the list's positions.
 class TEdidTab : public QWidget {
     Q_OBJECT
 public:

@@ -9,8 +9,17 @@
 #include "edidoperations.h"
 #include "notifications.h"
 
+#include <QComboBox>
 #include <QList>
 #include <QMap>
+#include <QWidget>
+
+// What the main window's creation does to the EDID mode list: its last item ("Auto EDID") goes.
+inline void RemoveLastEdidMode(QWidget &tab)
+{
+    if (auto *modes = tab.findChild<QComboBox *>(QStringLiteral("cbEDIDMode")); modes && modes->count() > 0)
+        modes->removeItem(modes->count() - 1);
+}
 
 class TEdidTestHost : public TCommandHost {
 public:

@@ -39,6 +39,8 @@ struct TTabRig {
     TEdidTab tab{link, flags, host, dialogs,
                  [this](bool input, int k) { return tags.value({input, k}); }};
 
+    TTabRig() { RemoveLastEdidMode(tab); }
+
     QComboBox *list(const char *name) { return tab.findChild<QComboBox *>(name); }
     QLineEdit *edit(const char *name) { return tab.findChild<QLineEdit *>(name); }
     TEdidContentGrid *grid() { return tab.findChild<TEdidContentGrid *>("sgEDIDContent"); }
@@ -91,7 +93,17 @@ private slots:
 
 void TestEdidTab::creation()
 {
-    TTabRig rig;
+    {
+        TSharedFlags flags;
+        TCOMControl link{flags};
+        TScriptedDialogs dialogs;
+        TEdidTestHost host{link, flags, dialogs};
+        TEdidTab bare{link, flags, host, dialogs, nullptr};
+        QComboBox *design = bare.findChild<QComboBox *>("cbEDIDMode");
+        QCOMPARE(design->count(), 20);
+        QCOMPARE(design->itemText(19), QStringLiteral("Auto EDID"));
+    }
+    TTabRig rig; // as the window leaves it after its creation
     QComboBox *modes = rig.list("cbEDIDMode");
     QCOMPARE(modes->count(), 19);
     QCOMPARE(modes->itemText(18), QStringLiteral("Default EDID"));

@@ -35,6 +35,8 @@ struct TDeviceTabRig : TEdidSimRig {
     TEdidTestHost host{link, flags, dialogs};
     TEdidTab tab{link, flags, host, dialogs, nullptr};
 
+    TDeviceTabRig() { RemoveLastEdidMode(tab); }
+
     QComboBox *list(const char *name) { return tab.findChild<QComboBox *>(name); }
     QByteArray shown()
     {
