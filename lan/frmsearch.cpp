@@ -147,12 +147,26 @@ void TfrmSearch::FormActivate()
     FCancelled = false;
     cbMXDevice->clear();
     FEntries.clear();
-    if (FLink.SearchDevices()) {
+    const bool found = FLink.SearchDevices();
+    if (CloseIfClosing())
+        return;
+    if (found) {
         AddModuleEntries(1, nullptr);
+        if (CloseIfClosing())
+            return;
         ShowEntries(cbMXDevice, TStep::Found);
         return;
     }
     ShowStep(FCancelled ? TStep::Cancelled : TStep::NotFound);
+}
+
+// The program is closing: a modal dialog left open would keep it from ending.
+bool TfrmSearch::CloseIfClosing()
+{
+    if (!FFlags.AppClosing)
+        return false;
+    done(kResultCancel);
+    return true;
 }
 
 void TfrmSearch::btnGOClick()
@@ -171,8 +185,13 @@ void TfrmSearch::btnGOClick()
     // Modules found by the automatic search are listed already under their own addresses; only
     // those this search adds are listed under the typed one.
     const int known = FLink.ModuleCount();
-    if (FLink.SearchDevices()) {
+    const bool found = FLink.SearchDevices();
+    if (CloseIfClosing())
+        return;
+    if (found) {
         AddModuleEntries(known + 1, &ip);
+        if (CloseIfClosing())
+            return;
         ShowEntries(cbMXDevice1, TStep::Complete);
         return;
     }

@@ -78,6 +78,7 @@ private:
     void BuildPanels();
     void AddModuleEntries(int fromModule, const QString *typedIP);
     void ShowEntries(QComboBox *list, TStep step);
+    bool CloseIfClosing();
 
     TCOMControl &FLink;
     TSharedFlags &FFlags;

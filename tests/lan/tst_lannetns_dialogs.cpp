@@ -57,6 +57,7 @@ private slots:
     void goListsAModuleUnderTheTypedAddress();
     void stopEndsInCancelled();
     void nothingFoundClosesWithNo();
+    void closingTheProgramClosesTheDialog();
 
     void autoIPConfigurationTakesTheModulesAnswer();
     void staticConfigurationTakesTheDialogsValues();
@@ -298,6 +299,18 @@ void TestLanNetnsDialogs::nothingFoundClosesWithNo()
     QCOMPARE(FLink->DeviceIP(), TNetnsRig::ModuleAddress(1));
     QVERIFY(FHost->activityTexts().contains(QStringLiteral("Search TCP control device cancelled")));
     QCOMPARE(FHost->lastText(spActivity), QString()); // not in TCP control mode
+}
+
+void TestLanNetnsDialogs::closingTheProgramClosesTheDialog()
+{
+    FLink->setTimings(TLinkTimings{});
+    TDialogScript script;
+    script.Then([&] { return FLink->Searching(); }, [&] { FFlags->AppClosing = true; }).Start();
+    FGroup->btnSearchDeviceClick();
+    QCOMPARE(script.Done(), 1);
+    QVERIFY(!FSearch->isVisible());
+    QCOMPARE(FSearch->result(), TfrmSearch::kResultCancel);
+    QVERIFY(FGroup->Entries().isEmpty());
 }
 
 void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()

@@ -7,6 +7,10 @@
 #include "pinger.h"
 
 #include <QElapsedTimer>
+#include <linux/capability.h>
+#include <optional>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +36,8 @@ private slots:
     void configToOwnAddressSendsNothing();
     void configWithoutAnswerFails();
     void pingSeesWhoAnswers();
+    void pingSocketKinds_data();
+    void pingSocketKinds();
     void cliSearchPrintsEntries();
     void cliModuleConfig();
 
@@ -265,6 +271,32 @@ void TestLanNetnsLink::pingSeesWhoAnswers()
 }
 
 namespace {
+// Without CAP_NET_RAW in this thread's effective set no raw socket can be had; the permitted set
+// keeps it, so it comes back afterwards.
+class TNoRawSockets {
+public:
+    TNoRawSockets()
+    {
+        syscall(SYS_capget, &FHeader, FSaved.data());
+        auto reduced = FSaved;
+        reduced[0].effective &= ~(1u << CAP_NET_RAW);
+        FOk = syscall(SYS_capset, &FHeader, reduced.data()) == 0;
+    }
+    ~TNoRawSockets() { syscall(SYS_capset, &FHeader, FSaved.data()); }
+    bool Ok() const { return FOk; }
+
+private:
+    __user_cap_header_struct FHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> FSaved{};
+    bool FOk = false;
+};
+
+bool SetPingGroups(const QString &range)
+{
+    return QProcess::execute(QStringLiteral("sysctl"),
+                             {"-q", "-w", QStringLiteral("net.ipv4.ping_group_range=%1").arg(range)}) == 0;
+}
+
 struct CliRun {
     int code;
     QStringList out;
@@ -325,6 +357,43 @@ void TestLanNetnsLink::cliModuleConfig()
     QCOMPARE(conflict.err.trimmed(), QStringLiteral("Setting IP conflict:0.0.0.0"));
     QCOMPARE(Matrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.60"}).code, 2);
     QCOMPARE(Matrixctl({"module-config", "not-a-mac", "--dhcp"}).code, 2);
+}
+
+void TestLanNetnsLink::pingSocketKinds_data()
+{
+    QTest::addColumn<bool>("datagramAllowed");
+    QTest::addColumn<bool>("rawAllowed");
+    QTest::newRow("raw socket") << false << true;
+    QTest::newRow("unprivileged datagram socket") << true << false;
+    QTest::newRow("neither") << false << false;
+}
+
+void TestLanNetnsLink::pingSocketKinds()
+{
+    QFETCH(bool, datagramAllowed);
+    QFETCH(bool, rawAllowed);
+    // This namespace only: the host's setting is never touched.
+    QVERIFY(SetPingGroups(datagramAllowed ? QStringLiteral("0 2147483647") : QStringLiteral("1 0")));
+    TPinger pinger(FFlags);
+    pinger.setTimings(FastPing());
+    pinger.setTargetIP(TNetnsRig::ModuleAddress(1));
+    QStringList log;
+    connect(&pinger, &TPinger::log, this, [&](const QString &text) { log << text; });
+    bool answered = false;
+    {
+        std::optional<TNoRawSockets> noRaw;
+        if (!rawAllowed) {
+            noRaw.emplace();
+            QVERIFY(noRaw->Ok());
+        }
+        answered = pinger.Ping();
+    }
+    SetPingGroups(QStringLiteral("1 0"));
+    QCOMPARE(answered, datagramAllowed || rawAllowed);
+    if (!answered) {
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(QStringLiteral("ICMP socket refused")), qPrintable(log[0]));
+    }
 }
 
 int main(int argc, char **argv)
