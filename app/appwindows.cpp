@@ -15,8 +15,6 @@ std::unique_ptr<QDialog> shell(const char *name)
 TAppWindows::TAppWindows(TDialogs &dialogs, const QString &appPath)
     : Form1(std::make_unique<TForm1>(dialogs, appPath))
 {
-    frmPreSettingEdit = shell("frmPreSettingEdit");
-    frmShowInOutInfo = shell("frmShowInOutInfo");
     frmEditLAN = shell("frmEditLAN");
     frmSearch = shell("frmSearch");
     frmEnterYes = shell("frmEnterYes");
@@ -28,7 +26,5 @@ TAppWindows::~TAppWindows()
     frmEnterYes.reset();
     frmSearch.reset();
     frmEditLAN.reset();
-    frmShowInOutInfo.reset();
-    frmPreSettingEdit.reset();
     Form1.reset();
 }

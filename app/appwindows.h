@@ -8,10 +8,10 @@
 class TDialogs;
 class TForm1;
 
+// The preset edit dialog and the tag popup come with the main window: its Port Tag and Setting
+// tabs are built around them, so it makes and owns them (TfrmPreSettingEdit, TfrmShowInOutInfo).
 struct TAppWindows {
     std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<QDialog> frmPreSettingEdit;
-    std::unique_ptr<QWidget> frmShowInOutInfo;
     std::unique_ptr<QDialog> frmEditLAN;
     std::unique_ptr<QDialog> frmSearch;
     std::unique_ptr<QDialog> frmEnterYes;
