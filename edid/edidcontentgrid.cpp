@@ -7,7 +7,7 @@
 
 namespace {
 // Two hex digits in the window's 16-pixel font do not fit a 19-pixel cell.
-constexpr int kCellFontPixels = 11;
+constexpr int kCellFontPixels = 10;
 constexpr int kFrameAllowance = 4;
 } // namespace
 
@@ -25,8 +25,11 @@ TEdidContentGrid::TEdidContentGrid(QWidget *parent) : QTableWidget(kEdidGridDime
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
+    setStyleSheet(QStringLiteral("QTableWidget::item { padding: 0px; }"));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    QFont small = font();
+    QFont small; // only the size is set: the family stays the window's
     small.setPixelSize(kCellFontPixels);
     setFont(small);
     const int side = kEdidGridDimension * kEdidGridCellPixels + kFrameAllowance;

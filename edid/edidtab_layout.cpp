@@ -15,9 +15,9 @@ constexpr int kPortListRows = 16;
 
 // Columns and rows inside the two left-hand groups.
 constexpr int kLabelLeft = 12;
-constexpr int kLabelWidth = 120;
-constexpr int kListLeft = 136;
-constexpr int kListWidth = 190;
+constexpr int kLabelWidth = 128;
+constexpr int kListLeft = 142;
+constexpr int kListWidth = 184;
 constexpr int kToLeft = 332;
 constexpr int kToWidth = 20;
 constexpr int kSecondListLeft = 354;
@@ -83,11 +83,12 @@ QGroupBox *group(QWidget *parent, const QString &name, const QString &caption, c
 
 const QRect kModeGroupPlace{8, 0, 561, 121};
 const QRect kDataGroupPlace{8, 128, 561, 217};
-const QRect kContentGroupPlace{584, 0, 409, 473};
+const QRect kContentGroupPlace{584, 0, 409, 490};
 constexpr int kGridLeft = 12;
 constexpr int kGridTop = 24;
 constexpr int kClearWidth = 52;
 constexpr int kSummaryGap = 8;
+constexpr int kSummaryFontPixels = 13;
 } // namespace
 
 void TEdidTab::BuildLayout()
@@ -135,6 +136,9 @@ void TEdidTab::BuildLayout()
     lblEDIDSummary->setWordWrap(true);
     lblEDIDSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblEDIDSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont summaryFont; // only the size is set: the family stays the window's
+    summaryFont.setPixelSize(kSummaryFontPixels);
+    lblEDIDSummary->setFont(summaryFont);
     const int summaryTop = kGridTop + sgEDIDContent->height() + kSummaryGap;
     lblEDIDSummary->setGeometry(kGridLeft, summaryTop, kContentGroupPlace.width() - 2 * kGridLeft,
                                 kContentGroupPlace.height() - summaryTop - kSummaryGap);
