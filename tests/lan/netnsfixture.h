@@ -30,6 +30,15 @@ inline TLinkTimings FastLink()
     return t;
 }
 
+// For tests that delay one module's answer: the attempt must outlast the delay even on a busy
+// machine, or a second attempt would blur the arrival order.
+inline TLinkTimings RoomyLink()
+{
+    TLinkTimings t = FastLink();
+    t.tick = 40ms;
+    return t;
+}
+
 inline TPinger::TPingTimings FastPing() { return {300ms, 350ms}; }
 
 inline int CountLines(const QStringList &log, const QString &start)

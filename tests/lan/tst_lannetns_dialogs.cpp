@@ -148,6 +148,7 @@ void TestLanNetnsDialogs::acceptedSearchAddsEntriesAndSelectsTheLastAdded()
     StartSim(1, ModuleArgs(1, "Zulu"));
     StartSim(2, ModuleArgs(2, "Alpha") + QStringList{"--fault", "udp-search=delay:120"});
     QVERIFY(FRig->SetEchoIgnored(2, true));
+    FLink->setTimings(RoomyLink());
     const QString old = EntryOf(3, "Old", kStaticIPText, kSameSubnetText);
     FGroup->AddEntry(old);
     SelectEntry(old);

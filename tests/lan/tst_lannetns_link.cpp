@@ -89,6 +89,7 @@ void TestLanNetnsLink::broadcastListsModulesInArrivalOrder()
 {
     StartSim(1, ModuleArgs(1, "Zulu") + QStringList{"--fault", "udp-search=delay:120"});
     StartSim(2, ModuleArgs(2, "Alpha", 1));
+    FLink->setTimings(RoomyLink());
     QVERIFY(FLink->SearchDevices());
     QCOMPARE(FLink->ModuleCount(), 2);
     QCOMPARE(FLink->ModuleField(1, 0), ModuleMAC(2));
