@@ -4,6 +4,7 @@
 
 #include "commandhost.h"
 #include "formhooks.h"
+#include "lanhost.h"
 #include "sharedflags.h"
 
 #include <QTimer>
@@ -22,7 +23,7 @@ class TDialogs;
 class TGeneralTab;
 class TStatusBar;
 
-class TForm1 : public QWidget, public TCommandHost {
+class TForm1 : public QWidget, public TCommandHost, public TLanHost {
     Q_OBJECT
 public:
     enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
@@ -66,12 +67,14 @@ public:
     void ControllerMessage(int number, int wParam, int lParam, const QString &text);
 
     // What the LAN parts (device group, configuration flow) ask of the window.
-    void DisconnectLink(); // the Connect button's action while the link is up
-    void ClearPortTags();
-    void LoadPortTags(); // the tags of the link's control mode and the current device MAC
-    void ApplyControlMode(bool busy); // with the link's current control mode
-    bool LANModeSelected() const;
-    bool GeneralTabActive() const;
+    void DisconnectLink() override;
+    void ClearPortTags() override;
+    void LoadPortTags() override;
+    void ApplyControlMode(bool busy) override;
+    bool LANModeSelected() const override;
+    bool GeneralTabActive() const override;
+    void SetCurrentDeviceMAC(const QString &mac) override { CurrentDeviceMAC = mac; }
+    void SetMacIdBytes(const std::array<QString, 3> &bytes) override { MacIdBytes = bytes; }
 
     // Shortens the activity panel's blink for tests; the shipped step is 350 ms.
     void setBlinkStep(std::chrono::milliseconds step);
@@ -100,7 +103,7 @@ private:
     void FormShow();
     void FormClose();
     void pcContainerChanged(int index);
-    void LoadStoredLANDevice(class TProfileFile &file);
+    void JoinLANParts();
 
     TDialogs &FDialogs;
     QString FAppPath;

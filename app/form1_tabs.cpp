@@ -6,8 +6,12 @@
 #include "connection.h"
 #include "devicestatus.h"
 #include "edidtab.h"
+#include "frmeditlan.h"
+#include "frmenteryes.h"
+#include "frmsearch.h"
 #include "fwupgradetab.h"
 #include "generaltab.h"
+#include "landevicegroup.h"
 #include "porttagsource.h"
 #include "porttagtab.h"
 #include "presetspanel.h"
@@ -15,6 +19,7 @@
 #include "routingview.h"
 #include "settingtab.h"
 #include "showinoutinfo.h"
+#include "tcpmodulegroups.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -23,7 +28,7 @@
 void TForm1::CreateTabs()
 {
     // General: connection (this folder), device status and power (this folder); the TCP device
-    // group of the LAN part goes in with FGeneral->SetLANGroup(...).
+    // group of the LAN part joins in JoinLANParts().
     FGeneral = new TGeneralTab;
     FTabPages[size_t(TTab::General)] = FGeneral;
 
@@ -70,10 +75,11 @@ void TForm1::CreateTabs()
                           [edid](TProfileFile &ini) { edid->SaveSettings(ini); }};
     FTabShown[size_t(TTab::EDIDCtrl)] = [edid] { edid->tsEDIDCtrlShow(); };
 
-    // Advanced: the four switches (this folder); the TCP module groups of the LAN part go in
-    // with FAdvanced->AddModuleGroup(...).
+    // Advanced: the four switches (this folder); the TCP module groups of the LAN part join in
+    // JoinLANParts().
     FAdvanced = new TAdvancedTab;
     FTabPages[size_t(TTab::Advanced)] = FAdvanced;
+    JoinLANParts();
 
     // FW upgrade: the upgrade box, the message log and the hidden merge box; connects to
     // firmwareNotice.
@@ -93,4 +99,31 @@ void TForm1::CreateTabs()
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
     FTabShown[size_t(TTab::Advanced)] = [this] { FDeviceStatus->tsIRShow(); };
+}
+
+// The LAN part: its three dialogs, the TCP device group of the General tab, and the network
+// module groups below the switches of the Advanced tab.
+void TForm1::JoinLANParts()
+{
+    auto *editLAN = new TfrmEditLAN(FDialogs, this);
+    auto *search = new TfrmSearch(*FCom, FFlags, this);
+    auto *enterYes = new TfrmEnterYes(this);
+    connect(this, &TForm1::searchProgress, search,
+            [search](int, int, int, const QString &text) { search->SearchProgress(text); });
+
+    auto *lanGroup = new TLanDeviceGroup({*FCom, FFlags, *this, *this, FDialogs, *search, *editLAN}, nullptr);
+    FGeneral->SetLANGroup(lanGroup);
+    SettingsParts.LANDevices = {[lanGroup](TProfileFile &ini) { lanGroup->LoadSettings(ini); },
+                                [lanGroup](TProfileFile &ini) { lanGroup->SaveSettings(ini); }};
+
+    constexpr int kModuleLeft = 8;
+    constexpr int kModuleInfoTop = 192;
+    constexpr int kModuleGap = 8;
+    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *this, *enterYes, FAdvanced);
+    FAdvanced->AddModuleGroup(modules->gbTCPModInfo,
+                              QRect(QPoint(kModuleLeft, kModuleInfoTop), TTcpModuleGroups::kInfoSize));
+    FAdvanced->AddModuleGroup(
+        modules->gbResetDefault,
+        QRect(QPoint(kModuleLeft, kModuleInfoTop + TTcpModuleGroups::kInfoSize.height() + kModuleGap),
+              TTcpModuleGroups::kResetSize));
 }

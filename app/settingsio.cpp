@@ -23,7 +23,6 @@ const QString ControlMode = QStringLiteral("Control mode");
 const QString Mode = QStringLiteral("Mode");
 const QString COMPort = QStringLiteral("COM port");
 const QString Name = QStringLiteral("Name");
-const QString TCPDevice = QStringLiteral("TCP control device");
 const QString DisplayTag = QStringLiteral("Display tag");
 const QString Value = QStringLiteral("Value");
 const QString MacIdBytes = QStringLiteral("MAC ID Bytes");
@@ -33,21 +32,6 @@ const std::array<QString, 3> MacIdDefaults{QStringLiteral("18"), QStringLiteral(
                                            QStringLiteral("66")};
 } // namespace Key
 
-// Bracketed field k of a LAN device entry ("[tag] - [DHCP] - [IP] - [gateway] - [mask] - [MAC]
-// - [subnet]"); used only until the LAN part reads its own entries.
-QString entryField(const QString &entry, int k)
-{
-    int open = -1;
-    for (int i = 0; i <= k; ++i) {
-        open = int(entry.indexOf(QLatin1Char('['), open + 1));
-        if (open < 0)
-            return {};
-    }
-    const int close = int(entry.indexOf(QLatin1Char(']'), open + 1));
-    return entry.mid(open + 1, close < 0 ? -1 : close - open - 1);
-}
-constexpr int kEntryIP = 2;
-constexpr int kEntryMAC = 5;
 } // namespace
 
 void TForm1::LoadSettings()
@@ -68,10 +52,7 @@ void TForm1::LoadSettings()
     FConnection->setRememberedPort(port);
     FConnection->RefreshComPortList();
 
-    if (SettingsParts.LANDevices.Load)
-        SettingsParts.LANDevices.Load(file);
-    else
-        LoadStoredLANDevice(file);
+    RunHook(SettingsParts.LANDevices.Load, file);
 
     QComboBox *ports = FGeneral->cbCOMList;
     const int stored = ports->findText(FCom->ComPort(), Qt::MatchFixedString);
@@ -85,16 +66,6 @@ void TForm1::LoadSettings()
     FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
         MacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
-}
-
-// Until the LAN part keeps the device list, the stored device alone decides where TCP goes.
-void TForm1::LoadStoredLANDevice(TProfileFile &file)
-{
-    const QString entry = file.ReadString(Key::TCPDevice, Key::Name);
-    if (entry.isEmpty())
-        return;
-    CurrentDeviceMAC = entryField(entry, kEntryMAC);
-    FCom->setDeviceIP(entryField(entry, kEntryIP));
 }
 
 bool TForm1::SaveSettings()

@@ -116,12 +116,10 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
     QVERIFY(f.startSim());
     f.writeSettings(TFormFixture::tcpSettings());
     f.makeForm();
-    // Module groups as the LAN part places them, found by their names.
-    auto *modInfo = new QGroupBox(QStringLiteral("TCP Module infomation"));
-    modInfo->setObjectName(QStringLiteral("gbTCPModInfo"));
-    auto *reset = new QPushButton(QStringLiteral("&Reset ..."), modInfo);
-    reset->setObjectName(QStringLiteral("btnReset"));
-    f.form->Advanced().AddModuleGroup(modInfo, QRect(8, 200, 369, 100));
+    // The network-module groups of the Advanced tab follow the COM group.
+    auto *modInfo = f.form->Advanced().findChild<QGroupBox *>(QStringLiteral("gbTCPModInfo"));
+    auto *reset = f.form->Advanced().findChild<QPushButton *>(QStringLiteral("btnReset"));
+    QVERIFY(modInfo && reset);
     QStringList tagCalls;
     f.form->TagOps.Clear = [&] {
         tagCalls << QStringLiteral("clear, %1").arg(f.form->COMControl().Connected() ? "connected" : "closed");
