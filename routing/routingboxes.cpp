@@ -24,7 +24,7 @@ constexpr int kStepTop = 184;
 constexpr int kPreviousLeft = 32;
 constexpr int kNextLeft = 56;
 constexpr int kButtonsPerRow = 4;
-constexpr int kStartInput = 8;  // what the boxes show until the first read
+constexpr int kStartInput = 8; // what the boxes show until the first read
 constexpr int kLedSegmentSize = 10;
 constexpr int kLedGap = 3;
 constexpr QPoint kNotePlace{16, 232};
@@ -38,8 +38,7 @@ const QString TRoutingView::kIdleNote = QStringLiteral("Output from Input");
 
 TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortTagSource &tags,
                            TfrmShowInOutInfo &info, QWidget *parent)
-    : QFrame(parent), FHost(host), FFlags(flags), FTags(tags), FInfo(info)
-{
+    : QFrame(parent), FHost(host), FFlags(flags), FTags(tags), FInfo(info) {
     setObjectName(QStringLiteral("Panel3"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
@@ -76,8 +75,7 @@ TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortT
         TrackPointerElsewhere(box);
 }
 
-void TRoutingView::BuildOutputBox(int k)
-{
+void TRoutingView::BuildOutputBox(int k) {
     auto *box = new QGroupBox(QStringLiteral("Output%1").arg(k), this);
     box->setObjectName(k == 1 ? QStringLiteral("gbOutput1") : QStringLiteral("GroupBox%1").arg(k));
     box->setGeometry(kBoxLeft + (k - 1) * kBoxPitch, kBoxTop, kBoxSize.width(), kBoxSize.height());
@@ -111,7 +109,8 @@ void TRoutingView::BuildOutputBox(int k)
         button->setChecked(m == kStartInput);
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         group->addButton(button, m);
-        connect(button, &TRoutingButton::clicked, this, [this, button] { sbSetInputClick(button); });
+        connect(button, &TRoutingButton::clicked, this,
+                [this, button] { sbSetInputClick(button); });
         connect(button, &TRoutingButton::pointerMoved, this, &TRoutingView::sbSetInputMouseMove);
         connect(button, &QWidget::customContextMenuRequested, this,
                 [this, button](const QPoint &pos) { ShowPopupMenu(button, pos); });

@@ -11,7 +11,7 @@ class QFrame;
 class TfrmShowInOutInfo : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kMargin = 10;  // added to the text's width and height
+    static constexpr int kMargin = 10; // added to the text's width and height
 
     explicit TfrmShowInOutInfo(QWidget *parent = nullptr);
 

@@ -14,13 +14,13 @@
 #include <QStringList>
 #include <memory>
 
-inline const QString kPowerOffText = QStringLiteral("System is power off, please turn it on first.");
+inline const QString kPowerOffText =
+    QStringLiteral("System is power off, please turn it on first.");
 inline const QString kBusyText = QStringLiteral("In processing, command ignored");
 
 class TSimHost : public TCommandHost {
 public:
-    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : FDialogs(dialogs)
-    {
+    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : FDialogs(dialogs) {
         mxsim::SimOptions options;
         options.tcpPort = 0;
         options.faults = faults;
@@ -38,16 +38,14 @@ public:
         link.setTimings(timings);
     }
 
-    void SetStatusText(int panel, const QString &text, bool = false) override
-    {
+    void SetStatusText(int panel, const QString &text, bool = false) override {
         panels[panel] = text;
         if (panel == spNotice && !text.isEmpty())
             notices << text;
     }
 
     void SendCommand(const QString &text, const TCommandFrame &request,
-                     TCommandReply &reply) override
-    {
+                     TCommandReply &reply) override {
         reply.Ok = false;
         if (flags.AppClosing)
             return;
@@ -68,8 +66,7 @@ public:
     }
 
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
+                            TCommandReply &reply) override {
         if (!power) {
             FDialogs.Information(kPowerOffText);
             reply.Ok = false;
@@ -85,8 +82,7 @@ public:
     // (input, output) of every routing command the matrix received, in order.
     QList<QPair<int, int>> Routes() const { return FramesOf(0x03); }
     // The outputs of every routing read the matrix received, in order.
-    QList<int> Reads() const
-    {
+    QList<int> Reads() const {
         QList<int> outputs;
         for (const auto &f : FramesOf(0x01))
             outputs << f.first;
@@ -103,8 +99,7 @@ public:
     QStringList activities;
 
 private:
-    QList<QPair<int, int>> FramesOf(uint8_t sub) const
-    {
+    QList<QPair<int, int>> FramesOf(uint8_t sub) const {
         QList<QPair<int, int>> found;
         for (const QByteArray &f : sim->receivedFrames())
             if (uint8_t(f[2]) == 0x02 && uint8_t(f[3]) == sub)

@@ -36,8 +36,7 @@ public:
 using Route = QPair<int, int>; // (input, output)
 using Routes = QList<Route>;
 
-void WhenShown(QDialog &dialog, std::function<void()> act)
-{
+void WhenShown(QDialog &dialog, std::function<void()> act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QVERIFY(dialog.isVisible());
         act();
@@ -48,8 +47,7 @@ void WhenShown(QDialog &dialog, std::function<void()> act)
     });
 }
 
-QStringList Entries(const QString &commaSeparated)
-{
+QStringList Entries(const QString &commaSeparated) {
     return commaSeparated.split(QLatin1Char(','));
 }
 } // namespace
@@ -78,8 +76,7 @@ private slots:
 private:
     TPresetsPanel *Panel() const { return FTab->Presets(); }
     TRoutingView *View() const { return FTab->RoutingView(); }
-    void SetRow(int row, const QString &name, const QString &entries)
-    {
+    void SetRow(int row, const QString &name, const QString &entries) {
         Panel()->SetPreset(row, name, Entries(entries));
     }
     QString SettingsPath() const { return FDir.filePath(QStringLiteral("Settings.ini")); }
@@ -93,8 +90,7 @@ private:
     std::unique_ptr<TSettingTab> FTab;
 };
 
-void TestPresetsPanel::init()
-{
+void TestPresetsPanel::init() {
     QFile::remove(SettingsPath());
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TSimHost>(*FDialogs);
@@ -105,8 +101,7 @@ void TestPresetsPanel::init()
     FTab->show();
 }
 
-void TestPresetsPanel::cleanup()
-{
+void TestPresetsPanel::cleanup() {
     FTab.reset();
     FInfo.reset();
     FEditor.reset();
@@ -114,8 +109,7 @@ void TestPresetsPanel::cleanup()
     FDialogs.reset();
 }
 
-void TestPresetsPanel::applySendsEveryOutputInOrder()
-{
+void TestPresetsPanel::applySendsEveryOutputInOrder() {
     // The matrix already routes most outputs as the preset asks; each is sent all the same.
     const std::array<int, 8> routes{2, 2, 7, 4, 5, 6, 1, 8};
     for (int k = 1; k <= 8; ++k)
@@ -134,8 +128,7 @@ void TestPresetsPanel::applySendsEveryOutputInOrder()
     QVERIFY(!FHost->flags.RouteFailed);
 }
 
-void TestPresetsPanel::applyStops_data()
-{
+void TestPresetsPanel::applyStops_data() {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<Routes>("sent");
@@ -143,20 +136,27 @@ void TestPresetsPanel::applyStops_data()
     QTest::addColumn<QString>("notice");  // what the notice panel says afterwards
 
     QTest::newRow("entry not a number")
-        << "3,x,5,4,5,6,7,8" << "" << Routes{{3, 1}} << "'x' is not a valid integer value" << "";
-    QTest::newRow("empty entry") << "3,6,,4,5,6,7,8" << "" << Routes{{3, 1}, {6, 2}}
-                                 << "'' is not a valid integer value" << "";
-    QTest::newRow("entry above 8") << "3,12,5,4,5,6,7,8" << "" << Routes{{3, 1}} << ""
+        << "3,x,5,4,5,6,7,8"
+        << "" << Routes{{3, 1}} << "'x' is not a valid integer value"
+        << "";
+    QTest::newRow("empty entry") << "3,6,,4,5,6,7,8"
+                                 << "" << Routes{{3, 1}, {6, 2}}
+                                 << "'' is not a valid integer value"
+                                 << "";
+    QTest::newRow("entry above 8") << "3,12,5,4,5,6,7,8"
+                                   << "" << Routes{{3, 1}} << ""
                                    << "Pre-Setting stopped at Output2: no input 12";
-    QTest::newRow("entry 0") << "0,1,5,4,5,6,7,8" << "" << Routes{} << ""
+    QTest::newRow("entry 0") << "0,1,5,4,5,6,7,8"
+                             << "" << Routes{} << ""
                              << "Pre-Setting stopped at Output1: no input 0";
     QTest::newRow("third command fails")
-        << "3,3,3,3,3,3,3,3" << "02:03@3-7=status:FF"
-        << Routes{{3, 1}, {3, 2}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}} << "" << "";
+        << "3,3,3,3,3,3,3,3"
+        << "02:03@3-7=status:FF" << Routes{{3, 1}, {3, 2}, {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3}}
+        << ""
+        << "";
 }
 
-void TestPresetsPanel::applyStops()
-{
+void TestPresetsPanel::applyStops() {
     QFETCH(QString, entries);
     QFETCH(QString, fault);
     QFETCH(Routes, sent);
@@ -186,8 +186,7 @@ void TestPresetsPanel::applyStops()
     }
 }
 
-void TestPresetsPanel::applyWithMatrixOffShowsOneMessage()
-{
+void TestPresetsPanel::applyWithMatrixOffShowsOneMessage() {
     FHost->power = false;
     Panel()->List()->selectRow(2);
 
@@ -199,15 +198,13 @@ void TestPresetsPanel::applyWithMatrixOffShowsOneMessage()
         QCOMPARE(View()->FindOutputLed(k)->Value(), QStringLiteral("8"));
 }
 
-void TestPresetsPanel::nothingSelected_data()
-{
+void TestPresetsPanel::nothingSelected_data() {
     QTest::addColumn<QString>("button");
     QTest::newRow("Edit") << "btnPreEdit";
     QTest::newRow("Set") << "btnSet";
 }
 
-void TestPresetsPanel::nothingSelected()
-{
+void TestPresetsPanel::nothingSelected() {
     QFETCH(QString, button);
     Panel()->List()->clearSelection();
 
@@ -219,8 +216,7 @@ void TestPresetsPanel::nothingSelected()
     QCOMPARE(FHost->sim->receivedCount(), 0);
 }
 
-void TestPresetsPanel::doubleClickEditsThatRow()
-{
+void TestPresetsPanel::doubleClickEditsThatRow() {
     FTags.inputs[1] = QStringLiteral("Blu-ray");
     SetRow(2, QStringLiteral("Lecture"), QStringLiteral("3,x,5,4,5,6,7,8"));
     QTableWidget *list = Panel()->List();
@@ -246,8 +242,7 @@ void TestPresetsPanel::doubleClickEditsThatRow()
     QCOMPARE(list->item(2, 2)->text(), QStringLiteral("2"));
 }
 
-void TestPresetsPanel::escapeLeavesTheRowAsItWas()
-{
+void TestPresetsPanel::escapeLeavesTheRowAsItWas() {
     SetRow(1, QStringLiteral("Keep"), QStringLiteral("3,x,5,4,5,6,7,8,9"));
     Panel()->List()->selectRow(1);
     WhenShown(*FEditor, [this] {
@@ -263,8 +258,7 @@ void TestPresetsPanel::escapeLeavesTheRowAsItWas()
     QCOMPARE(Panel()->PresetEntries(1), Entries(QStringLiteral("3,x,5,4,5,6,7,8,9")));
 }
 
-void TestPresetsPanel::presetsSurviveARestart()
-{
+void TestPresetsPanel::presetsSurviveARestart() {
     SetRow(0, QStringLiteral("Morning, news"), QStringLiteral("8,7,6,5,4,3,2,1"));
     SetRow(5, QString(), QStringLiteral("1,2,3,4,5,6,7,8,1"));
     SetRow(7, QStringLiteral("Odd"), QStringLiteral("3,x,5,4,5,6,7,8"));
@@ -289,11 +283,11 @@ void TestPresetsPanel::presetsSurviveARestart()
     QCOMPARE(restarted.Presets()->List()->item(5, 8)->text(), QStringLiteral("8"));
 }
 
-void TestPresetsPanel::missingAndShortValuesAreFilledIn()
-{
+void TestPresetsPanel::missingAndShortValuesAreFilledIn() {
     QFile file(SettingsPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Pre-Setting value]\r\nvalue3=2,2\r\nvalue4=\r\n[Pre-Setting name]\r\nSetting2=Two\r\n");
+    file.write(
+        "[Pre-Setting value]\r\nvalue3=2,2\r\nvalue4=\r\n[Pre-Setting name]\r\nSetting2=Two\r\n");
     file.close();
 
     Panel()->LoadPresets(TProfileFile(SettingsPath()));
@@ -308,15 +302,13 @@ void TestPresetsPanel::missingAndShortValuesAreFilledIn()
     QCOMPARE(Panel()->List()->columnWidth(8), 90);
 }
 
-void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered_data()
-{
+void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered_data() {
     QTest::addColumn<bool>("power");
     QTest::newRow("on") << true;
     QTest::newRow("off") << false;
 }
 
-void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered()
-{
+void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered() {
     QFETCH(bool, power);
     FHost->power = power;
     for (int k = 1; k <= 8; ++k)

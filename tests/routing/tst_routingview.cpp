@@ -11,8 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -77,8 +77,7 @@ private:
     bool FDisplayTag = false;
 };
 
-void TestRoutingView::init()
-{
+void TestRoutingView::init() {
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TSimHost>(*FDialogs);
@@ -91,24 +90,21 @@ void TestRoutingView::init()
     QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
 }
 
-void TestRoutingView::cleanup()
-{
+void TestRoutingView::cleanup() {
     FView.reset();
     FInfo.reset();
     FHost.reset();
     FDialogs.reset();
 }
 
-void TestRoutingView::VerifyBox(int k, int input) const
-{
+void TestRoutingView::VerifyBox(int k, int input) const {
     QCOMPARE(FView->FindOutputLed(k)->Value(), QString::number(input));
     auto *group = FView->FindInputButton(k, 1)->group();
     QVERIFY(group->exclusive());
     QCOMPARE(group->checkedButton(), FView->FindInputButton(k, input));
 }
 
-void TestRoutingView::Start(const std::array<int, 8> &routes)
-{
+void TestRoutingView::Start(const std::array<int, 8> &routes) {
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, routes[size_t(k - 1)]);
     FView->ReadRouting();
@@ -118,15 +114,15 @@ void TestRoutingView::Start(const std::array<int, 8> &routes)
     FHost->notices.clear();
 }
 
-void TestRoutingView::clickRoutesAndShowsAtOnce()
-{
+void TestRoutingView::clickRoutesAndShowsAtOnce() {
     for (int k = 1; k <= 8; ++k)
         VerifyBox(k, 8); // until the first read
     TRoutingButton *button = FView->FindInputButton(5, 3);
     QString shownDuringCommand;
     // The digit must change before the reply is in, so the operator sees it at once.
     FHost->sim->addFault(QStringLiteral("02:03=delay:50"));
-    QTimer::singleShot(20, FView.get(), [&] { shownDuringCommand = FView->FindOutputLed(5)->Value(); });
+    QTimer::singleShot(20, FView.get(),
+                       [&] { shownDuringCommand = FView->FindOutputLed(5)->Value(); });
 
     QTest::mouseClick(button, Qt::LeftButton);
 
@@ -138,8 +134,7 @@ void TestRoutingView::clickRoutesAndShowsAtOnce()
     QCOMPARE(FHost->sim->state().routes[4], uint8_t(3));
 }
 
-void TestRoutingView::stepButtonsWrapAround_data()
-{
+void TestRoutingView::stepButtonsWrapAround_data() {
     QTest::addColumn<int>("shown");
     QTest::addColumn<bool>("previous");
     QTest::addColumn<int>("routed");
@@ -150,8 +145,7 @@ void TestRoutingView::stepButtonsWrapAround_data()
     QTest::newRow("previous on 4") << 4 << true << 3;
 }
 
-void TestRoutingView::stepButtonsWrapAround()
-{
+void TestRoutingView::stepButtonsWrapAround() {
     QFETCH(int, shown);
     QFETCH(bool, previous);
     QFETCH(int, routed);
@@ -165,8 +159,7 @@ void TestRoutingView::stepButtonsWrapAround()
     VerifyBox(4, 4);
 }
 
-void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data()
-{
+void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<int>("framesSent");
     QTest::newRow("matrix off") << "off" << 0;
@@ -175,8 +168,7 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data()
     QTest::newRow("no reply") << "dropped" << 5;
 }
 
-void TestRoutingView::refusedOrFailedRoutingRestoresTheBox()
-{
+void TestRoutingView::refusedOrFailedRoutingRestoresTheBox() {
     QFETCH(QString, cause);
     QFETCH(int, framesSent);
     Start({1, 2, 3, 4, 5, 6, 7, 8});
@@ -202,8 +194,7 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox()
         QCOMPARE(FHost->notices, QStringList({kBusyText}));
 }
 
-void TestRoutingView::menuRuns_data()
-{
+void TestRoutingView::menuRuns_data() {
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("output");
     QTest::addColumn<int>("input");
@@ -212,8 +203,8 @@ void TestRoutingView::menuRuns_data()
     QTest::newRow("All Outputs from output 5, input 3")
         << "All Outputs" << 5 << 3
         << Routes{{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}, {3, 7}, {3, 8}};
-    QTest::newRow("7 Outputs on output 4") << "7 Outputs" << 4 << 2
-                                           << Routes{{2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}};
+    QTest::newRow("7 Outputs on output 4")
+        << "7 Outputs" << 4 << 2 << Routes{{2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}};
     QTest::newRow("3 Outputs on output 7") << "3 Outputs" << 7 << 6 << Routes{{6, 7}, {6, 8}};
     QTest::newRow("1 Output") << "1 Output" << 2 << 5 << Routes{{5, 2}};
     QTest::newRow("2 Outputs on output 1") << "2 Outputs" << 1 << 8 << Routes{{8, 1}, {8, 2}};
@@ -222,8 +213,7 @@ void TestRoutingView::menuRuns_data()
         << Routes{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}};
 }
 
-void TestRoutingView::menuRuns()
-{
+void TestRoutingView::menuRuns() {
     QFETCH(QString, item);
     QFETCH(int, output);
     QFETCH(int, input);
@@ -250,8 +240,7 @@ void TestRoutingView::menuRuns()
     }
 }
 
-void TestRoutingView::runStopsAtTheFirstFailure()
-{
+void TestRoutingView::runStopsAtTheFirstFailure() {
     Start({1, 2, 3, 4, 5, 6, 7, 8});
     // Every attempt of the third routing command is refused.
     FHost->sim->addFault(QStringLiteral("02:03@3-7=status:FF"));
@@ -268,16 +257,15 @@ void TestRoutingView::runStopsAtTheFirstFailure()
         VerifyBox(k, k);
 }
 
-void TestRoutingView::rightClickOpensTheMenuOnThatButton()
-{
+void TestRoutingView::rightClickOpensTheMenuOnThatButton() {
     Start({1, 2, 3, 4, 5, 6, 7, 8});
     QMenu *menu = FView->PopupMenu();
     QStringList items;
     for (QAction *a : menu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(items, QStringList({"All Outputs", "-", "1 Output", "2 Outputs", "3 Outputs",
-                                 "4 Outputs", "5 Outputs", "6 Outputs", "7 Outputs",
-                                 "Port to Port"}));
+    QCOMPARE(items,
+             QStringList({"All Outputs", "-", "1 Output", "2 Outputs", "3 Outputs", "4 Outputs",
+                          "5 Outputs", "6 Outputs", "7 Outputs", "Port to Port"}));
 
     TRoutingButton *button = FView->FindInputButton(7, 4);
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, button->rect().center());
@@ -290,8 +278,7 @@ void TestRoutingView::rightClickOpensTheMenuOnThatButton()
     QCOMPARE(FHost->Routes(), Routes({{4, 7}, {4, 8}}));
 }
 
-void TestRoutingView::readShowsEveryOutput()
-{
+void TestRoutingView::readShowsEveryOutput() {
     const std::array<int, 8> routes{3, 1, 4, 1, 5, 2, 6, 5};
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, routes[size_t(k - 1)]);
@@ -306,17 +293,18 @@ void TestRoutingView::readShowsEveryOutput()
     QVERIFY(FHost->notices.isEmpty());
 }
 
-void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data()
-{
+void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data() {
     QTest::addColumn<QString>("byte6");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("12") << "0C" << "Output3 reports input 12";
-    QTest::newRow("0") << "00" << "Output3 reports input 0";
-    QTest::newRow("255") << "FF" << "Output3 reports input 255";
+    QTest::newRow("12") << "0C"
+                        << "Output3 reports input 12";
+    QTest::newRow("0") << "00"
+                       << "Output3 reports input 0";
+    QTest::newRow("255") << "FF"
+                         << "Output3 reports input 255";
 }
 
-void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox()
-{
+void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox() {
     QFETCH(QString, byte6);
     QFETCH(QString, notice);
     Start({1, 2, 7, 4, 5, 6, 7, 8});
@@ -332,8 +320,7 @@ void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox()
     QCOMPARE(FHost->panels[spNotice], notice);
 }
 
-void TestRoutingView::failedReadStopsTheRead()
-{
+void TestRoutingView::failedReadStopsTheRead() {
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, 4);
     FHost->sim->addFault(QStringLiteral("02:01@4+=status:FF"));
@@ -347,8 +334,7 @@ void TestRoutingView::failedReadStopsTheRead()
         VerifyBox(k, 8);
 }
 
-void TestRoutingView::noteNamesThePorts_data()
-{
+void TestRoutingView::noteNamesThePorts_data() {
     QTest::addColumn<bool>("tagged");
     QTest::addColumn<bool>("stepButton");
     QTest::addColumn<QString>("note");
@@ -360,8 +346,7 @@ void TestRoutingView::noteNamesThePorts_data()
     QTest::newRow("next button, no tags") << false << true << "Output3 from Input7";
 }
 
-void TestRoutingView::noteNamesThePorts()
-{
+void TestRoutingView::noteNamesThePorts() {
     QFETCH(bool, tagged);
     QFETCH(bool, stepButton);
     QFETCH(QString, note);
@@ -382,8 +367,7 @@ void TestRoutingView::noteNamesThePorts()
     QCOMPARE(FView->HoveredInputButton(), button);
 }
 
-void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data()
-{
+void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data() {
     QTest::addColumn<bool>("tagged");
     QTest::addColumn<bool>("option");
     QTest::addColumn<bool>("stepButton");
@@ -395,8 +379,7 @@ void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data()
     QTest::newRow("previous button") << true << true << true << false;
 }
 
-void TestRoutingView::popupShowsOnlyWithATagAndTheOption()
-{
+void TestRoutingView::popupShowsOnlyWithATagAndTheOption() {
     QFETCH(bool, tagged);
     QFETCH(bool, option);
     QFETCH(bool, stepButton);
@@ -421,8 +404,7 @@ void TestRoutingView::popupShowsOnlyWithATagAndTheOption()
     QVERIFY(!FView->Note()->text().isEmpty());
 }
 
-void TestRoutingView::popupListsAllSixteenPorts()
-{
+void TestRoutingView::popupListsAllSixteenPorts() {
     FTags.outputs[1] = QStringLiteral("Projector in the long hall");
     FTags.inputs[0] = QStringLiteral("DVD");
     QVERIFY(FView->BuildPortInfo());
@@ -442,8 +424,7 @@ void TestRoutingView::popupListsAllSixteenPorts()
     QVERIFY(!FView->BuildPortInfo());
 }
 
-void TestRoutingView::pointerElsewhereResetsNoteAndClosesPopup()
-{
+void TestRoutingView::pointerElsewhereResetsNoteAndClosesPopup() {
     FTags.inputs[3] = QStringLiteral("DVD");
     FDisplayTag = true;
 

@@ -22,21 +22,18 @@ const QString kMAC = QStringLiteral("00-1A-2B-3C-4D-5E");
 const QString kOtherMAC = QStringLiteral("00-1A-2B-3C-4D-5F");
 constexpr int kSafetyMs = 5000;
 
-void WriteFile(const QString &path, const QByteArray &text)
-{
+void WriteFile(const QString &path, const QByteArray &text) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
 }
 
-QByteArray ReadFile(const QString &path)
-{
+QByteArray ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList Items(const QComboBox *combo)
-{
+QStringList Items(const QComboBox *combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
@@ -45,8 +42,7 @@ QStringList Items(const QComboBox *combo)
 
 // Runs `act` once the modal dialog is up; a dialog still open after the safety time is closed, so
 // a failing check can never leave the test waiting for a person.
-void WhenShown(QDialog &dialog, std::function<void()> act)
-{
+void WhenShown(QDialog &dialog, std::function<void()> act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QVERIFY(dialog.isVisible());
         act();
@@ -85,8 +81,7 @@ private slots:
 
 private:
     QString SettingsPath() const { return FDir->filePath(QStringLiteral("Settings.ini")); }
-    TTagEditorGroup *Group(TTagKind kind) const
-    {
+    TTagEditorGroup *Group(TTagKind kind) const {
         return kind == TTagKind::Input ? FEditor->InputTagGroup() : FEditor->OutputTagGroup();
     }
 
@@ -96,37 +91,37 @@ private:
     std::unique_ptr<TPortTagTab> FTab;
 };
 
-void TestPortTags::init()
-{
+void TestPortTags::init() {
     FDir = std::make_unique<QTemporaryDir>();
     FDialogs = std::make_unique<TScriptedDialogs>();
     FEditor = std::make_unique<TfrmPreSettingEdit>(*FDialogs);
     FTab = std::make_unique<TPortTagTab>(*FEditor, *FDialogs, SettingsPath());
 }
 
-void TestPortTags::cleanup()
-{
+void TestPortTags::cleanup() {
     FTab.reset();
     FEditor.reset();
     FDialogs.reset();
     FDir.reset();
 }
 
-void TestPortTags::loadTakesTheConnectionsSet_data()
-{
+void TestPortTags::loadTakesTheConnectionsSet_data() {
     QTest::addColumn<bool>("com");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("input1");
     QTest::addColumn<QString>("output8");
 
-    QTest::newRow("COM") << true << kMAC << "Player" << "Wall";
-    QTest::newRow("LAN device") << false << kMAC << "Camera" << "";
-    QTest::newRow("LAN device, keys in other case") << false << kOtherMAC << "PC" << "Beamer";
-    QTest::newRow("no LAN device") << false << TPortTagTab::kNoDeviceMAC << "" << "";
+    QTest::newRow("COM") << true << kMAC << "Player"
+                         << "Wall";
+    QTest::newRow("LAN device") << false << kMAC << "Camera"
+                                << "";
+    QTest::newRow("LAN device, keys in other case") << false << kOtherMAC << "PC"
+                                                    << "Beamer";
+    QTest::newRow("no LAN device") << false << TPortTagTab::kNoDeviceMAC << ""
+                                   << "";
 }
 
-void TestPortTags::loadTakesTheConnectionsSet()
-{
+void TestPortTags::loadTakesTheConnectionsSet() {
     QFETCH(bool, com);
     QFETCH(QString, mac);
     QFETCH(QString, input1);
@@ -151,21 +146,21 @@ void TestPortTags::loadTakesTheConnectionsSet()
     QCOMPARE(FTab->OutputTag(7), QString());
 }
 
-void TestPortTags::saveWritesOnlyTheConnectionsSections_data()
-{
+void TestPortTags::saveWritesOnlyTheConnectionsSections_data() {
     QTest::addColumn<bool>("com");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("inputSection");
     QTest::addColumn<QString>("outputSection");
 
-    QTest::newRow("COM") << true << kMAC << "Tag of Input - COM" << "Tag of Output - COM";
+    QTest::newRow("COM") << true << kMAC << "Tag of Input - COM"
+                         << "Tag of Output - COM";
     QTest::newRow("LAN device") << false << kMAC << "Tag of Input - TCP:" + kMAC
                                 << "Tag of Output - TCP:" + kMAC;
-    QTest::newRow("no LAN device") << false << TPortTagTab::kNoDeviceMAC << "" << "";
+    QTest::newRow("no LAN device") << false << TPortTagTab::kNoDeviceMAC << ""
+                                   << "";
 }
 
-void TestPortTags::saveWritesOnlyTheConnectionsSections()
-{
+void TestPortTags::saveWritesOnlyTheConnectionsSections() {
     QFETCH(bool, com);
     QFETCH(QString, mac);
     QFETCH(QString, inputSection);
@@ -194,8 +189,7 @@ void TestPortTags::saveWritesOnlyTheConnectionsSections()
              QStringLiteral("Other device"));
 }
 
-void TestPortTags::pruneRemovesOnlyBlankTagSections()
-{
+void TestPortTags::pruneRemovesOnlyBlankTagSections() {
     WriteFile(SettingsPath(), "[Tag of Input - COM]\r\nIn1=\r\nIn2= \t \r\n"
                               "[Tag of Output - COM]\r\nOut1=\r\nOut2=TV\r\n"
                               "[Old Tag of thing]\r\n"
@@ -214,8 +208,7 @@ void TestPortTags::pruneRemovesOnlyBlankTagSections()
              QStringList({"Some tag of something", "Pre-Setting name"}));
 }
 
-void TestPortTags::clearEmptiesFieldsAndLeavesTheFile()
-{
+void TestPortTags::clearEmptiesFieldsAndLeavesTheFile() {
     WriteFile(SettingsPath(), "[Tag of Input - COM]\r\nIn1=Player\r\n");
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
     FTab->FindTagEdit(48)->setText(QStringLiteral("Wall"));
@@ -230,8 +223,7 @@ void TestPortTags::clearEmptiesFieldsAndLeavesTheFile()
     QCOMPARE(ReadFile(SettingsPath()), before);
 }
 
-void TestPortTags::refusedWriteIsReported()
-{
+void TestPortTags::refusedWriteIsReported() {
     const QString missing = FDir->filePath(QStringLiteral("no-such-folder/Settings.ini"));
     TPortTagTab tab(*FEditor, *FDialogs, missing);
     tab.FindTagEdit(1)->setText(QStringLiteral("DVD"));
@@ -254,8 +246,7 @@ void TestPortTags::refusedWriteIsReported()
     QVERIFY(FDialogs->shown().front().text.startsWith(QStringLiteral("Unable to write to ")));
 }
 
-void TestPortTags::okTagsInputsAndMergesNewNames()
-{
+void TestPortTags::okTagsInputsAndMergesNewNames() {
     WriteFile(SettingsPath(), "[In device name]\r\nDevice1=Player\r\nDevice2=Camera\r\n"
                               "[Out display name]\r\nDisplay1=Wall\r\n");
     FEditor->LoadKnownNames(TProfileFile(SettingsPath()));
@@ -277,13 +268,12 @@ void TestPortTags::okTagsInputsAndMergesNewNames()
     for (int k = 41; k <= 48; ++k)
         QCOMPARE(Items(FEditor->FindDialogCombo(k)), QStringList({"Wall"}));
     // A confirmed edit is stored at once, without waiting for the settings save.
-    QCOMPARE(TProfileFile(SettingsPath()).ReadString(QStringLiteral("Tag of Input - COM"),
-                                                     QStringLiteral("In3")),
+    QCOMPARE(TProfileFile(SettingsPath())
+                 .ReadString(QStringLiteral("Tag of Input - COM"), QStringLiteral("In3")),
              QStringLiteral("DVD"));
 }
 
-void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt()
-{
+void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt() {
     FEditor->OutputTagGroup()->SetKnownNames({QStringLiteral("projector")});
     FTab->LoadPortTags(TControlMode::cmLAN, kMAC);
 
@@ -304,8 +294,7 @@ void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt()
              QStringLiteral("Projector"));
 }
 
-void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored()
-{
+void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored() {
     FTab->LoadPortTags(TControlMode::cmLAN, TPortTagTab::kNoDeviceMAC);
     WhenShown(*FEditor, [this] {
         FEditor->FindDialogCombo(1)->setEditText(QStringLiteral("Player"));
@@ -317,8 +306,7 @@ void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored()
     QCOMPARE(TProfileFile(SettingsPath()).ReadSections(), QStringList());
 }
 
-void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data()
-{
+void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data() {
     QTest::addColumn<int>("ending");
     QTest::newRow("Cancel button") << 0;
     QTest::newRow("Escape in an editor") << 1;
@@ -326,8 +314,7 @@ void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data()
     QTest::newRow("window closed") << 3;
 }
 
-void TestPortTags::dialogEndingsOtherThanOkChangeNothing()
-{
+void TestPortTags::dialogEndingsOtherThanOkChangeNothing() {
     QFETCH(int, ending);
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player")});
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
@@ -362,35 +349,35 @@ void TestPortTags::dialogEndingsOtherThanOkChangeNothing()
     QVERIFY(!QFile::exists(SettingsPath()));
 }
 
-void TestPortTags::deleteRules_data()
-{
+void TestPortTags::deleteRules_data() {
     QTest::addColumn<bool>("input");
-    QTest::addColumn<QString>("target");     // text in editor 1 (the delete button's editor)
-    QTest::addColumn<QString>("fifth");      // text in editor 5
-    QTest::addColumn<bool>("yes");           // the answer to the confirmation
-    QTest::addColumn<QString>("message");    // the one message expected, if any
-    QTest::addColumn<QStringList>("names");  // the lists afterwards
+    QTest::addColumn<QString>("target");    // text in editor 1 (the delete button's editor)
+    QTest::addColumn<QString>("fifth");     // text in editor 5
+    QTest::addColumn<bool>("yes");          // the answer to the confirmation
+    QTest::addColumn<QString>("message");   // the one message expected, if any
+    QTest::addColumn<QStringList>("names"); // the lists afterwards
     QTest::addColumn<QString>("targetAfter");
 
     const QStringList all{"DVD", "Player"};
-    QTest::newRow("in use, same case") << true << "DVD" << "DVD" << true
-                                       << "Input port tag in use, can't be deleted." << all
-                                       << "DVD";
-    QTest::newRow("output in use") << false << "DVD" << "DVD" << true
-                                   << "Output port tag in use, can't be deleted." << all << "DVD";
-    QTest::newRow("other case, yes") << true << "DVD" << "dvd" << true
-                                     << "Sure to delete Input port tag: [DVD] ?"
-                                     << QStringList{"Player"} << "";
+    QTest::newRow("in use, same case")
+        << true << "DVD"
+        << "DVD" << true << "Input port tag in use, can't be deleted." << all << "DVD";
+    QTest::newRow("output in use")
+        << false << "DVD"
+        << "DVD" << true << "Output port tag in use, can't be deleted." << all << "DVD";
+    QTest::newRow("other case, yes")
+        << true << "DVD"
+        << "dvd" << true << "Sure to delete Input port tag: [DVD] ?" << QStringList{"Player"} << "";
     QTest::newRow("output, typed in other case, yes")
-        << false << "dvd" << "" << true << "Sure to delete Output port tag: [dvd] ?"
-        << QStringList{"Player"} << "";
-    QTest::newRow("no") << true << "DVD" << "" << false << "Sure to delete Input port tag: [DVD] ?"
-                        << all << "DVD";
-    QTest::newRow("empty editor") << true << "" << "DVD" << true << "" << all << "";
+        << false << "dvd"
+        << "" << true << "Sure to delete Output port tag: [dvd] ?" << QStringList{"Player"} << "";
+    QTest::newRow("no") << true << "DVD"
+                        << "" << false << "Sure to delete Input port tag: [DVD] ?" << all << "DVD";
+    QTest::newRow("empty editor") << true << ""
+                                  << "DVD" << true << "" << all << "";
 }
 
-void TestPortTags::deleteRules()
-{
+void TestPortTags::deleteRules() {
     QFETCH(bool, input);
     QFETCH(QString, target);
     QFETCH(QString, fifth);
@@ -419,8 +406,7 @@ void TestPortTags::deleteRules()
     QCOMPARE(other->Editor(1)->count(), 0);
 }
 
-void TestPortTags::deleteThenCancelKeepsNameDeleted()
-{
+void TestPortTags::deleteThenCancelKeepsNameDeleted() {
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player"), QStringLiteral("DVD")});
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
     FTab->FindTagEdit(4)->setText(QStringLiteral("DVD"));
@@ -441,10 +427,10 @@ void TestPortTags::deleteThenCancelKeepsNameDeleted()
              QStringList({"Player"}));
 }
 
-void TestPortTags::knownNamesLoadSortedAndSaveInListOrder()
-{
-    WriteFile(SettingsPath(), "[In device name]\r\nDevice1=player\r\nX=Camera\r\nDevice3=apple TV\r\n"
-                              "[Out display name]\r\nDisplay1=Wall\r\n");
+void TestPortTags::knownNamesLoadSortedAndSaveInListOrder() {
+    WriteFile(SettingsPath(),
+              "[In device name]\r\nDevice1=player\r\nX=Camera\r\nDevice3=apple TV\r\n"
+              "[Out display name]\r\nDisplay1=Wall\r\n");
     FEditor->LoadKnownNames(TProfileFile(SettingsPath()));
     for (int k = 1; k <= 8; ++k)
         QCOMPARE(Items(FEditor->FindDialogCombo(k)), QStringList({"apple TV", "Camera", "player"}));

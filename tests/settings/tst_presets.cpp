@@ -26,16 +26,14 @@ public:
     QString OutputTag(int k) const override { return outputs[size_t(k - 1)]; }
 };
 
-QStringList Items(const QComboBox *combo)
-{
+QStringList Items(const QComboBox *combo) {
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
     return items;
 }
 
-void WhenShown(QDialog &dialog, std::function<void()> act)
-{
+void WhenShown(QDialog &dialog, std::function<void()> act) {
     QTimer::singleShot(0, &dialog, [&dialog, act] {
         QVERIFY(dialog.isVisible());
         act();
@@ -46,8 +44,7 @@ void WhenShown(QDialog &dialog, std::function<void()> act)
     });
 }
 
-QStringList Entries(const QString &commaSeparated)
-{
+QStringList Entries(const QString &commaSeparated) {
     return commaSeparated.split(QLatin1Char(','));
 }
 } // namespace
@@ -72,21 +69,18 @@ private:
     TFixedTags FTags;
 };
 
-void TestPresets::init()
-{
+void TestPresets::init() {
     FDialogs = std::make_unique<TScriptedDialogs>();
     FEditor = std::make_unique<TfrmPreSettingEdit>(*FDialogs);
     FTags = TFixedTags{};
 }
 
-void TestPresets::cleanup()
-{
+void TestPresets::cleanup() {
     FEditor.reset();
     FDialogs.reset();
 }
 
-void TestPresets::listsAndLabelsCarryTheTags()
-{
+void TestPresets::listsAndLabelsCarryTheTags() {
     FTags.inputs[1] = QStringLiteral("Blu-ray");
     FTags.outputs[2] = QStringLiteral("TV");
     QString name = QStringLiteral("Evening");
@@ -95,8 +89,8 @@ void TestPresets::listsAndLabelsCarryTheTags()
     WhenShown(*FEditor, [this] {
         QCOMPARE(FEditor->windowTitle(), QStringLiteral("Edit Output setting"));
         QCOMPARE(FEditor->OutputSettingGroup()->SettingName()->text(), QStringLiteral("Evening"));
-        const QStringList inputs{"In1", "In2 - [Blu-ray]", "In3", "In4",
-                                 "In5", "In6", "In7",             "In8"};
+        const QStringList inputs{"In1", "In2 - [Blu-ray]", "In3", "In4", "In5", "In6", "In7",
+                                 "In8"};
         for (int number = 81; number <= 88; ++number)
             QCOMPARE(Items(FEditor->FindDialogCombo(number)), inputs);
         QCOMPARE(FEditor->FindDialogLabel(83)->text(), QStringLiteral("Out3 - [TV] from"));
@@ -109,8 +103,7 @@ void TestPresets::listsAndLabelsCarryTheTags()
     QVERIFY(!FEditor->EditPreset(name, entries, FTags));
 }
 
-void TestPresets::okStoresTheSelectedRouting_data()
-{
+void TestPresets::okStoresTheSelectedRouting_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("allOutputsChoice"); // -1: the shortcut is not used
     QTest::addColumn<QString>("shownInputs");  // selected input per output, 0 = none
@@ -134,8 +127,7 @@ void TestPresets::okStoresTheSelectedRouting_data()
                                       << "2,2,2,2,2,2,2,2,1";
 }
 
-void TestPresets::okStoresTheSelectedRouting()
-{
+void TestPresets::okStoresTheSelectedRouting() {
     QFETCH(QString, stored);
     QFETCH(int, allOutputsChoice);
     QFETCH(QString, shownInputs);
@@ -164,8 +156,7 @@ void TestPresets::okStoresTheSelectedRouting()
     QCOMPARE(entries.join(QLatin1Char(',')), result);
 }
 
-void TestPresets::escapeLeavesThePresetAsItWas()
-{
+void TestPresets::escapeLeavesThePresetAsItWas() {
     QString name = QStringLiteral("Keep me");
     QStringList entries = Entries(QStringLiteral("3,x,5,4,5,6,7,8"));
     WhenShown(*FEditor, [this] {
@@ -179,8 +170,7 @@ void TestPresets::escapeLeavesThePresetAsItWas()
     QCOMPARE(entries, Entries(QStringLiteral("3,x,5,4,5,6,7,8")));
 }
 
-void TestPresets::okInPresetModeMergesNoTagNames()
-{
+void TestPresets::okInPresetModeMergesNoTagNames() {
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player")});
     FEditor->InputTagGroup()->Editor(1)->setEditText(QStringLiteral("Left from a tag edit"));
     QString name = QStringLiteral("Setting1");
@@ -190,8 +180,7 @@ void TestPresets::okInPresetModeMergesNoTagNames()
     QCOMPARE(Items(FEditor->FindDialogCombo(1)), QStringList({"Player"}));
 }
 
-void TestPresets::modesSizeTheDialog_data()
-{
+void TestPresets::modesSizeTheDialog_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("ok");
@@ -203,12 +192,11 @@ void TestPresets::modesSizeTheDialog_data()
                                 << QPoint(448, 296) << "gbInputPortTags";
     QTest::newRow("output tags") << int(M::OutputTags) << QSize(635, 358) << QPoint(320, 296)
                                  << QPoint(448, 296) << "gbOutputPortTags";
-    QTest::newRow("output setting") << int(M::OutputSetting) << QSize(567, 413)
-                                    << QPoint(296, 352) << QPoint(424, 352) << "gbOutputSetting";
+    QTest::newRow("output setting") << int(M::OutputSetting) << QSize(567, 413) << QPoint(296, 352)
+                                    << QPoint(424, 352) << "gbOutputSetting";
 }
 
-void TestPresets::modesSizeTheDialog()
-{
+void TestPresets::modesSizeTheDialog() {
     QFETCH(int, mode);
     QFETCH(QSize, size);
     QFETCH(QPoint, ok);
