@@ -119,10 +119,10 @@ void TestRoutingView::clickRoutesAndShowsAtOnce() {
         VerifyBox(k, 8); // until the first read
     TRoutingButton *button = FView->FindInputButton(5, 3);
     QString shownDuringCommand;
-    // The digit must change before the reply is in, so the operator sees it at once.
-    FHost->sim->addFault(QStringLiteral("02:03=delay:50"));
-    QTimer::singleShot(20, FView.get(),
-                       [&] { shownDuringCommand = FView->FindOutputLed(5)->Value(); });
+    // The digit must change before the reply is in, so the operator sees it at once: look at
+    // it when the matrix receives the command.
+    connect(FHost->sim.get(), &mxsim::Simulator::itemReceived, FView.get(),
+            [&] { shownDuringCommand = FView->FindOutputLed(5)->Value(); });
 
     QTest::mouseClick(button, Qt::LeftButton);
 
