@@ -1,6 +1,7 @@
 // EDID files as an operator may open them (any file at all), and the reading of a display's
 // EDID shown beside the grid. The input is the file. Acceptance must follow the three record
 // tests in their order, and the decoder must take any length.
+#include "fuzzcheck.h"
 #include "ediddecode.h"
 #include "edidrecord.h"
 
@@ -8,15 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdlib>
 
 namespace {
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
-
 TEdidVerdict ReferenceVerdict(const QByteArray &b)
 {
     if (b.size() != 256 && b.size() != 257)
@@ -46,16 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const TEdidVerdict verdict = TestEdidRecord(bytes);
-    Require(verdict == ReferenceVerdict(bytes));
+    FUZZ_REQUIRE(verdict == ReferenceVerdict(bytes));
     const QByteArray record = EdidRecordOf(bytes);
-    Require(verdict == TEdidVerdict::Accepted ? record == bytes.first(kEdidRecordSize)
+    FUZZ_REQUIRE(verdict == TEdidVerdict::Accepted ? record == bytes.first(kEdidRecordSize)
                                               : record.isEmpty());
 
     const TEdidSummary summary = DecodeEdid(bytes);
-    Require(summary.decoded || !summary.problem.isEmpty());
+    FUZZ_REQUIRE(summary.decoded || !summary.problem.isEmpty());
     if (summary.decoded) {
-        Require(HasEdidHeader(bytes) && bytes.size() >= kEdidBlockSize);
-        Require(summary.manufacturer.size() == 3);
+        FUZZ_REQUIRE(HasEdidHeader(bytes) && bytes.size() >= kEdidBlockSize);
+        FUZZ_REQUIRE(summary.manufacturer.size() == 3);
     }
     EdidSummaryText(summary);
     EdidTimingText(summary.preferred);
@@ -66,14 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = TempFile();
     {
         QFile file(path);
-        Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        Require(file.write(bytes) == bytes.size());
+        FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        FUZZ_REQUIRE(file.write(bytes) == bytes.size());
     }
     const TEdidFileResult read = ReadEdidFile(path);
-    Require(read.ok && read.bytes == bytes.left(kEdidFileSizeTolerated + 1));
-    Require(TestEdidRecord(read.bytes) == verdict || verdict == TEdidVerdict::WrongLength);
+    FUZZ_REQUIRE(read.ok && read.bytes == bytes.left(kEdidFileSizeTolerated + 1));
+    FUZZ_REQUIRE(TestEdidRecord(read.bytes) == verdict || verdict == TEdidVerdict::WrongLength);
 
     const QString name = EdidSaveName(QString::fromUtf8(bytes.left(64)));
-    Require(name.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive));
+    FUZZ_REQUIRE(name.endsWith(QStringLiteral(".bin"), Qt::CaseInsensitive));
     return 0;
 }

@@ -1,23 +1,17 @@
 // The texts of the EDID grid's 256 data cells, as an operator may have typed them, collected
 // into a record for saving or downloading. A collected record must come only from cells that
 // hold two hexadecimal digits, and the texts the grid itself writes must always collect back.
+#include "fuzzcheck.h"
 #include "edidgrid.h"
 #include "edidrecord.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QStringList>
-#include <cstdlib>
 
 namespace {
 constexpr int kCellCount = kEdidRecordSize;
 constexpr size_t kMaxCellText = 4;
-
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 bool IsAsciiHex(QChar c)
 {
@@ -72,15 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes("left over");
     const bool collected = CollectEdidCells(cells, bytes);
     if (!collected) {
-        Require(bytes.isEmpty());
+        FUZZ_REQUIRE(bytes.isEmpty());
     } else {
-        Require(bytes.size() == kEdidRecordSize);
+        FUZZ_REQUIRE(bytes.size() == kEdidRecordSize);
         qsizetype next = 0;
         for (const QString &text : cells) {
             if (text.isEmpty())
                 continue;
-            Require(text.size() == 2 && IsAsciiHex(text[0]) && IsAsciiHex(text[1]));
-            Require(GridTexts()[uint8_t(bytes[next++])] == text.toUpper());
+            FUZZ_REQUIRE(text.size() == 2 && IsAsciiHex(text[0]) && IsAsciiHex(text[1]));
+            FUZZ_REQUIRE(GridTexts()[uint8_t(bytes[next++])] == text.toUpper());
         }
     }
 
@@ -93,13 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         written << GridTexts()[b];
     }
     QByteArray back;
-    Require(CollectEdidCells(written, back) && back == record);
+    FUZZ_REQUIRE(CollectEdidCells(written, back) && back == record);
 
     for (int offset = 0; offset < kCellCount; offset += 17)
-        Require(EdidOffsetOf(EdidCellOf(offset)) == offset);
+        FUZZ_REQUIRE(EdidOffsetOf(EdidCellOf(offset)) == offset);
     const TGridCell cell{in.ConsumeIntegralInRange(-2, kEdidGridDimension + 1),
                          in.ConsumeIntegralInRange(-2, kEdidGridDimension + 1)};
     const int offset = EdidOffsetOf(cell);
-    Require(offset == -1 || (offset >= 0 && offset < kCellCount && EdidCellOf(offset) == cell));
+    FUZZ_REQUIRE(offset == -1 || (offset >= 0 && offset < kCellCount && EdidCellOf(offset) == cell));
     return 0;
 }

@@ -1,18 +1,10 @@
 // Firmware packages as an operator may pick them: any file at all. The input is the package,
 // walked part by part as the upgrade walks it. A part is handed on only when its header holds
 // and its whole image is present, and its image is then exactly the stored bytes unscrambled.
+#include "fuzzcheck.h"
 #include "fwpackage.h"
 
 #include <QByteArray>
-#include <cstdlib>
-
-namespace {
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,28 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype at = reader.Position();
         TPackageReader::TPart part;
         const TPackageReader::TResult result = reader.Next(part);
-        Require(++steps <= maxSteps);
-        Require(reader.Position() > at || at >= reader.Size());
-        Require(reader.Position() <= reader.Size());
+        FUZZ_REQUIRE(++steps <= maxSteps);
+        FUZZ_REQUIRE(reader.Position() > at || at >= reader.Size());
+        FUZZ_REQUIRE(reader.Position() <= reader.Size());
 
         const TCommandFrame announce = part.header.AnnounceFrame();
-        Require(FrameChecksum(announce) == announce[kFrameSize - 1]);
-        Require(announce[3] == part.header.type());
+        FUZZ_REQUIRE(FrameChecksum(announce) == announce[kFrameSize - 1]);
+        FUZZ_REQUIRE(announce[3] == part.header.type());
         part.header.PartName();
 
         if (result != TPackageReader::TResult::Ok) {
-            Require(part.image.isEmpty());
+            FUZZ_REQUIRE(part.image.isEmpty());
             break;
         }
-        Require(part.header.ChecksumOk());
-        Require(package.mid(at, Fw::kPartHeaderSize) == part.header.toByteArray());
+        FUZZ_REQUIRE(part.header.ChecksumOk());
+        FUZZ_REQUIRE(package.mid(at, Fw::kPartHeaderSize) == part.header.toByteArray());
         const qsizetype imageAt = at + Fw::kPartHeaderSize;
-        Require(part.image.size() == qsizetype(part.header.imageLength()));
-        Require(reader.Position() == imageAt + part.image.size());
-        Require(ScrambleImage(part.image) == package.mid(imageAt, part.image.size()));
+        FUZZ_REQUIRE(part.image.size() == qsizetype(part.header.imageLength()));
+        FUZZ_REQUIRE(reader.Position() == imageAt + part.image.size());
+        FUZZ_REQUIRE(ScrambleImage(part.image) == package.mid(imageAt, part.image.size()));
     } while (!reader.AtEnd());
 
     const int version = NormaliseVersion(QString::fromLatin1(package.left(8)));
-    Require(version >= 0 && version <= Fw::kVersionMax);
+    FUZZ_REQUIRE(version >= 0 && version <= Fw::kVersionMax);
     return 0;
 }

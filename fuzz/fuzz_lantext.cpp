@@ -1,6 +1,7 @@
 // Address, MAC and device entry texts as an operator types them or a settings file holds them.
 // What the parsers accept must be what they promise, and what the program writes from parsed
 // parts must parse back to the same parts.
+#include "fuzzcheck.h"
 #include "deviceentry.h"
 #include "lanrecords.h"
 #include "lantext.h"
@@ -8,17 +9,10 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QString>
-#include <cstdlib>
 
 namespace {
 constexpr int kFieldCount = int(TEntryField::Subnet) + 1;
 constexpr int kMaxOctet = 255;
-
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 // Typed text may be any UTF-16; text from a file is UTF-8 or a single-byte code page.
 QString Text(FuzzedDataProvider &in)
@@ -46,12 +40,12 @@ void CheckIP(const QString &text)
     TIPParts parts{};
     if (!SplitIP(text, parts))
         return;
-    Require(text.count(QLatin1Char('.')) >= 3);
+    FUZZ_REQUIRE(text.count(QLatin1Char('.')) >= 3);
     for (const QString &part : parts)
-        Require(IsOctetText(part));
+        FUZZ_REQUIRE(IsOctetText(part));
     const QString joined = JoinIP(parts);
     TIPParts again{};
-    Require(SplitIP(joined, again) && again == parts);
+    FUZZ_REQUIRE(SplitIP(joined, again) && again == parts);
 }
 
 void CheckMAC(const QString &text)
@@ -59,24 +53,24 @@ void CheckMAC(const QString &text)
     TMACBytes bytes{};
     const bool parsed = ParseMAC(text, bytes);
     TMACParts parts{};
-    Require(SplitMAC(text, parts) == parsed);
+    FUZZ_REQUIRE(SplitMAC(text, parts) == parsed);
     if (!parsed)
         return;
     const QString written = MACText(bytes.data());
     TMACBytes again{};
-    Require(ParseMAC(written, again) && again == bytes);
+    FUZZ_REQUIRE(ParseMAC(written, again) && again == bytes);
     for (size_t i = 0; i < parts.size(); ++i)
-        Require(parts[i] == written.mid(qsizetype(i) * 3, 2));
+        FUZZ_REQUIRE(parts[i] == written.mid(qsizetype(i) * 3, 2));
 }
 
 void CheckOctetBox(const QString &text)
 {
     const QString shown = ClampOctet(text);
     const uint8_t value = OctetValue(shown);
-    Require(ClampOctet(shown) == shown);
+    FUZZ_REQUIRE(ClampOctet(shown) == shown);
     if (shown != text)
-        Require(IsOctetText(shown));
-    Require(shown == text || QString::number(value) == shown);
+        FUZZ_REQUIRE(IsOctetText(shown));
+    FUZZ_REQUIRE(shown == text || QString::number(value) == shown);
 }
 
 void CheckEntry(FuzzedDataProvider &in)
@@ -98,13 +92,13 @@ void CheckEntry(FuzzedDataProvider &in)
     built.mask = field();
     built.mac = field();
     const QString text = built.Text();
-    Require(EntryField(text, TEntryField::Tag) == built.tag);
-    Require(EntryField(text, TEntryField::DHCP) == built.dhcpText);
-    Require(EntryField(text, TEntryField::IP) == built.ip);
-    Require(EntryField(text, TEntryField::Gateway) == built.gateway);
-    Require(EntryField(text, TEntryField::Mask) == built.mask);
-    Require(EntryField(text, TEntryField::MAC) == built.mac);
-    Require(EntryField(text, TEntryField::Subnet) == built.subnetText);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::Tag) == built.tag);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::DHCP) == built.dhcpText);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::IP) == built.ip);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::Gateway) == built.gateway);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::Mask) == built.mask);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::MAC) == built.mac);
+    FUZZ_REQUIRE(EntryField(text, TEntryField::Subnet) == built.subnetText);
 }
 } // namespace
 

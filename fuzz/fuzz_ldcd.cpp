@@ -2,22 +2,16 @@
 // link may send them: the reply check against both requests the program makes, the answer texts
 // of the Advanced tab and the diagnostic text. Most inputs are given the request's header and a
 // right checksum first, so that the checks past those two are reached too.
+#include "fuzzcheck.h"
 #include "ldcdframe.h"
 #include "moduleinfo.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
-
 bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request)
 {
     unsigned sum = 0;
@@ -35,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool giveHeader = in.ConsumeBool();
     const bool giveChecksum = in.ConsumeBool();
     const TLDCDFrame request = CompleteLDCDRequest(reset ? MakeLDCDReset() : MakeLDCDQuery());
-    Require(request[LDCDAt::Status] == kLDCDNotReceived);
-    Require(request[LDCDAt::Checksum] == LDCDChecksum(request));
+    FUZZ_REQUIRE(request[LDCDAt::Status] == kLDCDNotReceived);
+    FUZZ_REQUIRE(request[LDCDAt::Checksum] == LDCDChecksum(request));
 
     TLDCDFrame reply{};
     const auto bytes = in.ConsumeBytes<uint8_t>(kLDCDFrameSize);
@@ -47,17 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reply[LDCDAt::Checksum] = LDCDChecksum(reply);
 
     const bool valid = IsValidLDCDReply(reply, request);
-    Require(valid == ReferenceValid(reply, request));
+    FUZZ_REQUIRE(valid == ReferenceValid(reply, request));
     // The request itself carries the "not received" status, so an echo of it is never an answer.
-    Require(!IsValidLDCDReply(request, request));
+    FUZZ_REQUIRE(!IsValidLDCDReply(request, request));
 
     const QString version = ModuleVersionText(reply);
     const QString dhcp = ModuleDHCPText(reply);
     const QString ip = ModuleIPText(reply);
-    Require(version.startsWith(kVersionCaption) && dhcp.startsWith(kDHCPCaption) &&
+    FUZZ_REQUIRE(version.startsWith(kVersionCaption) && dhcp.startsWith(kDHCPCaption) &&
             ip.startsWith(kIPAddressCaption));
-    Require(ip.count(QLatin1Char('.')) == 3);
+    FUZZ_REQUIRE(ip.count(QLatin1Char('.')) == 3);
     const QString trace = LDCDTraceText(QStringLiteral("rcv LDCD:   "), reply);
-    Require(trace.startsWith(QStringLiteral("rcv LDCD:   ")));
+    FUZZ_REQUIRE(trace.startsWith(QStringLiteral("rcv LDCD:   ")));
     return 0;
 }

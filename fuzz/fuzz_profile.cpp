@@ -1,6 +1,7 @@
 // Settings files as a user, an editor or the other platform's program may leave them. The input
 // is the file. Reading must never fail or lose a listed name; writing one value and saving must
 // change that value only, and a file written back must read back as it was written.
+#include "fuzzcheck.h"
 #include "profiledocument.h"
 #include "profilefile.h"
 
@@ -11,19 +12,12 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <climits>
-#include <cstdlib>
 
 namespace {
 // Keys the program itself writes; the value and the section come from the input.
 const char *const kProgramKeys[] = {"Mode", "Name", "Device No.1", "In1", "Out8", "value3",
                                     "EDID mode", "MAC ID B1"};
 constexpr size_t kMaxWrittenText = 3000; // past the read limit, so cut values are reached
-
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 using TValues = QHash<QPair<QString, QString>, QString>;
 
@@ -35,16 +29,16 @@ TValues ReadAll(const TProfileFile &file)
     for (const QString &section : file.ReadSections()) {
         const QStringList keys = file.ReadSectionKeys(section);
         const QStringList list = file.ReadList(section);
-        Require(list.size() == keys.size());
+        FUZZ_REQUIRE(list.size() == keys.size());
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QString value = file.ReadString(section, keys[i], missing);
-            Require(value != missing);
-            Require(value.size() <= TProfileDocument::MaxValueLength);
-            Require(list[i] == value);
+            FUZZ_REQUIRE(value != missing);
+            FUZZ_REQUIRE(value.size() <= TProfileDocument::MaxValueLength);
+            FUZZ_REQUIRE(list[i] == value);
             const int number = file.ReadInteger(section, keys[i], -1);
             const auto parsed = ParseProfileInteger(value);
             if (parsed && *parsed >= INT_MIN && *parsed <= INT_MAX)
-                Require(number == int(*parsed));
+                FUZZ_REQUIRE(number == int(*parsed));
             file.ReadBool(section, keys[i], false);
             values.insert({section, keys[i]}, value);
         }
@@ -77,8 +71,8 @@ QString TempFolder()
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    Require(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    Require(file.write(bytes) == bytes.size());
+    FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_REQUIRE(file.write(bytes) == bytes.size());
 }
 
 void CheckDocument(const QByteArray &bytes)
@@ -86,8 +80,8 @@ void CheckDocument(const QByteArray &bytes)
     // Serializing is a fixed point after one pass: what was written reads as written.
     const QByteArray once = TProfileDocument::Parse(bytes).Serialize();
     const TProfileDocument again = TProfileDocument::Parse(once);
-    Require(again.Serialize() == once);
-    Require(again.Sections() == TProfileDocument::Parse(bytes).Sections());
+    FUZZ_REQUIRE(again.Serialize() == once);
+    FUZZ_REQUIRE(again.Sections() == TProfileDocument::Parse(bytes).Sections());
 }
 } // namespace
 
@@ -109,18 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TProfileFile file(path);
         before = ReadAll(file);
         file.WriteString(section, key, value);
-        Require(file.Flush());
-        Require(file.ErrorText().isEmpty());
+        FUZZ_REQUIRE(file.Flush());
+        FUZZ_REQUIRE(file.ErrorText().isEmpty());
     }
     QFile saved(path);
-    Require(saved.open(QIODevice::ReadOnly));
+    FUZZ_REQUIRE(saved.open(QIODevice::ReadOnly));
     CheckDocument(saved.readAll());
 
     TProfileFile reread(path);
     const TValues after = ReadAll(reread);
     const QString cleanSection = TProfileDocument::CleanName(section);
     if (Plain(cleanSection) && Plain(value))
-        Require(reread.ReadString(section, key) == value);
+        FUZZ_REQUIRE(reread.ReadString(section, key) == value);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it.key().first.compare(cleanSection, Qt::CaseInsensitive) == 0 &&
             it.key().second.compare(key, Qt::CaseInsensitive) == 0)
@@ -128,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A name listed before may have dropped out of the listing past its byte limit, but it
         // still reads as it did.
         const QString now = reread.ReadString(it.key().first, it.key().second, QStringLiteral("\x01gone"));
-        Require(now == it.value());
+        FUZZ_REQUIRE(now == it.value());
     }
     return 0;
 }

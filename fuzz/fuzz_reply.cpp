@@ -2,6 +2,7 @@
 // through the controller's receive accumulation for every reply kind, followed by the checks a
 // transaction makes of what was gathered. The accumulated reply must always be the first bytes
 // of the stream, never more than one reply, and the checks must agree with the frame rules.
+#include "fuzzcheck.h"
 #include "comcontrol.h"
 #include "commands.h"
 #include "ldcdframe.h"
@@ -11,7 +12,6 @@
 
 #include <QByteArray>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 // The controller's test-access friend: sets up and reads the receive state of a transaction.
@@ -30,12 +30,6 @@ constexpr int kKinds[] = {TCOMControl::rkCommand, TCOMControl::rkEdidBlock,
                           TCOMControl::rkFirmwareBlock, TCOMControl::rkStagedBlock,
                           TCOMControl::rkLDCD};
 constexpr int kMaxBatch = 600; // larger than the largest reply, so one batch can overrun it
-
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 // The frame rules written out independently of the code under test.
 bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &request)
@@ -86,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.bytesReported = 0;
 
     const int limit = TCOMControl::ExpectedLength(kind);
-    Require(limit <= TLanTestAccess::BufferSize(link));
+    FUZZ_REQUIRE(limit <= TLanTestAccess::BufferSize(link));
     QByteArray stream; // what the controller was given while open
     int delivered = 0;
     while (in.remaining_bytes() > 0) {
@@ -109,26 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
         const int gathered = std::min<int>(int(stream.size()), limit);
         const bool complete = stream.size() >= limit;
-        Require(TLanTestAccess::Complete(link) == complete);
-        Require(TLanTestAccess::Position(link) == (complete ? 0 : gathered));
-        Require(std::memcmp(TLanTestAccess::Buffer(link), stream.constData(), size_t(gathered)) == 0);
+        FUZZ_REQUIRE(TLanTestAccess::Complete(link) == complete);
+        FUZZ_REQUIRE(TLanTestAccess::Position(link) == (complete ? 0 : gathered));
+        FUZZ_REQUIRE(std::memcmp(TLanTestAccess::Buffer(link), stream.constData(), size_t(gathered)) == 0);
         for (int i = gathered; i < TLanTestAccess::BufferSize(link); ++i)
-            Require(TLanTestAccess::Buffer(link)[i] == 0);
+            FUZZ_REQUIRE(TLanTestAccess::Buffer(link)[i] == 0);
     }
-    Require(run.bytesReported == delivered);
+    FUZZ_REQUIRE(run.bytesReported == delivered);
 
     // The checks a transaction makes of the gathered bytes against a request with the same bytes
     // in its command positions, so matching replies are reachable.
     const uint8_t *buffer = TLanTestAccess::Buffer(link);
     const TCommandFrame reply = TCommandFrame::fromBytes(buffer, kFrameSize);
     const TCommandFrame request = MakeFrame(reply[2], reply[3]);
-    Require(IsValidReply(reply, request) == ReferenceValidReply(reply, request));
+    FUZZ_REQUIRE(IsValidReply(reply, request) == ReferenceValidReply(reply, request));
 
     TLDCDFrame ldcd{};
     std::memcpy(ldcd.data(), buffer, kLDCDFrameSize);
     for (const TLDCDFrame &plain : {MakeLDCDQuery(), MakeLDCDReset()}) {
         const TLDCDFrame ldcdRequest = CompleteLDCDRequest(plain);
-        Require(IsValidLDCDReply(ldcd, ldcdRequest) == ReferenceValidLDCD(ldcd, ldcdRequest));
+        FUZZ_REQUIRE(IsValidLDCDReply(ldcd, ldcdRequest) == ReferenceValidLDCD(ldcd, ldcdRequest));
     }
     return 0;
 }

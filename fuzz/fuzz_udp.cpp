@@ -2,6 +2,7 @@
 // while a search or a configuration waits for answers. Nothing is sent and no socket is opened:
 // the datagrams go straight into the controller's handler. The found-module table and the
 // configuration answer are checked against a model of the filing rules.
+#include "fuzzcheck.h"
 #include "comcontrol.h"
 #include "lanrecords.h"
 
@@ -9,7 +10,6 @@
 
 #include <QByteArray>
 #include <QSet>
-#include <cstdlib>
 
 // The controller's test-access friend: the exchange state a running search or configuration has.
 class TLanTestAccess {
@@ -30,12 +30,6 @@ namespace {
 constexpr quint16 kStrayPort = 40000;
 constexpr quint16 kPorts[] = {kSearchPort, kConfigPort, kStrayPort};
 constexpr int kMaxFuzzDatagram = 2 * kMaxDatagramSize; // past the size the handler accepts
-
-void Require(bool condition)
-{
-    if (!condition)
-        abort();
-}
 
 struct TModel {
     QSet<QByteArray> macs;
@@ -103,18 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ModelDatagram(model, exchangePort, from, port, datagram);
     }
 
-    Require(TLanTestAccess::AnswerReceived(link) == model.answered);
-    Require(link.ModuleCount() == int(model.macs.size()));
-    Require(link.ModuleCount() <= kMaxModulesPerSearch);
-    Require(link.ConfigRecord() == model.config);
+    FUZZ_REQUIRE(TLanTestAccess::AnswerReceived(link) == model.answered);
+    FUZZ_REQUIRE(link.ModuleCount() == int(model.macs.size()));
+    FUZZ_REQUIRE(link.ModuleCount() <= kMaxModulesPerSearch);
+    FUZZ_REQUIRE(link.ConfigRecord() == model.config);
     QSet<QString> listed;
     for (int n = 1; n <= link.ModuleCount(); ++n)
         listed.insert(link.ModuleField(n, int(TModuleField::MAC)));
     QSet<QString> expected;
     for (const QByteArray &mac : model.macs)
         expected.insert(MACText(reinterpret_cast<const uint8_t *>(mac.constData())));
-    Require(listed == expected);
+    FUZZ_REQUIRE(listed == expected);
     for (int k = 0; k < kModuleFieldCount; ++k)
-        Require(link.ModuleField(link.ModuleCount() + 1, k) == ModuleFieldDefault(k));
+        FUZZ_REQUIRE(link.ModuleField(link.ModuleCount() + 1, k) == ModuleFieldDefault(k));
     return 0;
 }
