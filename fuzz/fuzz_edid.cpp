@@ -1,9 +1,9 @@
 // EDID files as an operator may open them (any file at all), and the reading of a display's
 // EDID shown beside the grid. The input is the file. Acceptance must follow the three record
 // tests in their order, and the decoder must take any length.
-#include "fuzzcheck.h"
 #include "ediddecode.h"
 #include "edidrecord.h"
+#include "fuzzcheck.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,8 +11,7 @@
 #include <QTemporaryDir>
 
 namespace {
-TEdidVerdict ReferenceVerdict(const QByteArray &b)
-{
+TEdidVerdict ReferenceVerdict(const QByteArray &b) {
     if (b.size() != 256 && b.size() != 257)
         return TEdidVerdict::WrongLength;
     unsigned sum = 0;
@@ -25,8 +24,7 @@ TEdidVerdict ReferenceVerdict(const QByteArray &b)
     return TEdidVerdict::Accepted;
 }
 
-QString TempFile()
-{
+QString TempFile() {
     static const QString base = QDir(QStringLiteral("/dev/shm")).exists()
                                     ? QStringLiteral("/dev/shm/fuzz-edid-XXXXXX")
                                     : QDir::tempPath() + QStringLiteral("/fuzz-edid-XXXXXX");
@@ -35,15 +33,14 @@ QString TempFile()
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const TEdidVerdict verdict = TestEdidRecord(bytes);
     FUZZ_REQUIRE(verdict == ReferenceVerdict(bytes));
     const QByteArray record = EdidRecordOf(bytes);
     FUZZ_REQUIRE(verdict == TEdidVerdict::Accepted ? record == bytes.first(kEdidRecordSize)
-                                              : record.isEmpty());
+                                                   : record.isEmpty());
 
     const TEdidSummary summary = DecodeEdid(bytes);
     FUZZ_REQUIRE(summary.decoded || !summary.problem.isEmpty());

@@ -1,9 +1,9 @@
 // The texts of the EDID grid's 256 data cells, as an operator may have typed them, collected
 // into a record for saving or downloading. A collected record must come only from cells that
 // hold two hexadecimal digits, and the texts the grid itself writes must always collect back.
-#include "fuzzcheck.h"
 #include "edidgrid.h"
 #include "edidrecord.h"
+#include "fuzzcheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -13,15 +13,13 @@ namespace {
 constexpr int kCellCount = kEdidRecordSize;
 constexpr size_t kMaxCellText = 4;
 
-bool IsAsciiHex(QChar c)
-{
+bool IsAsciiHex(QChar c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // The grid's own texts of every byte, made once: formatting them for every input would cost more
 // than the collecting that is under test.
-const QStringList &GridTexts()
-{
+const QStringList &GridTexts() {
     static const QStringList texts = [] {
         QStringList t;
         for (int b = 0; b < kEdidRecordSize; ++b)
@@ -32,8 +30,7 @@ const QStringList &GridTexts()
 }
 
 // Most cells hold what the grid wrote, a few are empty or typed over.
-QString CellText(FuzzedDataProvider &in)
-{
+QString CellText(FuzzedDataProvider &in) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
     case 0:
         return {};
@@ -55,8 +52,7 @@ QString CellText(FuzzedDataProvider &in)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     QStringList cells;
     const int count = in.ConsumeIntegralInRange(kCellCount - 2, kCellCount + 2);
@@ -94,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TGridCell cell{in.ConsumeIntegralInRange(-2, kEdidGridDimension + 1),
                          in.ConsumeIntegralInRange(-2, kEdidGridDimension + 1)};
     const int offset = EdidOffsetOf(cell);
-    FUZZ_REQUIRE(offset == -1 || (offset >= 0 && offset < kCellCount && EdidCellOf(offset) == cell));
+    FUZZ_REQUIRE(offset == -1 ||
+                 (offset >= 0 && offset < kCellCount && EdidCellOf(offset) == cell));
     return 0;
 }

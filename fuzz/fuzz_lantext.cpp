@@ -1,8 +1,8 @@
 // Address, MAC and device entry texts as an operator types them or a settings file holds them.
 // What the parsers accept must be what they promise, and what the program writes from parsed
 // parts must parse back to the same parts.
-#include "fuzzcheck.h"
 #include "deviceentry.h"
+#include "fuzzcheck.h"
 #include "lanrecords.h"
 #include "lantext.h"
 
@@ -15,8 +15,7 @@ constexpr int kFieldCount = int(TEntryField::Subnet) + 1;
 constexpr int kMaxOctet = 255;
 
 // Typed text may be any UTF-16; text from a file is UTF-8 or a single-byte code page.
-QString Text(FuzzedDataProvider &in)
-{
+QString Text(FuzzedDataProvider &in) {
     const std::string raw = in.ConsumeRandomLengthString(256);
     switch (in.ConsumeIntegralInRange(0, 2)) {
     case 0:
@@ -28,15 +27,13 @@ QString Text(FuzzedDataProvider &in)
     }
 }
 
-bool IsOctetText(const QString &part)
-{
+bool IsOctetText(const QString &part) {
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok && value >= 0 && value <= kMaxOctet && part == QString::number(value);
 }
 
-void CheckIP(const QString &text)
-{
+void CheckIP(const QString &text) {
     TIPParts parts{};
     if (!SplitIP(text, parts))
         return;
@@ -48,8 +45,7 @@ void CheckIP(const QString &text)
     FUZZ_REQUIRE(SplitIP(joined, again) && again == parts);
 }
 
-void CheckMAC(const QString &text)
-{
+void CheckMAC(const QString &text) {
     TMACBytes bytes{};
     const bool parsed = ParseMAC(text, bytes);
     TMACParts parts{};
@@ -63,8 +59,7 @@ void CheckMAC(const QString &text)
         FUZZ_REQUIRE(parts[i] == written.mid(qsizetype(i) * 3, 2));
 }
 
-void CheckOctetBox(const QString &text)
-{
+void CheckOctetBox(const QString &text) {
     const QString shown = ClampOctet(text);
     const uint8_t value = OctetValue(shown);
     FUZZ_REQUIRE(ClampOctet(shown) == shown);
@@ -73,8 +68,7 @@ void CheckOctetBox(const QString &text)
     FUZZ_REQUIRE(shown == text || QString::number(value) == shown);
 }
 
-void CheckEntry(FuzzedDataProvider &in)
-{
+void CheckEntry(FuzzedDataProvider &in) {
     const QString entry = Text(in);
     for (int k = -1; k <= kFieldCount; ++k)
         EntryField(entry, k);
@@ -102,8 +96,7 @@ void CheckEntry(FuzzedDataProvider &in)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     CheckIP(Text(in));
     CheckMAC(Text(in));

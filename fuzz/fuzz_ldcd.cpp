@@ -12,8 +12,7 @@
 #include <cstring>
 
 namespace {
-bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request)
-{
+bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request) {
     unsigned sum = 0;
     for (int i = 0; i < LDCDAt::Checksum; ++i)
         sum += reply[size_t(i)];
@@ -22,8 +21,7 @@ bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     const bool reset = in.ConsumeBool();
     const bool giveHeader = in.ConsumeBool();
@@ -49,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString dhcp = ModuleDHCPText(reply);
     const QString ip = ModuleIPText(reply);
     FUZZ_REQUIRE(version.startsWith(kVersionCaption) && dhcp.startsWith(kDHCPCaption) &&
-            ip.startsWith(kIPAddressCaption));
+                 ip.startsWith(kIPAddressCaption));
     FUZZ_REQUIRE(ip.count(QLatin1Char('.')) == 3);
     const QString trace = LDCDTraceText(QStringLiteral("rcv LDCD:   "), reply);
     FUZZ_REQUIRE(trace.startsWith(QStringLiteral("rcv LDCD:   ")));

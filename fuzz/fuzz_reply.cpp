@@ -2,9 +2,9 @@
 // through the controller's receive accumulation for every reply kind, followed by the checks a
 // transaction makes of what was gathered. The accumulated reply must always be the first bytes
 // of the stream, never more than one reply, and the checks must agree with the frame rules.
-#include "fuzzcheck.h"
 #include "comcontrol.h"
 #include "commands.h"
+#include "fuzzcheck.h"
 #include "ldcdframe.h"
 #include "notifications.h"
 
@@ -18,7 +18,9 @@
 class TLanTestAccess {
 public:
     static void Begin(TCOMControl &c, int kind) { c.ClearReceiveState(kind); }
-    static void TcpBatch(TCOMControl &c, const uint8_t *data, int n) { c.TraceBatch(data, n, true); }
+    static void TcpBatch(TCOMControl &c, const uint8_t *data, int n) {
+        c.TraceBatch(data, n, true);
+    }
     static bool Complete(const TCOMControl &c) { return c.FRxComplete; }
     static int Position(const TCOMControl &c) { return c.FRxPos; }
     static const uint8_t *Buffer(const TCOMControl &c) { return c.FRxBuffer.data(); }
@@ -32,8 +34,7 @@ constexpr int kKinds[] = {TCOMControl::rkCommand, TCOMControl::rkEdidBlock,
 constexpr int kMaxBatch = 600; // larger than the largest reply, so one batch can overrun it
 
 // The frame rules written out independently of the code under test.
-bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &request)
-{
+bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &request) {
     unsigned sum = 0;
     for (uint8_t b : reply.bytes)
         sum += b;
@@ -41,8 +42,7 @@ bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &reques
            reply[3] == request[3] && reply[4] != 0xFF && (sum & 0xFF) == 0;
 }
 
-bool ReferenceValidLDCD(const TLDCDFrame &reply, const TLDCDFrame &request)
-{
+bool ReferenceValidLDCD(const TLDCDFrame &reply, const TLDCDFrame &request) {
     unsigned sum = 0;
     for (int i = 0; i < kLDCDFrameSize - 1; ++i)
         sum += reply[size_t(i)];
@@ -56,8 +56,7 @@ struct TRun {
     int bytesReported = 0;
     bool closing = false;
 
-    TRun()
-    {
+    TRun() {
         QObject::connect(&link, &TCOMControl::message, &link,
                          [this](int number, int wParam, int, const QString &) {
                              if (number == Msg::BytesReceived)
@@ -67,8 +66,7 @@ struct TRun {
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     static TRun run;
     TCOMControl &link = run.link;
@@ -85,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int delivered = 0;
     while (in.remaining_bytes() > 0) {
         const bool tcp = in.ConsumeBool();
-        // Closing makes the serial entry ignore what still comes in; the TCP path is never read then.
+        // Closing makes the serial entry ignore what still comes in; the TCP path is never read
+        // then.
         const bool closing = !tcp && in.ConsumeIntegralInRange(0, 15) == 0;
         const auto batch = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(1, kMaxBatch));
         if (batch.empty())
@@ -105,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool complete = stream.size() >= limit;
         FUZZ_REQUIRE(TLanTestAccess::Complete(link) == complete);
         FUZZ_REQUIRE(TLanTestAccess::Position(link) == (complete ? 0 : gathered));
-        FUZZ_REQUIRE(std::memcmp(TLanTestAccess::Buffer(link), stream.constData(), size_t(gathered)) == 0);
+        FUZZ_REQUIRE(
+            std::memcmp(TLanTestAccess::Buffer(link), stream.constData(), size_t(gathered)) == 0);
         for (int i = gathered; i < TLanTestAccess::BufferSize(link); ++i)
             FUZZ_REQUIRE(TLanTestAccess::Buffer(link)[i] == 0);
     }

@@ -2,8 +2,8 @@
 // while a search or a configuration waits for answers. Nothing is sent and no socket is opened:
 // the datagrams go straight into the controller's handler. The found-module table and the
 // configuration answer are checked against a model of the filing rules.
-#include "fuzzcheck.h"
 #include "comcontrol.h"
+#include "fuzzcheck.h"
 #include "lanrecords.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -14,8 +14,7 @@
 // The controller's test-access friend: the exchange state a running search or configuration has.
 class TLanTestAccess {
 public:
-    static void Expect(TCOMControl &c, quint16 port)
-    {
+    static void Expect(TCOMControl &c, quint16 port) {
         c.FAcceptAnswers = true;
         c.FExchangePort = port;
         c.FAnswerReceived = false;
@@ -39,8 +38,7 @@ struct TModel {
 };
 
 void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16 port,
-                   const QByteArray &d)
-{
+                   const QByteArray &d) {
     static const QString own = TCOMControl::LocalIP();
     if (from == own || port != exchangePort || d.isEmpty() || d.size() > kMaxDatagramSize)
         return;
@@ -68,8 +66,7 @@ void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     static TSharedFlags flags;
     static TCOMControl link(flags);

@@ -22,15 +22,13 @@ constexpr qint64 kFillChunk = 4096;
 // Known names enough to make the new file several times what is left on the disk.
 constexpr int kExtraNames = 300;
 
-QByteArray ReadBytes(const QString &path)
-{
+QByteArray ReadBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Fills the disk to the last byte, then gives back `room` bytes.
-bool FillDisk(const QString &filler, qint64 room)
-{
+bool FillDisk(const QString &filler, qint64 room) {
     QFile file(filler);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
@@ -54,26 +52,25 @@ private slots:
     void saveOntoFullDiskKeepsOldFile();
 };
 
-void TestFullDisk::initTestCase()
-{
+void TestFullDisk::initTestCase() {
     if (geteuid() != 0)
         QSKIP("a small disk of its own needs root (a tmpfs mount in a private mount namespace)");
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        QSKIP(qPrintable(QStringLiteral("no private mount namespace here (%1), so no small disk can "
-                                        "be mounted without touching the machine's own mounts")
-                             .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        QSKIP(
+            qPrintable(QStringLiteral("no private mount namespace here (%1), so no small disk can "
+                                      "be mounted without touching the machine's own mounts")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
 }
 
-void TestFullDisk::saveOntoFullDiskKeepsOldFile_data()
-{
+void TestFullDisk::saveOntoFullDiskKeepsOldFile_data() {
     QTest::addColumn<qint64>("room");
     QTest::newRow("no room at all") << qint64(0);
     // The first part of the new file fits, the rest does not.
     QTest::newRow("room for a part") << qint64(8 * 1024);
 }
 
-void TestFullDisk::saveOntoFullDiskKeepsOldFile()
-{
+void TestFullDisk::saveOntoFullDiskKeepsOldFile() {
     QFETCH(qint64, room);
     QTemporaryDir base;
     const QString disk = base.filePath(QStringLiteral("disk"));
@@ -98,7 +95,8 @@ void TestFullDisk::saveOntoFullDiskKeepsOldFile()
         file.WriteList(QStringLiteral("In device name"), QStringLiteral("Device"), names);
 
         QVERIFY(!file.Flush());
-        QCOMPARE(file.ErrorText(), QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+        QCOMPARE(file.ErrorText(),
+                 QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
         QCOMPARE(ReadBytes(path), old);
         QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  QStringList({QStringLiteral("Settings.ini"), QStringLiteral("filler")}));
@@ -110,7 +108,8 @@ void TestFullDisk::saveOntoFullDiskKeepsOldFile()
     }
     TProfileFile reread(path);
     QCOMPARE(reread.ReadList(QStringLiteral("In device name")).size(), kExtraNames);
-    QCOMPARE(reread.ReadString(QStringLiteral("Control mode"), QStringLiteral("Mode")), QStringLiteral("0"));
+    QCOMPARE(reread.ReadString(QStringLiteral("Control mode"), QStringLiteral("Mode")),
+             QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -20,22 +21,19 @@ constexpr int kKills = 50;
 constexpr int kMaxRunMicroseconds = 15000;
 constexpr int kProcessWaitMs = 10000;
 
-QByteArray ReadBytes(const QString &path)
-{
+QByteArray ReadBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
+void WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Which content a freshly opened file reads as, key by key; nothing when it reads as neither.
-std::optional<TContent> ReadContent(const QString &path)
-{
+std::optional<TContent> ReadContent(const QString &path) {
     TProfileFile file(path);
     QStringList sections = file.ReadSections();
     QStringList expected = SettingsSections();
@@ -46,7 +44,8 @@ std::optional<TContent> ReadContent(const QString &path)
     for (TContent content : {TContent::A, TContent::B}) {
         bool all = true;
         for (const TSettingValue &v : SettingsValues(content))
-            all = all && file.ReadString(v.section, v.key, QStringLiteral("\x01missing")) == v.value;
+            all =
+                all && file.ReadString(v.section, v.key, QStringLiteral("\x01missing")) == v.value;
         if (all)
             return content;
     }
@@ -65,8 +64,7 @@ private:
     QByteArray FBytesB;
 };
 
-void TestKilledSave::initTestCase()
-{
+void TestKilledSave::initTestCase() {
     QVERIFY(QFile::exists(QStringLiteral(MX_SETTINGS_WRITER)));
     // The exact bytes of both contents as the save leaves them once the lists have moved to the
     // end of the file, where every later save keeps them.
@@ -83,8 +81,7 @@ void TestKilledSave::initTestCase()
     QCOMPARE(SettingsValues(TContent::A).size(), 98);
 }
 
-void TestKilledSave::killedSaveLeavesOldOrNewFile()
-{
+void TestKilledSave::killedSaveLeavesOldOrNewFile() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Settings.ini"));
     WriteBytes(path, FBytesA);
@@ -113,7 +110,8 @@ void TestKilledSave::killedSaveLeavesOldOrNewFile()
                                 .arg(FBytesA.size())
                                 .arg(FBytesB.size())));
         const auto content = ReadContent(path);
-        QVERIFY2(content, qPrintable(QStringLiteral("kill %1: does not read as either content").arg(kill)));
+        QVERIFY2(content,
+                 qPrintable(QStringLiteral("kill %1: does not read as either content").arg(kill)));
         QCOMPARE(bytes == FBytesA, *content == TContent::A);
         ++seen[int(*content)];
     }
@@ -129,7 +127,8 @@ void TestKilledSave::killedSaveLeavesOldOrNewFile()
         QVERIFY2(temporary.match(name).hasMatch(), qPrintable(name));
         ++leftovers;
     }
-    qInfo("%d kills: %d left A, %d left B, %d left a temporary file", kKills, seen[0], seen[1], leftovers);
+    qInfo("%d kills: %d left A, %d left B, %d left a temporary file", kKills, seen[0], seen[1],
+          leftovers);
     // Both contents turning up shows the kills fell at different points of the saves.
     QVERIFY(seen[0] > 0 && seen[1] > 0);
 
