@@ -47,6 +47,12 @@ void TestForm1Lifecycle::firstRunStartsInTcpModeAndWritesTheFile()
     QVERIFY(!f.form->General().cbDisplayTag->isChecked());
     QCOMPARE(f.panel(spConnection), QStringLiteral("Disconnect"));
     QVERIFY(f.dialogs.shown().empty());
+    // Creation hides the merge box for good and drops the last EDID mode.
+    auto *merge = f.form->findChild<QWidget *>(QStringLiteral("gbMergeFW"));
+    QVERIFY(merge && !merge->isEnabled() && merge->isHidden());
+    auto *modes = f.form->findChild<QComboBox *>(QStringLiteral("cbEDIDMode"));
+    QVERIFY(modes && modes->count() > 0);
+    QCOMPARE(modes->findText(QStringLiteral("Auto EDID")), -1);
 
     const QString text = f.readSettings();
     QVERIFY2(text.contains(QLatin1String("[WARNING]\nNOTE=DON'T MODIFY THIS FILE MANUALLY!")),
