@@ -11,7 +11,12 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 class TestForm1Lifecycle : public QObject {
     Q_OBJECT
@@ -25,6 +30,7 @@ private slots:
     void tabGuard_data();
     void tabGuard();
     void closingWhenIdleAsksNothing();
+    void closingWhileConnectingIsRefused();
     void closingWhileBusy_data();
     void closingWhileBusy();
     void notificationTexts_data();
@@ -178,6 +184,67 @@ void TestForm1Lifecycle::closingWhenIdleAsksNothing()
     QVERIFY(f.form->Flags().AppClosing);
     QVERIFY(!f.form->COMControl().Connected());
     QTRY_COMPARE(f.sim->tcpConnectionCount(), 0);
+}
+
+namespace {
+// A loopback listener whose accept queue is full, so a further connect stays pending.
+class TFullListener {
+public:
+    TFullListener()
+    {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (FSocket < 0 || ::bind(FSocket, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(FSocket, 0) != 0 ||
+            ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        FFiller.connectToHost(QHostAddress::LocalHost, FPort);
+        FFiller.waitForConnected(1000);
+    }
+    ~TFullListener()
+    {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+    quint16 Port() const { return FPort; }
+
+private:
+    int FSocket = -1;
+    quint16 FPort = 0;
+    QTcpSocket FFiller;
+};
+} // namespace
+
+void TestForm1Lifecycle::closingWhileConnectingIsRefused()
+{
+    TFullListener listener;
+    QVERIFY(listener.Port() != 0);
+    TFormFixture f;
+    f.writeSettings(TFormFixture::tcpSettings());
+    f.makeForm();
+    f.form->COMControl().setDevicePort(listener.Port());
+    TLinkTimings timings;
+    timings.connectTimeout = 1500ms;
+    f.form->COMControl().setTimings(timings);
+    QVERIFY(f.show());
+
+    bool connecting = false;
+    bool closed = true;
+    QTimer::singleShot(300, [&] {
+        connecting = f.form->COMControl().Connecting();
+        closed = f.form->close();
+    });
+    f.form->EnsureConnected();
+    if (!connecting)
+        QSKIP("the loopback listener accepted the connection at once");
+    QVERIFY(!closed);
+    QCOMPARE(f.dialogs.texts(), QStringList{AppText::ConnectionInProcess});
+    QVERIFY(!f.form->Flags().AppClosing);
+    QVERIFY(f.form->isVisible());
 }
 
 void TestForm1Lifecycle::closingWhileBusy_data()
