@@ -1,5 +1,5 @@
 // The simulator's own frame code. Deliberately independent of protocol/: a misreading of the
-// spec that lived in one shared helper would pass every test that talks to itself.
+// protocol that lived in one shared helper would pass every test that talks to itself.
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-// The simulator's own frame code against the specification's worked values.
+// The simulator's own frame code against the protocol's worked values.
 #include "devicestate.h"
 #include "edidgen.h"
 #include "faultplan.h"
