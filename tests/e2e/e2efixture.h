@@ -1,0 +1,130 @@
+// One operator session: a display, the simulated matrix as a process, the installed program on
+// that display, and the operator's moves on the program's window.
+#pragma once
+
+#include "controllerprocess.h"
+#include "simprocess.h"
+#include "windowmap.h"
+#include "xsession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+namespace E2E {
+const QString kWindowName = QStringLiteral("8x8 HDMI Matrix Controller");
+constexpr int kWindowMs = 20000;
+constexpr int kDialogMs = 10000;
+// Moves that change only the screen get this long to be painted before the next look.
+constexpr int kSettleMs = 400;
+// A failure text blinks for about 2.1 s before the panel settles in the alert colours.
+constexpr int kBlinkMs = 2600;
+enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
+
+// A loopback address of this run's own, so that the matrix can listen on the fixed port 8000
+// beside other runs on the same machine.
+inline QString OwnLoopbackAddress()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QStringLiteral("127.77.%1.%2").arg((pid >> 8) % 256).arg(pid % 254 + 1);
+}
+
+inline QString ShotFolder()
+{
+    return QStringLiteral(MX_BINARY_DIR "/e2e-shots");
+}
+
+inline bool ToolsPresent(QString *missing)
+{
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            *missing = QLatin1String(tool);
+            return false;
+        }
+    return true;
+}
+
+class TSession {
+public:
+    TXSession x;
+    TSimProcess sim;
+    TControllerProcess program;
+    QString window;
+
+    bool start(const QStringList &simOptions, const QString &settings, QString *error)
+    {
+        if (!x.start(error) || !sim.start(simOptions, error) || !program.install(settings, error) ||
+            !program.start(x.environment(), error))
+            return false;
+        window = x.waitForWindow(kWindowName, kWindowMs);
+        if (window.isEmpty()) {
+            *error = QStringLiteral("the window never showed: ") + program.output();
+            return false;
+        }
+        QThread::msleep(kSettleMs);
+        return true;
+    }
+
+    QImage look() const { return x.windowShot(window); }
+    bool click(QPoint at) const { return x.click(window, at); }
+
+    bool showTab(TTab tab) const
+    {
+        const QList<int> centres = WindowProbe::TabCentres(look());
+        const int index = int(tab);
+        if (index >= centres.size())
+            return false;
+        const bool clicked = click({centres[index], WindowMap::kTabClickY});
+        QThread::msleep(kSettleMs);
+        return clicked;
+    }
+
+    // Opens a drop-down list and picks the entry `steps` places below the one it shows.
+    bool pickFromList(QPoint list, int steps) const
+    {
+        if (!click(list))
+            return false;
+        QThread::msleep(kSettleMs);
+        for (int i = 0; i < steps; ++i)
+            if (!x.key(QStringLiteral("Down")))
+                return false;
+        const bool picked = x.key(QStringLiteral("Return"));
+        QThread::msleep(kSettleMs);
+        return picked;
+    }
+
+    // A message box or file dialog over the window; empty when none came.
+    QString waitForDialog(const QString &namePattern = QStringLiteral(".")) const
+    {
+        return x.waitForOtherWindow(namePattern, window, kDialogMs);
+    }
+
+    // Types a full path into the file dialog that has the focus and confirms it.
+    bool answerFileDialog(const QString &dialog, const QString &path) const
+    {
+        QThread::msleep(kSettleMs);
+        return x.focus(dialog) && x.key(QStringLiteral("ctrl+a")) && x.type(path) && x.key(QStringLiteral("Return")) &&
+               x.waitUntilGone(dialog, kDialogMs);
+    }
+
+    // Answers a message box with its default button.
+    bool acceptMessage(const QString &box) const
+    {
+        QThread::msleep(kSettleMs);
+        return x.focus(box) && x.key(QStringLiteral("Return")) && x.waitUntilGone(box, kDialogMs);
+    }
+
+    bool keepShot(const QString &name) const
+    {
+        return x.saveWindowShot(window, ShotFolder() + QLatin1Char('/') + name);
+    }
+
+    // Closes the window as its close button would and waits for the program to end.
+    bool closeProgram(int timeoutMs = kWindowMs)
+    {
+        return x.requestClose(window) && program.waitForExit(timeoutMs);
+    }
+};
+} // namespace E2E
