@@ -58,6 +58,8 @@ TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     sb->setGeometry(0, AppMeasure::ClientHeight - AppMeasure::StatusBarHeight, AppMeasure::ClientWidth,
                     AppMeasure::StatusBarHeight);
 
+    // The window shows none of the link's frame and byte traces, so they are not built at all.
+    FCom->setTracing(false);
     connect(FCom.get(), &TCOMControl::message, this, &TForm1::ControllerMessage);
     CreateTabs();
     pcContainer->setCurrentIndex(int(TTab::General));
