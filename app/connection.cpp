@@ -7,6 +7,7 @@
 #include "linktexts.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,6 +40,26 @@ bool containsPort(const QStringList &ports, const QString &port)
 {
     return ports.contains(port, Qt::CaseInsensitive);
 }
+
+// Listing the serial ports walks the whole of /sys/class/tty (thousands of file operations, about
+// 10 ms of CPU); done every second, that walk was nearly all of the idle program's cost. Device
+// nodes come and go in /dev with the adapters, so the walk is repeated only when /dev has changed
+// since the last one. /dev is looked at before the walk, so a change during it shows next time.
+QStringList portNamesPresent()
+{
+    static bool scanned = false;
+    static QDateTime scannedDevChange;
+    static QStringList names;
+    const QDateTime devChange = QFileInfo(QStringLiteral("/dev")).lastModified();
+    if (scanned && devChange.isValid() && devChange == scannedDevChange)
+        return names;
+    names.clear();
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    scanned = true;
+    scannedDevChange = devChange;
+    return names;
+}
 } // namespace
 
 TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
@@ -62,9 +83,7 @@ TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, 
 
 QStringList TConnectionControl::SystemSerialPorts(const QString &rememberedPort)
 {
-    QStringList ports;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        ports << info.portName();
+    QStringList ports = portNamesPresent();
     if (rememberedPort.startsWith(QLatin1Char('/')) && QFileInfo::exists(rememberedPort))
         ports << rememberedPort;
     return ports;
