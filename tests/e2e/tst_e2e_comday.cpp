@@ -3,6 +3,9 @@
 // a route from the Setting tab, and the port kept on close.
 #include "e2efixture.h"
 
+#include <QFile>
+#include <algorithm>
+
 using namespace E2E;
 using namespace WindowMap;
 
@@ -19,10 +22,10 @@ private slots:
     void connectsOverTheSerialLine();
     void readsTheDeviceStatus();
     void routesFromTheSettingTab();
+    void queriesTheNetworkModule();
     void closingKeepsTheSerialPort();
 
 private:
-    QTemporaryDir FDir;
     QString FPort;
     TSession FSession;
 };
@@ -32,9 +35,10 @@ void TestE2EComDay::initTestCase()
     QString error;
     if (!ToolsPresent(&error))
         QSKIP(qPrintable(error + QStringLiteral(" is not installed")));
-    QVERIFY(FDir.isValid());
-    // A stable name for the line, as a udev rule would give a USB adapter.
-    FPort = FDir.filePath(QStringLiteral("ttyMatrix"));
+    // A stable, short name for the line, as a udev rule would give a USB adapter; the simulator
+    // removes it when it ends.
+    FPort = QDir::tempPath() + QStringLiteral("/ttyMX%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(FPort);
     const QStringList sim{QStringLiteral("--no-tcp"), QStringLiteral("--pty-link"), FPort};
     const QString settings = QStringLiteral("[Control mode]\nMode=0\n[COM port]\nName=%1\n").arg(FPort);
     QVERIFY2(FSession.start(sim, settings, &error), qPrintable(error));
@@ -81,6 +85,24 @@ void TestE2EComDay::routesFromTheSettingTab()
     const QImage window = FSession.look();
     QCOMPARE(WindowProbe::Digit(window, kRouteOutput), kRouteInput);
     QCOMPARE(WindowProbe::Digit(window, 1), 1);
+}
+
+void TestE2EComDay::queriesTheNetworkModule()
+{
+    QVERIFY(FSession.showTab(TTab::Advanced));
+    QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("04 04 FE 00")).isEmpty(); },
+                                 kCommandMs));
+    // The module's management frames go over the serial line: header, command 1 (query).
+    QVERIFY(FSession.click(kModuleQuery));
+    const QString query = QStringLiteral("5C 21 9E 7A 03 D4 B8 61 4F E2 97 0B C6 3A 58 ED 01");
+    QVERIFY2(TSimProcess::waitFor([&] {
+                 const QStringList log = FSession.sim.log();
+                 return std::any_of(log.begin(), log.end(), [&](const QString &line) { return line.startsWith(query); });
+             }, kCommandMs),
+             "no module query reached the matrix");
+    QThread::msleep(kSettleMs);
+    QVERIFY2(WindowProbe::ActivityNormal(FSession.look()), "the query was reported as failed");
+    QVERIFY(FSession.keepShot(QStringLiteral("tab-advanced.png")));
 }
 
 void TestE2EComDay::closingKeepsTheSerialPort()

@@ -242,7 +242,6 @@ void TestE2ETcpDay::refusedCommandTurnsTheActivityPanelRed()
     QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("04 04 FE 00")).isEmpty(); },
                                  kCommandMs));
     QThread::msleep(kSettleMs);
-    QVERIFY(FSession.keepShot(QStringLiteral("tab-advanced.png")));
     QVERIFY(WindowProbe::ActivityNormal(FSession.look()));
 
     QVERIFY(FSession.click(kIrOff));

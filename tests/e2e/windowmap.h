@@ -42,6 +42,9 @@ constexpr QPoint kDownloadButton = OnPage(8 + 478 + 36, 136 + 166 + 4);
 // Advanced tab: the IR switch box at 8,0 with its OFF button at 16 and ON button at 176 inside.
 constexpr QPoint kIrOff = OnPage(8 + 16 + 24, 0 + 36);
 constexpr QPoint kIrOn = OnPage(8 + 176 + 24, 0 + 36);
+// Below the switches, the network module's information box at 8,192 with its 96 x 30 Query
+// button at 16,24.
+constexpr QPoint kModuleQuery = OnPage(8 + 16 + 48, 192 + 24 + 15);
 
 // FW upgrade tab: "Firmware upgrade" box at 8,16: the browse button and Upgrade.
 constexpr QPoint kFirmwareBrowse = OnPage(8 + 464, 16 + 52);

@@ -191,11 +191,13 @@ bool TXSession::type(const QString &text) const
 
 QImage TXSession::screenshot() const
 {
-    QByteArray png;
+    // A plain pixmap: nothing to decode but the pixels (import's PNG carries a colour profile
+    // that the PNG reader warns about).
+    QByteArray ppm;
     if (!run(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")}, 30000, &png))
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("ppm:-")}, 30000, &ppm))
         return {};
-    return QImage::fromData(png, "PNG");
+    return QImage::fromData(ppm, "PPM");
 }
 
 QImage TXSession::windowShot(const QString &window) const

@@ -34,8 +34,9 @@ const QString kRebootFailed = QStringLiteral("System reboot failed");
 const QString kModuleOk = QStringLiteral("Query TCP Module ok");
 const QString kModuleFailed = QStringLiteral("Query TCP Module failed");
 
-const std::array<TStepInfo, 10> kSteps{{
+const std::array<TStepInfo, 11> kSteps{{
     {"command", "02:03", TWire::Tcp},
+    {"command-serial", "02:03", TWire::Pty},
     {"edid-read-open", "edid-read", TWire::Tcp},
     {"edid-read-block", "edid-block", TWire::Tcp},
     {"edid-download-open", "edid-dl-open", TWire::Tcp},
@@ -199,6 +200,7 @@ TStepResult RunStep(TStep step, TFaultRig &rig, const TFwPackage &package)
 {
     switch (step) {
     case TStep::Command:
+    case TStep::CommandSerial:
         return RunCommand(rig);
     case TStep::EdidReadOpen:
     case TStep::EdidReadBlock:

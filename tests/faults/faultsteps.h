@@ -10,6 +10,7 @@
 
 enum class TStep {
     Command,           // a routing command through the window's command operation
+    CommandSerial,     // the same over the serial line
     EdidReadOpen,      // the frame that opens an EDID read
     EdidReadBlock,     // the 270-byte blocks the matrix sends
     EdidDownloadOpen,  // the frame that opens an EDID download

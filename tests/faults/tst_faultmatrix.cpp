@@ -40,10 +40,11 @@ const TFaultInfo kFaults[] = {
     {TFault::WrongEcho, "echo"},    {TFault::StatusFF, "0xFF"},   {TFault::Close, "close"},
 };
 
-const TStep kAllSteps[] = {TStep::Command,       TStep::EdidReadOpen, TStep::EdidReadBlock,
-                           TStep::EdidDownloadOpen, TStep::EdidDownloadBlock, TStep::FwOpen,
-                           TStep::FwPrepare,     TStep::FwBlock,      TStep::FwAlive,
-                           TStep::Module};
+const TStep kAllSteps[] = {
+    TStep::Command,           TStep::CommandSerial, TStep::EdidReadOpen, TStep::EdidReadBlock,
+    TStep::EdidDownloadOpen,  TStep::EdidDownloadBlock, TStep::FwOpen,   TStep::FwPrepare,
+    TStep::FwBlock,           TStep::FwAlive,       TStep::Module,
+};
 
 QString Action(TFault fault, TStep step)
 {
