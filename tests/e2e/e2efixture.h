@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <functional>
 
 namespace E2E {
 const QString kWindowName = QStringLiteral("8x8 HDMI Matrix Controller");
@@ -21,6 +22,8 @@ constexpr int kDialogMs = 10000;
 constexpr int kSettleMs = 400;
 // A failure text blinks for about 2.1 s before the panel settles in the alert colours.
 constexpr int kBlinkMs = 2600;
+// How long the window gets to show what a move changed.
+constexpr int kLookMs = 5000;
 enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
 
 // A loopback address of this run's own, so that the matrix can listen on the fixed port 8000
@@ -68,6 +71,16 @@ public:
     }
 
     QImage look() const { return x.windowShot(window); }
+    // Looks at the window until it shows what `seen` wants; the last look when it never did.
+    bool lookUntil(const std::function<bool(const QImage &)> &seen, QImage *last = nullptr,
+                   int timeoutMs = kLookMs) const
+    {
+        QImage shot;
+        const bool shown = TSimProcess::waitFor([&] { return seen(shot = look()); }, timeoutMs);
+        if (last)
+            *last = shot;
+        return shown;
+    }
     bool click(QPoint at) const { return x.click(window, at); }
 
     bool showTab(TTab tab) const

@@ -46,11 +46,10 @@ void TestE2EComDay::initTestCase()
 
 void TestE2EComDay::connectsOverTheSerialLine()
 {
-    const QRect picture(OnPage(8 + 24, 216 + 32), QSize(33, 33));
     const QImage before = FSession.look();
     QVERIFY(FSession.click(kConnect));
-    QThread::msleep(kSettleMs);
-    QVERIFY2(FSession.look().copy(picture) != before.copy(picture), "the connection picture did not change");
+    QVERIFY2(FSession.lookUntil([&before](const QImage &w) { return w.copy(kLinkPicture) != before.copy(kLinkPicture); }),
+             "the connection picture did not change");
     // Opening the line sends nothing.
     QVERIFY(FSession.sim.log().isEmpty());
 }
@@ -81,10 +80,10 @@ void TestE2EComDay::routesFromTheSettingTab()
              }, kCommandMs),
              "the route did not reach the matrix");
     QCOMPARE(FSession.sim.frames(QStringLiteral("02 03")).size(), 1);
-    QThread::msleep(kSettleMs);
-    const QImage window = FSession.look();
-    QCOMPARE(WindowProbe::Digit(window, kRouteOutput), kRouteInput);
-    QCOMPARE(WindowProbe::Digit(window, 1), 1);
+    QVERIFY2(FSession.lookUntil([](const QImage &w) {
+                 return WindowProbe::Digit(w, kRouteOutput) == kRouteInput && WindowProbe::Digit(w, 1) == 1;
+             }),
+             "the display does not show the new route");
 }
 
 void TestE2EComDay::queriesTheNetworkModule()
@@ -100,8 +99,7 @@ void TestE2EComDay::queriesTheNetworkModule()
                  return std::any_of(log.begin(), log.end(), [&](const QString &line) { return line.startsWith(query); });
              }, kCommandMs),
              "no module query reached the matrix");
-    QThread::msleep(kSettleMs);
-    QVERIFY2(WindowProbe::ActivityNormal(FSession.look()), "the query was reported as failed");
+    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityNormal), "the query was reported as failed");
     QVERIFY(FSession.keepShot(QStringLiteral("tab-advanced.png")));
 }
 

@@ -42,6 +42,15 @@ QByteArray Image(int size, int seed)
     return data;
 }
 
+bool ShowsDigits(const TSession &session, const QList<int> &expected)
+{
+    QImage last;
+    if (session.lookUntil([&expected](const QImage &w) { return WindowProbe::Digits(w) == expected; }, &last))
+        return true;
+    qWarning() << "the displays show" << WindowProbe::Digits(last) << "instead of" << expected;
+    return false;
+}
+
 QString Hex2(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
@@ -66,7 +75,6 @@ private slots:
 private:
     QString entry() const;
     QString settings() const;
-    QList<int> digits() const;
 
     QString FAddress = OwnLoopbackAddress();
     QTemporaryDir FFiles{QDir::tempPath() + QStringLiteral("/operator-XXXXXX")};
@@ -91,15 +99,6 @@ QString TestE2ETcpDay::settings() const
         .arg(entry(), kModuleMac);
 }
 
-QList<int> TestE2ETcpDay::digits() const
-{
-    const QImage window = FSession.look();
-    QList<int> shown;
-    for (int k = 1; k <= 8; ++k)
-        shown << WindowProbe::Digit(window, k);
-    return shown;
-}
-
 void TestE2ETcpDay::initTestCase()
 {
     QString error;
@@ -121,10 +120,9 @@ void TestE2ETcpDay::connectsAndReadsStatusOfAMatrixThatIsOff()
 {
     const QImage before = FSession.look();
     QVERIFY(FSession.click(kConnect));
-    QThread::msleep(kSettleMs);
     // The connection picture beside the button changes from the closed to the open one.
-    const QRect picture(OnPage(8 + 24, 216 + 32), QSize(33, 33));
-    QVERIFY2(FSession.look().copy(picture) != before.copy(picture), "the connection picture did not change");
+    QVERIFY2(FSession.lookUntil([&before](const QImage &w) { return w.copy(kLinkPicture) != before.copy(kLinkPicture); }),
+             "the connection picture did not change");
 
     QVERIFY(FSession.click(kDeviceStatus));
     QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("10 01")).isEmpty(); },
@@ -163,8 +161,7 @@ void TestE2ETcpDay::routesFromTheSettingTab()
     QVERIFY2(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("02 01 08 00")).isEmpty(); },
                                   kCommandMs),
              "the routing was not read");
-    QThread::msleep(kSettleMs);
-    QCOMPARE(digits(), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    QVERIFY(ShowsDigits(FSession, {1, 2, 3, 4, 5, 6, 7, 8}));
 
     QVERIFY(FSession.click(InputButton(5, 3)));
     QVERIFY2(TSimProcess::waitFor([this] { return FSession.sim.stateValue(QStringLiteral("route.5")) == QLatin1String("3"); },
@@ -172,8 +169,7 @@ void TestE2ETcpDay::routesFromTheSettingTab()
              "input 3 was not routed to output 5");
     QCOMPARE(FSession.sim.frames(QStringLiteral("02 03")).last(),
              QStringLiteral("A5 5B 02 03 03 00 05 00 00 00 00 00 F3"));
-    QThread::msleep(kSettleMs);
-    QCOMPARE(digits(), (QList<int>{1, 2, 3, 4, 3, 6, 7, 8}));
+    QVERIFY(ShowsDigits(FSession, {1, 2, 3, 4, 3, 6, 7, 8}));
 }
 
 void TestE2ETcpDay::appliesAPreset()
@@ -190,8 +186,7 @@ void TestE2ETcpDay::appliesAPreset()
                  qPrintable(sent[k - 1]));
         QCOMPARE(FSession.sim.stateValue(QStringLiteral("route.%1").arg(k)), QString::number(kPresetRoutes[k - 1]));
     }
-    QThread::msleep(kSettleMs);
-    QCOMPARE(digits(), kPresetRoutes);
+    QVERIFY(ShowsDigits(FSession, kPresetRoutes));
     QVERIFY(FSession.keepShot(QStringLiteral("tab-setting.png")));
 }
 
@@ -241,15 +236,14 @@ void TestE2ETcpDay::refusedCommandTurnsTheActivityPanelRed()
     // Showing the tab reads the switches.
     QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("04 04 FE 00")).isEmpty(); },
                                  kCommandMs));
-    QThread::msleep(kSettleMs);
-    QVERIFY(WindowProbe::ActivityNormal(FSession.look()));
+    QVERIFY(FSession.lookUntil(WindowProbe::ActivityNormal));
 
     QVERIFY(FSession.click(kIrOff));
     // Refused five times: "Send data failed!", blinking, then red.
     QVERIFY(TSimProcess::waitFor([this] { return FSession.sim.frames(QStringLiteral("04 03 F0 00")).size() >= 5; },
                                  kCommandMs));
     QThread::msleep(kBlinkMs);
-    QVERIFY2(WindowProbe::ActivityAlert(FSession.look()), "the activity panel is not red after a failure");
+    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityAlert), "the activity panel is not red after a failure");
     QCOMPARE(FSession.sim.frames(QStringLiteral("04 03 F0 00")).size(), 5);
 
     // The next command that goes through puts the panel back in its normal colours.
@@ -257,8 +251,7 @@ void TestE2ETcpDay::refusedCommandTurnsTheActivityPanelRed()
     QVERIFY(TSimProcess::waitFor([this] { return FSession.sim.stateValue(QStringLiteral("ir")) == QLatin1String("on") &&
                                                  !FSession.sim.frames(QStringLiteral("04 03 0F 00")).isEmpty(); },
                                  kCommandMs));
-    QThread::msleep(kSettleMs);
-    QVERIFY2(WindowProbe::ActivityNormal(FSession.look()), "the activity panel stayed red after a success");
+    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityNormal), "the activity panel stayed red after a success");
 }
 
 void TestE2ETcpDay::keepsPortTags()

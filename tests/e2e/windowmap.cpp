@@ -75,6 +75,14 @@ int WindowProbe::Digit(const QImage &window, int output)
     return -1;
 }
 
+QList<int> WindowProbe::Digits(const QImage &window)
+{
+    QList<int> shown;
+    for (int k = 1; k <= 8; ++k)
+        shown << Digit(window, k);
+    return shown;
+}
+
 bool WindowProbe::ActivityAlert(const QImage &window)
 {
     return Red(window.pixel(WindowMap::kActivityBackground));

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 
 namespace WindowMap {
 constexpr QPoint kPage{2, 2};
@@ -17,6 +18,8 @@ constexpr QPoint OnPage(int x, int y) { return {kPage.x() + x, kPage.y() + y}; }
 constexpr QPoint kConnect = OnPage(8 + 80 + 64, 216 + 32 + 16);
 constexpr QPoint kDeviceStatus = OnPage(8 + 80 + 64, 304 + 32 + 16);
 constexpr QPoint kPower = OnPage(584 + 36, 400 + 36);
+// The 33 x 33 connection picture at 24,32 in the "Connection" box: closed or open.
+constexpr QRect kLinkPicture{OnPage(8 + 24, 216 + 32), QSize(33, 33)};
 
 // Setting tab: the routing panel sits at 8,4 on the page; output k's box at 16 + 120 (k - 1), 8
 // inside it; in the box, the 23 x 22 input buttons at lefts 8, 32, 56, 80 and tops 120, 152,
@@ -65,6 +68,7 @@ namespace WindowProbe {
 QList<int> TabCentres(const QImage &window);
 // The digit output k's seven-segment display shows, or -1 when its segments form none.
 int Digit(const QImage &window, int output);
+QList<int> Digits(const QImage &window); // outputs 1..8
 // The activity panel's colours: red behind white text after a failure, the button face otherwise.
 bool ActivityAlert(const QImage &window);
 bool ActivityNormal(const QImage &window);
