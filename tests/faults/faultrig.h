@@ -33,6 +33,7 @@ public:
     mxsim::Simulator &sim() { return *FSim; }
     TWire wire() const { return FWire; }
     QString activity() const; // status bar panel 2
+    QStringList messageBoxes() const { return FDialogs.texts(); }
 
     // The window's command operation on a harmless query; true when it says "Done".
     bool nextCommandWorks();

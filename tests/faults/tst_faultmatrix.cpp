@@ -165,6 +165,8 @@ void TestFaultMatrix::everyFaultAtEveryStep()
     QVERIFY2(elapsed < kWaitsPerExchange * kReplyWaitMs + kSlackMs,
              qPrintable(QStringLiteral("took %1 ms; ").arg(elapsed) + context));
     QVERIFY2(rig.form().Flags().CommandIdle, "the window is left busy");
+    // Answer faults are told in the status bar and the log, never by a box the operator must close.
+    QVERIFY2(rig.messageBoxes().isEmpty(), qPrintable(rig.messageBoxes().join(QStringLiteral(" | "))));
     QVERIFY2(rig.failureTexts == failures, qPrintable(context));
     if (succeeds) {
         QVERIFY2(result.succeeded, qPrintable(context));
