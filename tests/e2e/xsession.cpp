@@ -13,6 +13,7 @@ constexpr int kFirstDisplay = 140;
 constexpr int kDisplaySpan = 100;
 constexpr int kServerStartMs = 10000;
 constexpr int kPollMs = 50;
+constexpr int kLostRaceMs = 300;
 const QString kScreen = QStringLiteral("1280x1024x24");
 
 bool DisplayTaken(int n)
@@ -52,9 +53,11 @@ bool TXSession::start(QString *error)
         }
         const QDeadlineTimer deadline(kServerStartMs);
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        while (!deadline.hasExpired() && server->state() == QProcess::Running && !QFile::exists(socket))
-            QThread::msleep(kPollMs);
-        if (server->state() == QProcess::Running && QFile::exists(socket)) {
+        bool ended = false;
+        while (!deadline.hasExpired() && !ended && !QFile::exists(socket))
+            ended = server->waitForFinished(kPollMs);
+        // A server that lost the number to another one ends at once; ours is still running.
+        if (!ended && QFile::exists(socket) && !server->waitForFinished(kLostRaceMs)) {
             FDisplay = QStringLiteral(":%1").arg(n);
             FServer = std::move(server);
             return true;
