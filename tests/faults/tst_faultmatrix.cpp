@@ -25,8 +25,9 @@ const QString kTcpFailed = QStringLiteral("TCP control failed!");
 constexpr int kWaitsPerExchange = 5;
 constexpr int kReplyWaitMs = 500; // 500 poll cycles of TFaultRig::kPollInterval
 constexpr int kSlackMs = 6000;
-// Answers this late miss every one of the five waits.
-constexpr int kPastTimeOutMs = kWaitsPerExchange * kReplyWaitMs + 500;
+// Answers this late miss every one of the five waits, even where a loaded machine stretches the
+// waits that count poll cycles rather than wall-clock time (the alive check's spinner steps).
+constexpr int kPastTimeOutMs = kWaitsPerExchange * kReplyWaitMs + 2500;
 
 enum class TFault { Delay, Split, Trailing, Drop, PastTimeOut, BadSum, WrongEcho, StatusFF, Close };
 
