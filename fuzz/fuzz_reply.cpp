@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TCOMControl &link = run.link;
 
     const int kind = in.PickValueInArray(kKinds);
-    link.setTracing(in.ConsumeBool());
+    // The byte dump costs more than everything else together; one input in eight keeps it tried.
+    link.setTracing(in.ConsumeIntegralInRange(0, 7) == 0);
     run.flags.AppClosing = false;
     TLanTestAccess::Begin(link, kind);
     run.bytesReported = 0;
