@@ -164,6 +164,7 @@ private:
     // Answers count only from the port of the exchange that runs; a stray configuration record
     // must not end a search as if a module had answered.
     quint16 FExchangePort = 0;
+    QString FExchangeLocalIP; // this computer's address, looked up when an exchange starts
     QString FUdpError;
 
     friend class TLanTestAccess; // tests feed datagrams with the exchange state they need

@@ -95,6 +95,7 @@ bool TCOMControl::SearchDevices()
     FSearching = true;
     FAcceptAnswers = true;
     FExchangePort = kSearchPort;
+    FExchangeLocalIP = LocalIP();
     FUdpError.clear();
     FModules.BeginSearch();
 
@@ -129,12 +130,14 @@ bool TCOMControl::SearchDevices()
 
 TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 {
-    if (ConfigIPText(record) == LocalIP())
+    const QString localIP = LocalIP();
+    if (ConfigIPText(record) == localIP)
         return TConfigResult::Conflict;
     if (FConfiguring)
         return TConfigResult::Failed;
     FConfiguring = true;
     FExchangePort = kConfigPort;
+    FExchangeLocalIP = localIP;
     FUdpError.clear();
     if (!BindUdp(kConfigPort)) {
         post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
@@ -179,15 +182,17 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 
 void TCOMControl::UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port)
 {
-    const QString localIP = LocalIP();
-    if (!fromIP.isEmpty()) {
+    // The own address takes a host-name look-up that may wait on the name service: an exchange
+    // looks it up once when it starts, so a flood of datagrams cannot stall the window.
+    auto localIP = [this] { return FExchangeLocalIP.isEmpty() ? LocalIP() : FExchangeLocalIP; };
+    if (!fromIP.isEmpty() && FTracing) {
         post(Msg::FrameTrace, 0, 0,
              QStringLiteral("Remote: [%1] : Port[%2]").arg(fromIP).arg(port) + kCrLf +
-                 QStringLiteral("Local: [%1]").arg(localIP) + kCrLf +
+                 QStringLiteral("Local: [%1]").arg(localIP()) + kCrLf +
                  QStringLiteral("Number of bytes: %1").arg(datagram.size()));
     }
-    if (!FAcceptAnswers || fromIP == localIP || port != FExchangePort || datagram.isEmpty() ||
-        datagram.size() > kMaxDatagramSize)
+    if (!FAcceptAnswers || port != FExchangePort || datagram.isEmpty() ||
+        datagram.size() > kMaxDatagramSize || fromIP == localIP())
         return;
     if (port == kSearchPort) {
         if (FModules.TakeAnswer(datagram))
