@@ -175,16 +175,16 @@ bool FaultRule::fires(int k) const {
     return false;
 }
 
-std::optional<FaultRule> FaultPlan::parse(const QString &spec, QString *error) {
+std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *error) {
     FaultRule r;
-    r.text = spec;
-    const int eq = spec.indexOf(QLatin1Char('='));
+    r.text = ruleText;
+    const int eq = ruleText.indexOf(QLatin1Char('='));
     if (eq < 0) {
-        fail(error, QStringLiteral("fault '%1' has no '=ACTION'").arg(spec));
+        fail(error, QStringLiteral("fault '%1' has no '=ACTION'").arg(ruleText));
         return std::nullopt;
     }
-    QString head = spec.left(eq).trimmed();
-    const QString tail = spec.mid(eq + 1).trimmed();
+    QString head = ruleText.left(eq).trimmed();
+    const QString tail = ruleText.mid(eq + 1).trimmed();
     QString when;
     const int atPos = head.indexOf(QLatin1Char('@'));
     if (atPos >= 0) {
@@ -200,14 +200,14 @@ std::optional<FaultRule> FaultPlan::parse(const QString &spec, QString *error) {
         r.actions << act;
     }
     if (r.actions.isEmpty()) {
-        fail(error, QStringLiteral("fault '%1' has no action").arg(spec));
+        fail(error, QStringLiteral("fault '%1' has no action").arg(ruleText));
         return std::nullopt;
     }
     return r;
 }
 
-bool FaultPlan::add(const QString &spec, QString *error) {
-    auto r = parse(spec, error);
+bool FaultPlan::add(const QString &ruleText, QString *error) {
+    auto r = parse(ruleText, error);
     if (!r)
         return false;
     m_rules.append(*r);

@@ -69,10 +69,10 @@ struct FaultRule {
 class FaultPlan {
 public:
     // "SELECTOR[@WHEN]=ACTION[,ACTION...]"; see faultSyntaxHelp().
-    static std::optional<FaultRule> parse(const QString &spec, QString *error = nullptr);
+    static std::optional<FaultRule> parse(const QString &ruleText, QString *error = nullptr);
     static QString syntaxHelp();
 
-    bool add(const QString &spec, QString *error = nullptr);
+    bool add(const QString &ruleText, QString *error = nullptr);
     void add(const FaultRule &rule) { m_rules.append(rule); }
     void clear() { m_rules.clear(); }
     void resetCounters();

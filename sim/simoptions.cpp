@@ -39,8 +39,8 @@ constexpr Opt kOptions[] = {
     {"apm", "on|off", "Automatic power management (default off)."},
     {"display-edid", "N=PATH", "Display EDID of output N from a file (default: generated)."},
     {"edid-block-size", "N", "Data bytes per EDID read block, 1..256 (default 256)."},
-    {"module", "SPEC",
-     "A network module, SPEC = MAC,IP,GW,MASK[,NAME[,DHCP[,A[,B]]]] (repeatable; replaces the\n"
+    {"module", "MODULE",
+     "A network module, MODULE = MAC,IP,GW,MASK[,NAME[,DHCP[,A[,B]]]] (repeatable; replaces the\n"
      "                               default 02-4D-58-00-00-01,192.168.0.100,192.168.0.1,\n"
      "                               255.255.255.0,Matrix-Sim,0,8000,1)."},
     {"no-modules", nullptr, "No network module (no UDP answers, no management answers)."},
@@ -54,7 +54,7 @@ constexpr Opt kOptions[] = {
     {"fw-dir", "DIR", "Write each completed firmware part to DIR/Part_a.b.c.d.bin."},
     {"baud", "N", "Pace both directions at N baud, 10 bits per byte (default: no pacing)."},
     {"partial-timeout", "MS", "Discard an incomplete item after MS (default 2000; 0 never)."},
-    {"fault", "SPEC", "Inject a fault (repeatable); syntax below."},
+    {"fault", "RULE", "Inject a fault (repeatable); syntax below."},
     {"log", "FILE", "One line per received item, upper-case hex, flushed per line."},
     {"state", "FILE",
      "Keep FILE holding the device state as key=value lines, rewritten on change."},

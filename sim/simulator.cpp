@@ -223,9 +223,9 @@ void Simulator::setRebootSilenceMs(int ms) {
     editConfig([=](SimConfig &c) { c.rebootSilenceMs = ms; });
 }
 
-bool Simulator::addFault(const QString &spec, QString *error) {
+bool Simulator::addFault(const QString &ruleText, QString *error) {
     QMutexLocker lock(&m_core->mutex());
-    return m_core->faultsLocked().add(spec, error);
+    return m_core->faultsLocked().add(ruleText, error);
 }
 
 void Simulator::addFault(const FaultRule &rule) {

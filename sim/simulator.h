@@ -61,7 +61,7 @@ public:
     void setRebootSilenceMs(int ms); // < 0 = never back
 
     // Faults (FaultPlan syntax, e.g. "02:03@3=drop").
-    bool addFault(const QString &spec, QString *error = nullptr);
+    bool addFault(const QString &ruleText, QString *error = nullptr);
     void addFault(const FaultRule &rule);
     void clearFaults();
 
