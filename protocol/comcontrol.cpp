@@ -311,26 +311,11 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
         ClearReceiveState(rkCommand);
         SendBytes(frame.bytes.data(), kFrameSize);
         TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), frame, 0);
-        if (!IsTransportFault() && !WaitForReply()) {
-            reply.Ok = false;
+        const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
+        if (waited == TAttemptResult::Stop)
             return;
-        }
-        if (IsTransportFault()) {
-            reply.Ok = false;
-            post(Msg::AccessFailed);
-            return;
-        }
-        if (TimedOut(kReplyCycles)) {
-            if (attempt == kAttempts) {
-                reply.Ok = false;
-                post(Msg::TimeOut);
-                return;
-            }
+        if (waited == TAttemptResult::Retry)
             continue;
-        }
-        FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
-        TraceFrame(QStringLiteral("rcv cmd PPP:   "), FRxFrame, 0);
-        reply.frame = FRxFrame;
         if (IsValidReply(FRxFrame, frame)) {
             reply.Ok = true;
             return;
@@ -339,6 +324,31 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
         Sleep(FTimings.retryPause);
     }
     post(Msg::SendFailed);
+}
+
+TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool lastAttempt,
+                                                      const QString &traceText, int traceNumber)
+{
+    if (!IsTransportFault() && !WaitForReply()) {
+        reply.Ok = false;
+        return TAttemptResult::Stop;
+    }
+    if (IsTransportFault()) {
+        reply.Ok = false;
+        post(Msg::AccessFailed);
+        return TAttemptResult::Stop;
+    }
+    if (TimedOut(kReplyCycles)) {
+        if (!lastAttempt)
+            return TAttemptResult::Retry;
+        reply.Ok = false;
+        post(Msg::TimeOut);
+        return TAttemptResult::Stop;
+    }
+    FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
+    TraceFrame(traceText, FRxFrame, traceNumber);
+    reply.frame = FRxFrame;
+    return TAttemptResult::Arrived;
 }
 
 void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int number)

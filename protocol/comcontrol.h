@@ -110,6 +110,13 @@ signals:
 private:
     void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
     void ClearReceiveState(int kind);
+    // The wait of one attempt after its send. Stop: the exchange ends with reply.Ok false (closing;
+    // a transport fault, reported as 2031; or the last attempt timed out, reported as 2026).
+    // Retry: a time-out with attempts left. Arrived: FRxFrame and reply.frame hold the reply.
+    enum class TAttemptResult { Arrived, Retry, Stop };
+    TAttemptResult AwaitAttempt(TCommandReply &reply, bool lastAttempt,
+                                const QString &traceText = QStringLiteral("rcv cmd PPP:   "),
+                                int traceNumber = 0);
     void FetchTcpBytes();
     void ClearTcpInput();
     void Sleep(std::chrono::milliseconds duration);
@@ -119,6 +126,9 @@ private:
     bool BindUdp(quint16 port);
     bool AllowBroadcast();
     bool SendDatagram(const QByteArray &datagram, const QString &host, quint16 port);
+    // Sends a part's opening frame; true when the matrix is ready for its blocks (a refusal has
+    // been reported, reply.Ok telling 0x44 from an invalid answer).
+    bool OpenPart(const TCommandFrame &request, TCommandReply &reply);
     bool RunBlockLoop(const TCommandFrame &request, TCommandReply &reply, int kind, int sendSize,
                       bool staged);
     void SearchTicks(const QString &caption, int lParam, const bool &running, int &tick);

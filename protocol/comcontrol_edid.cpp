@@ -63,26 +63,11 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
             ClearReceiveState(rkEdidBlock);
             SendBytes(blockRequest.bytes.data(), kFrameSize);
             TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), blockRequest, 0);
-            if (!IsTransportFault() && !WaitForReply()) {
-                reply.Ok = false;
+            const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
+            if (waited == TAttemptResult::Stop)
                 return;
-            }
-            if (IsTransportFault()) {
-                reply.Ok = false;
-                post(Msg::AccessFailed);
-                return;
-            }
-            if (TimedOut(kReplyCycles)) {
-                if (attempt == kAttempts) {
-                    reply.Ok = false;
-                    post(Msg::TimeOut);
-                    return;
-                }
+            if (waited == TAttemptResult::Retry)
                 continue;
-            }
-            FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
-            TraceFrame(QStringLiteral("rcv cmd PPP:   "), FRxFrame, 0);
-            reply.frame = FRxFrame;
             const int n = AcceptedReadBlockLength(FRxBuffer.data(), frame);
             reply.Ok = n >= 0;
             if (reply.Ok) {
@@ -149,26 +134,11 @@ void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &repl
             ClearReceiveState(rkCommand);
             SendBytes(packet.data(), kBlockPacketSize);
             TraceBytes(packet.data(), n + kBlockDataOffset);
-            if (!IsTransportFault() && !WaitForReply()) {
-                reply.Ok = false;
+            const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
+            if (waited == TAttemptResult::Stop)
                 return;
-            }
-            if (IsTransportFault()) {
-                reply.Ok = false;
-                post(Msg::AccessFailed);
-                return;
-            }
-            if (TimedOut(kReplyCycles)) {
-                if (attempt == kAttempts) {
-                    reply.Ok = false;
-                    post(Msg::TimeOut);
-                    return;
-                }
+            if (waited == TAttemptResult::Retry)
                 continue;
-            }
-            FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
-            TraceFrame(QStringLiteral("rcv cmd PPP:   "), FRxFrame, 0);
-            reply.frame = FRxFrame;
             accepted = FrameChecksum(FRxFrame) == FRxFrame[12] && IsReplyTo(FRxFrame, frame) &&
                        FRxFrame[4] == kStatusAccepted;
             reply.Ok = accepted;

@@ -66,26 +66,12 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
             setTracePrefix((staged ? QStringLiteral("[%1]").arg(attempt) : QString()) +
                            QStringLiteral("send data:") + kCrLf);
             TraceBytes(packet.data(), kBlockPacketSize);
-            if (!IsTransportFault() && !WaitForReply()) {
-                reply.Ok = false;
+            const TAttemptResult waited = AwaitAttempt(
+                reply, attempt == kAttempts, QStringLiteral("rcv cmd:   "), kBlockReplyTraceNumber);
+            if (waited == TAttemptResult::Stop)
                 return false;
-            }
-            if (IsTransportFault()) {
-                reply.Ok = false;
-                post(Msg::AccessFailed);
-                return false;
-            }
-            if (TimedOut(kReplyCycles)) {
-                if (attempt == kAttempts) {
-                    reply.Ok = false;
-                    post(Msg::TimeOut);
-                    return false;
-                }
+            if (waited == TAttemptResult::Retry)
                 continue;
-            }
-            FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
-            TraceFrame(QStringLiteral("rcv cmd:   "), FRxFrame, kBlockReplyTraceNumber);
-            reply.frame = FRxFrame;
             if (FrameChecksum(FRxFrame) != FRxFrame[kFrameSize - 1] ||
                 !IsReplyTo(FRxFrame, request)) {
                 reply.Ok = false;
@@ -123,23 +109,29 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
     return done;
 }
 
-void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &reply) {
-    if (FFlags.AppClosing)
-        return;
+bool TCOMControl::OpenPart(const TCommandFrame &request, TCommandReply &reply) {
     Transact(request, reply);
     FLastReply = reply;
     if (!reply.Ok)
-        return;
+        return false;
     if (reply[4] == kStatusWriteRefused) {
         post(Msg::PartRefused, PartWord(request), VersionWord(request));
         reply.Ok = true;
-        return;
+        return false;
     }
     if (reply[4] != kStatusReady) {
         post(Msg::DataInvalid);
         reply.Ok = false;
-        return;
+        return false;
     }
+    return true;
+}
+
+void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &reply) {
+    if (FFlags.AppClosing)
+        return;
+    if (!OpenPart(request, reply))
+        return;
     if (RunBlockLoop(request, reply, rkFirmwareBlock, 0, false))
         post(Msg::TransferDone);
 }
@@ -147,20 +139,8 @@ void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &repl
 void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply &reply) {
     if (FFlags.AppClosing)
         return;
-    Transact(request, reply);
-    FLastReply = reply;
-    if (!reply.Ok)
+    if (!OpenPart(request, reply))
         return;
-    if (reply[4] == kStatusWriteRefused) {
-        post(Msg::PartRefused, PartWord(request), VersionWord(request));
-        reply.Ok = true;
-        return;
-    }
-    if (reply[4] != kStatusReady) {
-        post(Msg::DataInvalid);
-        reply.Ok = false;
-        return;
-    }
 
     for (const uint16_t step : {kPrepareFirst, kPrepareSecond}) {
         Sleep(FTimings.stagePause);

@@ -235,9 +235,9 @@ private slots:
         QCOMPARE(m.dhcp, uint8_t(0));
 
         // Faults: wrong header, receive status 0xFF, bad checksum, no answer.
-        for (const char *spec :
+        for (const char *rule :
              {"mgmt@1=header", "mgmt@2=status:FF", "mgmt@3=badsum", "mgmt@4=drop"})
-            QVERIFY(f.sim()->addFault(QLatin1String(spec)));
+            QVERIFY(f.sim()->addFault(QLatin1String(rule)));
         r = f.c.exchange(mgmtRequest(0x01), kMgmtLen);
         QVERIFY(!isMgmtHeaderPrefix(r.left(16)) && uint8_t(r[31]) == mgmtSum(r));
         r = f.c.exchange(mgmtRequest(0x01), kMgmtLen);
