@@ -94,16 +94,21 @@ public:
         return clicked;
     }
 
-    // Opens a drop-down list and picks the entry `steps` places below the one it shows.
+    // Opens a drop-down list and picks the entry `steps` places below the one it shows. The keys
+    // wait for the list's popup window: sent before it holds the keyboard, one would be lost and
+    // the pick would land a place short on a loaded machine.
     bool pickFromList(QPoint list, int steps) const
     {
         if (!click(list))
+            return false;
+        const QString popup = x.waitForPopup(window, kDialogMs);
+        if (popup.isEmpty())
             return false;
         QThread::msleep(kSettleMs);
         for (int i = 0; i < steps; ++i)
             if (!x.key(QStringLiteral("Down")))
                 return false;
-        const bool picked = x.key(QStringLiteral("Return"));
+        const bool picked = x.key(QStringLiteral("Return")) && x.waitUntilGone(popup, kDialogMs);
         QThread::msleep(kSettleMs);
         return picked;
     }

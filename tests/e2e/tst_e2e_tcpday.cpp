@@ -287,16 +287,22 @@ void TestE2ETcpDay::upgradesFirmwareFromAMergedPackage()
     QVERIFY(FSession.click(kUpgrade));
 
     // Done when the matrix has been rebooted and asked whether it is back.
-    QVERIFY2(TSimProcess::waitFor([this] {
-                 bool rebooted = false;
-                 for (const QString &line : FSession.sim.log()) {
-                     rebooted = rebooted || line.startsWith(FramePrefix(QStringLiteral("80 02 0F 00")));
-                     if (rebooted && line.startsWith(FramePrefix(QStringLiteral("01 01 00 00 00 00 00 00 00 00"))))
-                         return true;
-                 }
-                 return false;
-             }, kUpgradeMs),
-             "no reboot and alive check");
+    const bool done = TSimProcess::waitFor([this] {
+        bool rebooted = false;
+        for (const QString &line : FSession.sim.log()) {
+            rebooted = rebooted || line.startsWith(FramePrefix(QStringLiteral("80 02 0F 00")));
+            if (rebooted && line.startsWith(FramePrefix(QStringLiteral("01 01 00 00 00 00 00 00 00 00"))))
+                return true;
+        }
+        return false;
+    }, kUpgradeMs);
+    if (!done) {
+        const QStringList heard = FSession.sim.log();
+        FSession.keepShot(QStringLiteral("failed-fw-upgrade.png"));
+        QFAIL(qPrintable(QStringLiteral("no reboot and alive check; the window is in failed-fw-upgrade.png, "
+                                        "the matrix last heard:\n") +
+                         heard.mid(heard.size() - 12).join(QLatin1Char('\n'))));
+    }
     QCOMPARE(FSession.sim.stateValue(QStringLiteral("firmware.parts")), QStringLiteral("2"));
     QCOMPARE(FileBytes(FFiles.filePath(QStringLiteral("Part_1.1.2.0.bin"))), mainImage);
     QCOMPARE(FileBytes(FFiles.filePath(QStringLiteral("Part_2.1.1.3.bin"))), slaveImage);

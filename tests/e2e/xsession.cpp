@@ -103,13 +103,30 @@ std::optional<QString> TXSession::xdo(const QStringList &arguments, int timeoutM
     return run(QStringLiteral("xdotool"), arguments, timeoutMs);
 }
 
-QStringList TXSession::windows(const QString &namePattern) const
+QStringList TXSession::windowsMatching(const QString &property, const QString &pattern) const
 {
     // xdotool fails when nothing matches: no windows.
-    const QString out = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                             QStringLiteral("--name"), namePattern})
+    const QString out = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), property, pattern})
                             .value_or(QString());
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList TXSession::windows(const QString &namePattern) const
+{
+    return windowsMatching(QStringLiteral("--name"), namePattern);
+}
+
+QString TXSession::waitForWindowOtherThan(const QString &property, const QString &pattern,
+                                          const QString &except, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (const QString &w : windowsMatching(property, pattern))
+            if (w != except)
+                return w;
+        QThread::msleep(kPollMs);
+    } while (!deadline.hasExpired());
+    return {};
 }
 
 QString TXSession::waitForWindow(const QString &namePattern, int timeoutMs) const
@@ -120,14 +137,13 @@ QString TXSession::waitForWindow(const QString &namePattern, int timeoutMs) cons
 QString TXSession::waitForOtherWindow(const QString &namePattern, const QString &except,
                                       int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        for (const QString &w : windows(namePattern))
-            if (w != except)
-                return w;
-        QThread::msleep(kPollMs);
-    } while (!deadline.hasExpired());
-    return {};
+    return waitForWindowOtherThan(QStringLiteral("--name"), namePattern, except, timeoutMs);
+}
+
+QString TXSession::waitForPopup(const QString &except, int timeoutMs) const
+{
+    // The root window has no class; every window of a program has one.
+    return waitForWindowOtherThan(QStringLiteral("--class"), QStringLiteral("."), except, timeoutMs);
 }
 
 bool TXSession::waitUntilGone(const QString &window, int timeoutMs) const

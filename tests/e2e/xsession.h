@@ -33,6 +33,9 @@ public:
     QString waitForWindow(const QString &namePattern, int timeoutMs) const;
     // A visible window matching the pattern other than `except` (a dialog over the main window).
     QString waitForOtherWindow(const QString &namePattern, const QString &except, int timeoutMs) const;
+    // A visible window of the program's other than `except`, named or not: a drop-down list's
+    // popup has no name.
+    QString waitForPopup(const QString &except, int timeoutMs) const;
     bool waitUntilGone(const QString &window, int timeoutMs) const;
     QRect geometry(const QString &window) const;
 
@@ -51,6 +54,9 @@ public:
     bool requestClose(const QString &window) const;
 
 private:
+    QStringList windowsMatching(const QString &property, const QString &pattern) const;
+    QString waitForWindowOtherThan(const QString &property, const QString &pattern, const QString &except,
+                                   int timeoutMs) const;
     std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs,
                                QByteArray *raw = nullptr) const;
 
