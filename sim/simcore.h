@@ -38,7 +38,7 @@ struct SimConfig {
     int edidReadBlockSize = 256;   // data bytes per EDID read block (1..256)
     QString firmwareDir;           // write each completed part there, "" = don't
     int baud = 0;                  // wire pacing, 10 bits per byte; 0 = none
-    int partialTimeoutMs = 2000;   // an incomplete item older than this is discarded
+    int partialTimeoutMs = 2000;   // an incomplete item silent for this long is discarded
     int receivedLimit = 100000;    // received() keeps the newest this many items (long benchmarks)
     // UDP module behaviour.
     bool udpPack = false;    // all records in one datagram

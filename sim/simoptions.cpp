@@ -53,7 +53,7 @@ constexpr Opt kOptions[] = {
     {"reboot-on-main-part", nullptr, "A completed 20 01 part also starts the reboot silence."},
     {"fw-dir", "DIR", "Write each completed firmware part to DIR/Part_a.b.c.d.bin."},
     {"baud", "N", "Pace both directions at N baud, 10 bits per byte (default: no pacing)."},
-    {"partial-timeout", "MS", "Discard an incomplete item after MS (default 2000; 0 never)."},
+    {"partial-timeout", "MS", "Discard an incomplete item after MS without a byte (default 2000; 0 never)."},
     {"fault", "RULE", "Inject a fault (repeatable); syntax below."},
     {"log", "FILE", "One line per received item, upper-case hex, flushed per line."},
     {"state", "FILE",

@@ -5,12 +5,17 @@
 
 namespace mxsim {
 
+namespace {
+// A paced answer reaches the host in pieces of at most this much line time, as a serial
+// driver hands over what has arrived; the last byte always comes at its own time.
+constexpr qint64 kOutputGranuleNs = 1000000;
+constexpr qint64 kNsPerMs = 1000000;
+} // namespace
+
 StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *parent)
     : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core) {
     m_clock.start();
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &StreamSession::tick);
+    connect(&m_wake, &PreciseWake::timeout, this, &StreamSession::tick);
 }
 
 qint64 StreamSession::byteNs() const {
@@ -27,8 +32,7 @@ void StreamSession::feed(const QByteArray &bytes) {
         return;
     const qint64 bt = byteNs();
     if (bt == 0 && m_inLine.empty()) {
-        if (m_in.isEmpty())
-            m_partialSinceNs = nowNs();
+        m_lastInNs = nowNs();
         m_in.append(bytes);
         parse();
         rearm();
@@ -49,8 +53,7 @@ void StreamSession::releaseInput(qint64 now) {
         if (now < s.firstDoneNs)
             break;
         const qint64 k = qMin<qint64>(s.bytes.size(), (now - s.firstDoneNs) / bt + 1);
-        if (m_in.isEmpty())
-            m_partialSinceNs = now;
+        m_lastInNs = s.firstDoneNs + (k - 1) * bt;
         m_in.append(s.bytes.left(int(k)));
         s.bytes.remove(0, int(k));
         s.firstDoneNs += k * bt;
@@ -61,6 +64,31 @@ void StreamSession::releaseInput(qint64 now) {
     }
     if (got)
         parse();
+}
+
+// How many more bytes the next item needs at least; none can be answered before they are in.
+int StreamSession::bytesWanted() const {
+    if (m_in.isEmpty())
+        return qMin(kFrameLen, kMgmtLen);
+    if (uint8_t(m_in[0]) != kHead1)
+        return qMax(1, kMgmtLen - int(m_in.size()));
+    if (m_in.size() < kFrameLen)
+        return kFrameLen - int(m_in.size());
+    return qMax(1, m_handler.itemLength(m_in.left(kFrameLen)) - int(m_in.size()));
+}
+
+// When the bytes wanted have crossed the line, or, when the line holds fewer, when it is empty.
+qint64 StreamSession::inputWakeNs() const {
+    const qint64 bt = qMax<qint64>(byteNs(), 1);
+    qint64 wanted = bytesWanted();
+    qint64 lastDone = 0;
+    for (const Segment &s : m_inLine) {
+        if (s.bytes.size() >= wanted)
+            return s.firstDoneNs + (wanted - 1) * bt;
+        wanted -= s.bytes.size();
+        lastDone = s.firstDoneNs + (s.bytes.size() - 1) * bt;
+    }
+    return lastDone;
 }
 
 void StreamSession::parse() {
@@ -106,7 +134,6 @@ void StreamSession::parse() {
             m_core.record(RxRecord::Kind::Mgmt, item, m_endpoint);
             answers = m_handler.handleMgmt(item);
         }
-        m_partialSinceNs = nowNs();
         schedule(answers);
     }
 }
@@ -114,7 +141,7 @@ void StreamSession::parse() {
 void StreamSession::schedule(const QList<Outgoing> &answers) {
     const qint64 now = nowNs();
     for (const Outgoing &o : answers) {
-        const qint64 at = now + qint64(o.delayMs) * 1000000;
+        const qint64 at = now + qint64(o.delayMs) * kNsPerMs;
         if (o.close) {
             m_scheduled.emplace(at, Chunk{{}, true});
             continue;
@@ -124,7 +151,7 @@ void StreamSession::schedule(const QList<Outgoing> &answers) {
         for (int i = 0; i < parts; ++i) {
             const QByteArray b = o.bytes.mid(i * piece, piece);
             if (!b.isEmpty())
-                m_scheduled.emplace(at + qint64(i) * o.splitGapMs * 1000000, Chunk{b, false});
+                m_scheduled.emplace(at + qint64(i) * o.splitGapMs * kNsPerMs, Chunk{b, false});
         }
     }
     pumpOutput(now);
@@ -171,6 +198,12 @@ void StreamSession::pumpOutput(qint64 now) {
     }
 }
 
+qint64 StreamSession::outputWakeNs(qint64 now) const {
+    const qint64 step = qMax<qint64>(byteNs(), 1);
+    const qint64 lastDone = m_outNextDoneNs + (m_outLine.size() - 1) * step;
+    return qMin(lastDone, qMax(m_outNextDoneNs, now + kOutputGranuleNs));
+}
+
 void StreamSession::tick() {
     const qint64 now = nowNs();
     releaseInput(now);
@@ -180,7 +213,9 @@ void StreamSession::tick() {
         QMutexLocker lock(&m_core.mutex());
         timeoutMs = m_core.configLocked().partialTimeoutMs;
     }
-    if (!m_in.isEmpty() && timeoutMs > 0 && now - m_partialSinceNs >= qint64(timeoutMs) * 1000000) {
+    // An item whose bytes are still crossing the line is not stale, however slow the line.
+    if (!m_in.isEmpty() && m_inLine.empty() && timeoutMs > 0 &&
+        now - m_lastInNs >= qint64(timeoutMs) * kNsPerMs) {
         m_core.record(RxRecord::Kind::Junk, m_in, m_endpoint);
         m_in.clear();
     }
@@ -188,30 +223,30 @@ void StreamSession::tick() {
 }
 
 void StreamSession::rearm() {
+    const qint64 now = nowNs();
     qint64 next = -1;
     auto consider = [&next](qint64 t) {
         if (next < 0 || t < next)
             next = t;
     };
     if (!m_inLine.empty())
-        consider(m_inLine.front().firstDoneNs);
+        consider(inputWakeNs());
     if (!m_scheduled.empty())
         consider(m_scheduled.begin()->first);
     if (!m_outLine.isEmpty())
-        consider(m_outNextDoneNs);
+        consider(outputWakeNs(now));
     int timeoutMs = 0;
     {
         QMutexLocker lock(&m_core.mutex());
         timeoutMs = m_core.configLocked().partialTimeoutMs;
     }
-    if (!m_in.isEmpty() && timeoutMs > 0)
-        consider(m_partialSinceNs + qint64(timeoutMs) * 1000000);
+    if (!m_in.isEmpty() && m_inLine.empty() && timeoutMs > 0)
+        consider(m_lastInNs + qint64(timeoutMs) * kNsPerMs);
     if (next < 0) {
-        m_timer.stop();
+        m_wake.stop();
         return;
     }
-    const qint64 waitNs = next - nowNs();
-    m_timer.start(waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000));
+    m_wake.start(next - now);
 }
 
 } // namespace mxsim

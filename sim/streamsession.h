@@ -4,11 +4,11 @@
 #pragma once
 
 #include "commandhandler.h"
+#include "precisewake.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <deque>
 #include <functional>
 #include <map>
@@ -41,19 +41,22 @@ private:
     qint64 byteNs() const; // 0 without pacing
     void tick();
     void releaseInput(qint64 now);
+    int bytesWanted() const;
+    qint64 inputWakeNs() const;
     void parse();
     void schedule(const QList<Outgoing> &answers);
     void pumpOutput(qint64 now);
+    qint64 outputWakeNs(qint64 now) const;
     void rearm();
 
     SimCore &m_core;
     QString m_endpoint;
     CommandHandler m_handler;
     QElapsedTimer m_clock;
-    QTimer m_timer;
+    PreciseWake m_wake;
 
     QByteArray m_in;
-    qint64 m_partialSinceNs = 0;
+    qint64 m_lastInNs = 0; // when the newest byte of m_in came in
     std::deque<Segment> m_inLine;
     qint64 m_inLineFreeNs = 0;
 

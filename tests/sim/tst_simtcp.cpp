@@ -162,6 +162,28 @@ private slots:
         QVERIFY2(timer.elapsed() < paced, qPrintable(QString::number(timer.elapsed())));
     }
 
+    void incompleteItems() {
+        // An item still crossing a slow line is not stale however long it takes; one whose
+        // sender fell silent is dropped, and the next item is answered as if it never came.
+        SimulatorThread t(freePort());
+        QVERIFY(t.start());
+        t.sim()->editConfig([](SimConfig &c) { c.partialTimeoutMs = 150; });
+        t.sim()->setBaudRate(300); // a frame takes 433 ms to cross
+        RawClient c;
+        QVERIFY(c.connectTo(t.sim()->tcpPort()));
+        const QByteArray req = makeFrame(0x01, 0x01, kWhole);
+        QVERIFY(answers(c.exchange(req, 13, 5000), req));
+
+        t.sim()->setBaudRate(0);
+        c.send(req.left(7));
+        QVERIFY(c.read(1, 400).isEmpty());
+        QVERIFY(answers(c.exchange(req, 13), req));
+        const QList<RxRecord> got = t.sim()->received();
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(got[1].kind, RxRecord::Kind::Junk);
+        QCOMPARE(got[1].bytes, req.left(7));
+    }
+
     void inTestThread() {
         // The program's waits pump the event loop; the simulator then runs in the same thread.
         Simulator sim(freePort());
