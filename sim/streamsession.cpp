@@ -10,6 +10,8 @@ namespace {
 // driver hands over what has arrived; the last byte always comes at its own time.
 constexpr qint64 kOutputGranuleNs = 1000000;
 constexpr qint64 kNsPerMs = 1000000;
+constexpr qint64 kNsPerSecond = 1000000000;
+constexpr int kBitsPerByte = 10; // start, 8 data, stop
 } // namespace
 
 StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *parent)
@@ -24,7 +26,7 @@ qint64 StreamSession::byteNs() const {
         QMutexLocker lock(&m_core.mutex());
         baud = m_core.configLocked().baud;
     }
-    return baud > 0 ? qint64(10) * 1000000000 / baud : 0; // 10 bits per byte: start, 8 data, stop
+    return baud > 0 ? kBitsPerByte * kNsPerSecond / baud : 0;
 }
 
 void StreamSession::feed(const QByteArray &bytes) {
@@ -70,11 +72,16 @@ void StreamSession::releaseInput(qint64 now) {
 int StreamSession::bytesWanted() const {
     if (m_in.isEmpty())
         return qMin(kFrameLen, kMgmtLen);
-    if (uint8_t(m_in[0]) != kHead1)
-        return qMax(1, kMgmtLen - int(m_in.size()));
-    if (m_in.size() < kFrameLen)
-        return kFrameLen - int(m_in.size());
-    return qMax(1, m_handler.itemLength(m_in.left(kFrameLen)) - int(m_in.size()));
+    const int size = int(m_in.size());
+    if (uint8_t(m_in[0]) != kHead1) {
+        // Until its whole header is in, a management item may still turn out to be noise, and a
+        // frame could start at its second byte.
+        const int wanted = kMgmtLen - size;
+        return size < int(kMgmtHeader.size()) ? qMax(1, qMin(wanted, kFrameLen - size + 1)) : wanted;
+    }
+    if (size < kFrameLen)
+        return kFrameLen - size;
+    return qMax(1, m_handler.itemLength(m_in.left(kFrameLen)) - size);
 }
 
 // When the bytes wanted have crossed the line, or, when the line holds fewer, when it is empty.
