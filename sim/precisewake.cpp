@@ -30,10 +30,10 @@ PreciseWake::~PreciseWake() {
 void PreciseWake::start(qint64 waitNs) {
     // An all-zero value would disarm the timer instead of firing it.
     const qint64 ns = qMax<qint64>(waitNs, 1);
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ns / kNsPerSecond);
-    spec.it_value.tv_nsec = long(ns % kNsPerSecond);
-    timerfd_settime(m_fd, 0, &spec, nullptr);
+    itimerspec deadline{};
+    deadline.it_value.tv_sec = time_t(ns / kNsPerSecond);
+    deadline.it_value.tv_nsec = long(ns % kNsPerSecond);
+    timerfd_settime(m_fd, 0, &deadline, nullptr);
 }
 
 void PreciseWake::stop() {
