@@ -60,7 +60,7 @@ private slots:
     void copy();
     void copyFromOutputWithoutDisplay();
     void preStepFailureDropsTheAction();
-    void readShowsTheDisplaysEdid_data() { addLinkRows(); }
+    void readShowsTheDisplaysEdid_data() { AddWireRows(); }
     void readShowsTheDisplaysEdid();
     void readFromOutputWithoutDisplayEmptiesTheGrid();
     void readRecordThatIsRefusedLeavesTheGridEmpty();
@@ -90,7 +90,7 @@ void TestEdidTabDevice::setMode()
     QFETCH(int, input);
     QFETCH(QString, frame);
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.list("cbEDIDMode")->setCurrentIndex(mode);
     rig.list("cbSetEDIDModeInput")->setCurrentIndex(input);
     rig.tab.btnSetEDIDModeClick();
@@ -114,7 +114,7 @@ void TestEdidTabDevice::copy()
     QFETCH(int, input);
     QFETCH(QString, frame);
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.list("cbCopyEDIDOutput")->setCurrentIndex(output);
     rig.list("cbCopyEDIDInput")->setCurrentIndex(input);
     rig.tab.btnCopyEDIDClick();
@@ -126,7 +126,7 @@ void TestEdidTabDevice::copy()
 void TestEdidTabDevice::copyFromOutputWithoutDisplay()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.sim->setOutputConnection(3, 0xFF);
     rig.list("cbCopyEDIDOutput")->setCurrentIndex(3);
     rig.list("cbCopyEDIDInput")->setCurrentIndex(1);
@@ -140,7 +140,7 @@ void TestEdidTabDevice::copyFromOutputWithoutDisplay()
 void TestEdidTabDevice::preStepFailureDropsTheAction()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("03:08=status:FF"));
     rig.list("cbEDIDMode")->setCurrentIndex(3);
     rig.list("cbSetEDIDModeInput")->setCurrentIndex(9);
@@ -158,9 +158,9 @@ void TestEdidTabDevice::preStepFailureDropsTheAction()
 
 void TestEdidTabDevice::readShowsTheDisplaysEdid()
 {
-    QFETCH(TRigLink, kind);
+    QFETCH(TSimWire, wire);
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(kind), qPrintable(rig.error));
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
     const QByteArray display = EdidFixtures::real("sony-sny02a2.bin");
     rig.sim->setDisplayEdid(4, display);
     rig.list("cbReadEDIDDataOutput")->setCurrentIndex(4);
@@ -177,7 +177,7 @@ void TestEdidTabDevice::readShowsTheDisplaysEdid()
 void TestEdidTabDevice::readFromOutputWithoutDisplayEmptiesTheGrid()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.open(EdidFixtures::dir() + "/acer-acr0000.bin");
     rig.dialogs.clear();
     rig.sim->setOutputConnection(6, 0xFF);
@@ -192,7 +192,7 @@ void TestEdidTabDevice::readFromOutputWithoutDisplayEmptiesTheGrid()
 void TestEdidTabDevice::readRecordThatIsRefusedLeavesTheGridEmpty()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Pty), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Pty), qPrintable(rig.error));
     rig.sim->setDisplayEdid(1, EdidFixtures::real("benq-bnq7685.bin")); // 128 bytes
     rig.open(EdidFixtures::dir() + "/acer-acr0000.bin");
     rig.dialogs.clear();
@@ -206,7 +206,7 @@ void TestEdidTabDevice::readRecordThatIsRefusedLeavesTheGridEmpty()
 void TestEdidTabDevice::readWhilePoweredOff()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.host.powerOn = false;
     rig.open(EdidFixtures::dir() + "/acer-acr0000.bin");
     rig.dialogs.clear();
@@ -220,7 +220,7 @@ void TestEdidTabDevice::readWhilePoweredOff()
 void TestEdidTabDevice::downloadToUser2Memory()
 {
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Pty), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Pty), qPrintable(rig.error));
     rig.open(EdidFixtures::dir() + "/philips-phl0000.bin");
     rig.list("cbDownloadEDIDInput")->setCurrentIndex(11);
     rig.tab.btnDownloadEDIDClick();
@@ -235,7 +235,7 @@ void TestEdidTabDevice::refusedOpenKeepsTheRecordThatIsDownloaded()
 {
     QTemporaryDir dir;
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     const QByteArray earlier = EdidFixtures::real("benq-bnq4002.bin");
     rig.open(EdidFixtures::dir() + "/benq-bnq4002.bin");
     QByteArray bad = EdidFixtures::real("lg-gsm0001.bin");
@@ -266,7 +266,7 @@ void TestEdidTabDevice::downloadTargets()
     QFETCH(int, position);
     QFETCH(QString, frame);
     TDeviceTabRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.open(EdidFixtures::dir() + "/samsung-sam0c01.bin");
     rig.list("cbDownloadEDIDInput")->setCurrentIndex(position);
     rig.tab.btnDownloadEDIDClick();

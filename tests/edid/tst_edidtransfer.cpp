@@ -20,9 +20,9 @@ QList<uint16_t> blockRequests(const TEdidSimRig &rig)
 class TestEdidTransfer : public QObject {
     Q_OBJECT
 private slots:
-    void readGivesTheDisplaysEdid_data() { addLinkRows(); }
+    void readGivesTheDisplaysEdid_data() { AddWireRows(); }
     void readGivesTheDisplaysEdid();
-    void readOfSeveralBlocks_data() { addLinkRows(); }
+    void readOfSeveralBlocks_data() { AddWireRows(); }
     void readOfSeveralBlocks();
     void badBlockIsAskedAgain_data();
     void badBlockIsAskedAgain();
@@ -31,7 +31,7 @@ private slots:
     void shortBlockTimesOut();
     void downloadBlocks_data();
     void downloadBlocks();
-    void downloadStoresWhatWasSent_data() { addLinkRows(); }
+    void downloadStoresWhatWasSent_data() { AddWireRows(); }
     void downloadStoresWhatWasSent();
     void droppedAckIsResentNotStoredTwice();
     void downloadRefusedOpeningSendsNothing();
@@ -52,9 +52,9 @@ private:
 
 void TestEdidTransfer::readGivesTheDisplaysEdid()
 {
-    QFETCH(TRigLink, kind);
+    QFETCH(TSimWire, wire);
     TEdidSimRig rig;
-    QVERIFY2(rig.start(kind), qPrintable(rig.error));
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
     const QByteArray display = EdidFixtures::real("lg-gsm0001.bin");
     rig.sim->setDisplayEdid(3, display);
     watch(rig);
@@ -71,9 +71,9 @@ void TestEdidTransfer::readGivesTheDisplaysEdid()
 
 void TestEdidTransfer::readOfSeveralBlocks()
 {
-    QFETCH(TRigLink, kind);
+    QFETCH(TSimWire, wire);
     TEdidSimRig rig;
-    QVERIFY2(rig.start(kind), qPrintable(rig.error));
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
     rig.sim->editConfig([](mxsim::SimConfig &c) { c.edidReadBlockSize = 100; });
     TCommandReply reply;
     rig.link.ReadEDID(Cmd::ReadEdid(5), reply);
@@ -84,30 +84,30 @@ void TestEdidTransfer::readOfSeveralBlocks()
 
 void TestEdidTransfer::badBlockIsAskedAgain_data()
 {
-    QTest::addColumn<TRigLink>("kind");
+    QTest::addColumn<TSimWire>("wire");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<uint16_t>>("requests");
     // Before any block is accepted the read starts over (0x00AA); later it asks again (0x00FF).
-    for (const auto &[name, kind] : {std::pair{"tcp", TRigLink::Tcp}, std::pair{"pty", TRigLink::Pty}}) {
+    for (const auto &[name, wire] : {std::pair{"tcp", TSimWire::Tcp}, std::pair{"pty", TSimWire::Pty}}) {
         QTest::addRow("%s, first block", name)
-            << kind << "edid-block@1=datasum"
+            << wire << "edid-block@1=datasum"
             << QList<uint16_t>{kMarkerMore, kMarkerMore, kMarkerNext, kMarkerNext};
         QTest::addRow("%s, second block", name)
-            << kind << "edid-block@2=datasum"
+            << wire << "edid-block@2=datasum"
             << QList<uint16_t>{kMarkerMore, kMarkerNext, kMarkerAgain, kMarkerNext};
     }
     QTest::newRow("second block twice, header checksum")
-        << TRigLink::Tcp << "edid-block@2-3=badsum"
+        << TSimWire::Tcp << "edid-block@2-3=badsum"
         << QList<uint16_t>{kMarkerMore, kMarkerNext, kMarkerAgain, kMarkerAgain, kMarkerNext};
 }
 
 void TestEdidTransfer::badBlockIsAskedAgain()
 {
-    QFETCH(TRigLink, kind);
+    QFETCH(TSimWire, wire);
     QFETCH(QString, fault);
     QFETCH(QList<uint16_t>, requests);
     TEdidSimRig rig;
-    QVERIFY2(rig.start(kind), qPrintable(rig.error));
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
     rig.sim->editConfig([](mxsim::SimConfig &c) { c.edidReadBlockSize = 100; });
     QVERIFY(rig.sim->addFault(fault));
     TCommandReply reply;
@@ -122,7 +122,7 @@ void TestEdidTransfer::overlongLengthFieldIsNotAccepted()
 {
     // Length 0x0110 = 272 in a block whose checksums are right: more than the data area holds.
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("edid-block@1=byte:6:10"));
     TCommandReply reply;
     rig.link.ReadEDID(Cmd::ReadEdid(1), reply);
@@ -134,7 +134,7 @@ void TestEdidTransfer::overlongLengthFieldIsNotAccepted()
 void TestEdidTransfer::lastMarkerFirstEndsTheRead()
 {
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     rig.sim->editConfig([](mxsim::SimConfig &c) { c.edidReadBlockSize = 100; });
     QVERIFY(rig.sim->addFault("edid-block@1=marker:56"));
     watch(rig);
@@ -149,7 +149,7 @@ void TestEdidTransfer::lastMarkerFirstEndsTheRead()
 void TestEdidTransfer::shortBlockTimesOut()
 {
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("edid-block=short:200"));
     watch(rig);
     TCommandReply reply;
@@ -178,7 +178,7 @@ void TestEdidTransfer::downloadBlocks()
     QFETCH(QList<int>, markers);
     QFETCH(QList<int>, lengths);
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char(i * 7 + 3);
@@ -210,9 +210,9 @@ void TestEdidTransfer::downloadBlocks()
 
 void TestEdidTransfer::downloadStoresWhatWasSent()
 {
-    QFETCH(TRigLink, kind);
+    QFETCH(TSimWire, wire);
     TEdidSimRig rig;
-    QVERIFY2(rig.start(kind), qPrintable(rig.error));
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
     const QByteArray record = EdidFixtures::real("samsung-sam0c01.bin");
     rig.link.setSendData(record);
     TCommandReply reply;
@@ -230,7 +230,7 @@ void TestEdidTransfer::downloadStoresWhatWasSent()
 void TestEdidTransfer::droppedAckIsResentNotStoredTwice()
 {
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Pty), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Pty), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("edid-dl-block@1=drop"));
     QByteArray data(300, 'e');
     rig.link.setSendData(data);
@@ -245,7 +245,7 @@ void TestEdidTransfer::droppedAckIsResentNotStoredTwice()
 void TestEdidTransfer::downloadRefusedOpeningSendsNothing()
 {
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("edid-dl-open=status:01"));
     rig.link.setSendData(EdidFixtures::synthetic());
     watch(rig);
@@ -259,7 +259,7 @@ void TestEdidTransfer::downloadRefusedOpeningSendsNothing()
 void TestEdidTransfer::fiveRefusedAcksStopTheDownload()
 {
     TEdidSimRig rig;
-    QVERIFY2(rig.start(TRigLink::Tcp), qPrintable(rig.error));
+    QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
     QVERIFY(rig.sim->addFault("edid-dl-block@2+=status:01"));
     rig.link.setSendData(QByteArray(300, 'x'));
     watch(rig);

@@ -3,15 +3,12 @@
 // lasts half a second and the reboot grace a tenth.
 #pragma once
 
-#include "comcontrol.h"
 #include "notifications.h"
-#include "simulator.h"
+#include "simlink.h"
 
 #include <QList>
 #include <QTest>
 #include <memory>
-
-enum class TLinkKind { Tcp, Pty };
 
 struct TNotice {
     int number;
@@ -21,8 +18,7 @@ struct TNotice {
 };
 
 inline TLinkTimings ShortTimings() {
-    TLinkTimings t;
-    t.pollInterval = std::chrono::milliseconds(1);
+    TLinkTimings t = FastPolling();
     t.retryPause = std::chrono::milliseconds(1);
     t.blockRetryPause = std::chrono::milliseconds(2);
     t.stagePause = std::chrono::milliseconds(3);
@@ -32,26 +28,19 @@ inline TLinkTimings ShortTimings() {
 
 class TFwSimFixture {
 public:
-    explicit TFwSimFixture(TLinkKind kind, const QStringList &faults = {},
+    explicit TFwSimFixture(TSimWire wire, const QStringList &faults = {},
                            int rebootSilenceMs = 50) {
         mxsim::SimOptions options;
-        options.tcp = kind == TLinkKind::Tcp;
+        options.tcp = wire == TSimWire::Tcp;
         options.tcpPort = 0;
-        options.pty = kind == TLinkKind::Pty;
+        options.pty = wire == TSimWire::Pty;
         options.faults = faults;
         options.config.rebootSilenceMs = rebootSilenceMs;
         sim = std::make_unique<mxsim::Simulator>(options);
         QString error;
         if (!sim->start(&error))
             qFatal("simulator: %s", qPrintable(error));
-        if (kind == TLinkKind::Tcp) {
-            link.setControlMode(TControlMode::cmLAN);
-            link.setDeviceIP(QStringLiteral("127.0.0.1"));
-            link.setDevicePort(sim->tcpPort());
-        } else {
-            link.setControlMode(TControlMode::cmCOM);
-            link.setComPort(sim->ptyPath());
-        }
+        PointLinkAt(link, *sim, wire);
         link.setTimings(ShortTimings());
         QObject::connect(
             &link, &TCOMControl::message, &link, [this](int n, int w, int l, const QString &t) {
@@ -70,13 +59,7 @@ public:
         return found;
     }
     // The block packets the simulator received, in order.
-    QList<QByteArray> blocks() const {
-        QList<QByteArray> found;
-        for (const mxsim::RxRecord &r : sim->received())
-            if (r.kind == mxsim::RxRecord::Kind::Block)
-                found << r.bytes;
-        return found;
-    }
+    QList<QByteArray> blocks() const { return ReceivedItems(*sim, mxsim::RxRecord::Kind::Block); }
     QList<QByteArray> framesWith(uint8_t command, uint8_t subCommand) const {
         QList<QByteArray> found;
         for (const QByteArray &f : sim->receivedFrames())

@@ -24,8 +24,6 @@ QByteArray SimImage(const TFwSimFixture &f, const TCommandFrame &opening,
 }
 } // namespace
 
-Q_DECLARE_METATYPE(TLinkKind)
-
 class TestFwTransfer : public QObject {
     Q_OBJECT
 private slots:
@@ -47,28 +45,28 @@ private slots:
 };
 
 void TestFwTransfer::blocksAndMarkers_data() {
-    QTest::addColumn<TLinkKind>("kind");
+    QTest::addColumn<TSimWire>("wire");
     QTest::addColumn<bool>("staged");
     QTest::addColumn<int>("size");
     QTest::addColumn<QList<int>>("expected"); // marker, data length per block
     const QList<int> one256{0x56, 256};
     const QList<int> split257{0xAA, 256, 0x56, 1};
-    QTest::newRow("tcp plain 256") << TLinkKind::Tcp << false << 256 << one256;
-    QTest::newRow("tcp plain 257") << TLinkKind::Tcp << false << 257 << split257;
-    QTest::newRow("pty plain 257") << TLinkKind::Pty << false << 257 << split257;
-    QTest::newRow("pty staged 256") << TLinkKind::Pty << true << 256 << one256;
-    QTest::newRow("tcp staged 257") << TLinkKind::Tcp << true << 257 << split257;
-    QTest::newRow("pty plain 1000") << TLinkKind::Pty << false << 1000
+    QTest::newRow("tcp plain 256") << TSimWire::Tcp << false << 256 << one256;
+    QTest::newRow("tcp plain 257") << TSimWire::Tcp << false << 257 << split257;
+    QTest::newRow("pty plain 257") << TSimWire::Pty << false << 257 << split257;
+    QTest::newRow("pty staged 256") << TSimWire::Pty << true << 256 << one256;
+    QTest::newRow("tcp staged 257") << TSimWire::Tcp << true << 257 << split257;
+    QTest::newRow("pty plain 1000") << TSimWire::Pty << false << 1000
                                     << QList<int>{0xAA, 256, 0xAA, 256, 0xAA, 256, 0x56, 232};
-    QTest::newRow("tcp plain empty") << TLinkKind::Tcp << false << 0 << QList<int>{0x56, 0};
+    QTest::newRow("tcp plain empty") << TSimWire::Tcp << false << 0 << QList<int>{0x56, 0};
 }
 
 void TestFwTransfer::blocksAndMarkers() {
-    QFETCH(TLinkKind, kind);
+    QFETCH(TSimWire, wire);
     QFETCH(bool, staged);
     QFETCH(int, size);
     QFETCH(QList<int>, expected);
-    TFwSimFixture f(kind);
+    TFwSimFixture f(wire);
     QVERIFY(f.connect());
     const QByteArray image = TestImage(size);
     f.link.setSendData(image);
@@ -107,14 +105,12 @@ void TestFwTransfer::blocksAndMarkers() {
 }
 
 void TestFwTransfer::progressOfThousandBytes_data() {
-    QTest::addColumn<TLinkKind>("kind");
-    QTest::newRow("tcp") << TLinkKind::Tcp;
-    QTest::newRow("pty") << TLinkKind::Pty;
+    AddWireRows();
 }
 
 void TestFwTransfer::progressOfThousandBytes() {
-    QFETCH(TLinkKind, kind);
-    TFwSimFixture f(kind);
+    QFETCH(TSimWire, wire);
+    TFwSimFixture f(wire);
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(1000));
     TCommandReply reply;
@@ -150,7 +146,7 @@ void TestFwTransfer::openingAnswers() {
     QFETCH(QString, fault);
     QFETCH(int, notice);
     QFETCH(bool, ok);
-    TFwSimFixture f(TLinkKind::Tcp, {fault});
+    TFwSimFixture f(TSimWire::Tcp, {fault});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
     const TCommandFrame opening = staged ? StagedOpening() : PlainOpening();
@@ -191,7 +187,7 @@ void TestFwTransfer::prepareAnswers() {
     QFETCH(int, prepares);
     QFETCH(int, notice);
     QFETCH(bool, ok);
-    TFwSimFixture f(TLinkKind::Pty, {fault});
+    TFwSimFixture f(TSimWire::Pty, {fault});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
     TCommandReply reply;
@@ -209,7 +205,7 @@ void TestFwTransfer::prepareAnswers() {
 }
 
 void TestFwTransfer::rejectedBlockEndsWithSendFailed() {
-    TFwSimFixture f(TLinkKind::Tcp, {"fw-block@2+=status:01"});
+    TFwSimFixture f(TSimWire::Tcp, {"fw-block@2+=status:01"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
     TCommandReply reply;
@@ -226,7 +222,7 @@ void TestFwTransfer::rejectedBlockEndsWithSendFailed() {
 }
 
 void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed() {
-    TFwSimFixture f(TLinkKind::Pty, {"fw-block@1+=status:44"});
+    TFwSimFixture f(TSimWire::Pty, {"fw-block@1+=status:44"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
     TCommandReply reply;
@@ -241,7 +237,7 @@ void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed() {
 }
 
 void TestFwTransfer::lostAckIsAnsweredOnRepeat() {
-    TFwSimFixture f(TLinkKind::Tcp, {"fw-block@2=drop", "fw-block@3=badsum"});
+    TFwSimFixture f(TSimWire::Tcp, {"fw-block@2=drop", "fw-block@3=badsum"});
     QVERIFY(f.connect());
     const QByteArray image = TestImage(700);
     f.link.setSendData(image);
@@ -258,17 +254,17 @@ void TestFwTransfer::lostAckIsAnsweredOnRepeat() {
 }
 
 void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data() {
-    QTest::addColumn<TLinkKind>("kind");
+    QTest::addColumn<TSimWire>("wire");
     QTest::addColumn<bool>("staged");
-    QTest::newRow("tcp staged main") << TLinkKind::Tcp << true;
-    QTest::newRow("pty staged main") << TLinkKind::Pty << true;
-    QTest::newRow("tcp plain") << TLinkKind::Tcp << false;
+    QTest::newRow("tcp staged main") << TSimWire::Tcp << true;
+    QTest::newRow("pty staged main") << TSimWire::Pty << true;
+    QTest::newRow("tcp plain") << TSimWire::Tcp << false;
 }
 
 void TestFwTransfer::onlyStagedMainPartAwaitsReboot() {
-    QFETCH(TLinkKind, kind);
+    QFETCH(TSimWire, wire);
     QFETCH(bool, staged);
-    TFwSimFixture f(kind);
+    TFwSimFixture f(wire);
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(300));
     TCommandReply reply;
@@ -305,7 +301,7 @@ void TestFwTransfer::onlyStagedMainPartAwaitsReboot() {
 }
 
 void TestFwTransfer::rebootNeverBackTimesOut() {
-    TFwSimFixture f(TLinkKind::Pty, {"alive=drop"});
+    TFwSimFixture f(TSimWire::Pty, {"alive=drop"});
     QVERIFY(f.connect());
     TCommandReply reply;
     reply.Ok = true;
@@ -319,7 +315,7 @@ void TestFwTransfer::rebootNeverBackTimesOut() {
 }
 
 void TestFwTransfer::closingStopsTheTransfer() {
-    TFwSimFixture f(TLinkKind::Tcp);
+    TFwSimFixture f(TSimWire::Tcp);
     QVERIFY(f.connect());
     QObject::connect(&f.link, &TCOMControl::message, &f.link,
                      [&f](int n, int, int, const QString &) {

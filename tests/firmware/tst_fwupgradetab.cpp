@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-Q_DECLARE_METATYPE(TLinkKind)
-
 namespace {
 const QString kMoving = QStringLiteral("System rebooting, please wait ...");
 
@@ -28,8 +26,8 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
 
 // The tab wired as the window wires it, on a simulated matrix.
 struct TTabRig {
-    explicit TTabRig(TLinkKind kind = TLinkKind::Tcp, const QStringList &faults = {})
-        : sim(kind, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs) {
+    explicit TTabRig(TSimWire wire = TSimWire::Tcp, const QStringList &faults = {})
+        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs) {
         QObject::connect(&sim.link, &TCOMControl::message, &tab, &TFWUpgradeTab::OnLinkMessage);
     }
 
@@ -81,14 +79,12 @@ private slots:
 };
 
 void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd_data() {
-    QTest::addColumn<TLinkKind>("kind");
-    QTest::newRow("tcp") << TLinkKind::Tcp;
-    QTest::newRow("pty") << TLinkKind::Pty;
+    AddWireRows();
 }
 
 void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd() {
-    QFETCH(TLinkKind, kind);
-    TTabRig rig(kind);
+    QFETCH(TSimWire, wire);
+    TTabRig rig(wire);
     const QString received = rig.dir.filePath("received");
     rig.sim.sim->editConfig([&](mxsim::SimConfig &c) {
         c.rebootOnMainPart = true; // the main part reboots the matrix by itself
@@ -212,7 +208,7 @@ void TestFwUpgradeTab::refusedPart_data() {
 void TestFwUpgradeTab::refusedPart() {
     QFETCH(QString, fault);
     QFETCH(QStringList, refusedLines);
-    TTabRig rig(TLinkKind::Tcp, {fault});
+    TTabRig rig(TSimWire::Tcp, {fault});
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(600, 1)) +
                                Part(Fw::TPartType::Slave, 2, 3, 7, TestImage(300, 2));
     rig.upgrade(rig.write("refused.fw", package));
@@ -236,7 +232,7 @@ void TestFwUpgradeTab::refusedPart() {
 }
 
 void TestFwUpgradeTab::failedPartStopsWithoutReboot() {
-    TTabRig rig(TLinkKind::Pty, {"fw-block@2+=status:01"});
+    TTabRig rig(TSimWire::Pty, {"fw-block@2+=status:01"});
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 4, TestImage(600, 1)) +
                                Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(300, 2));
     rig.upgrade(rig.write("fails.fw", package));
@@ -248,7 +244,7 @@ void TestFwUpgradeTab::failedPartStopsWithoutReboot() {
 }
 
 void TestFwUpgradeTab::matrixNotBackAfterReboot() {
-    TTabRig rig(TLinkKind::Tcp, {"reboot=hang"});
+    TTabRig rig(TSimWire::Tcp, {"reboot=hang"});
     rig.upgrade(rig.write("one.fw", Part(Fw::TPartType::Slave, 3, 1, 5, TestImage(300))));
     QCOMPARE(rig.framesOf(0x80).size(), 1);
     QCOMPARE(rig.log().last(), QString("System reboot failed"));

@@ -5,7 +5,7 @@
 #include "lantesthost.h"
 #include "moduleinfo.h"
 #include "notifications.h"
-#include "simulator.h"
+#include "simlink.h"
 #include "tcpmodulegroups.h"
 
 #include <QApplication>
@@ -15,17 +15,6 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-
-using namespace std::chrono_literals;
-
-namespace {
-TLinkTimings FastTimings()
-{
-    TLinkTimings t;
-    t.pollInterval = 1ms; // a reply wait of 500 cycles becomes 0.5 s
-    return t;
-}
-} // namespace
 
 class TestLDCDExchange : public QObject {
     Q_OBJECT
@@ -67,7 +56,7 @@ void TestLDCDExchange::init()
     QVERIFY2(FSim->start(&error), qPrintable(error));
     FFlags = TSharedFlags();
     FLink = std::make_unique<TCOMControl>(FFlags);
-    FLink->setTimings(FastTimings());
+    FLink->setTimings(FastPolling());
     FMessages.clear();
     connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int, const QString &) {
         FMessages << number;
@@ -82,24 +71,13 @@ void TestLDCDExchange::cleanup()
 
 void TestLDCDExchange::Connect(const QString &transport)
 {
-    if (transport == QLatin1String("tcp")) {
-        FLink->setControlMode(TControlMode::cmLAN);
-        FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
-        FLink->setDevicePort(FSim->tcpPort());
-    } else {
-        FLink->setControlMode(TControlMode::cmCOM);
-        FLink->setComPort(FSim->ptyPath());
-    }
+    PointLinkAt(*FLink, *FSim, transport == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
     QVERIFY(FLink->Connect());
 }
 
 QList<QByteArray> TestLDCDExchange::MgmtFrames() const
 {
-    QList<QByteArray> frames;
-    for (const mxsim::RxRecord &r : FSim->received())
-        if (r.kind == mxsim::RxRecord::Kind::Mgmt)
-            frames << r.bytes;
-    return frames;
+    return ReceivedItems(*FSim, mxsim::RxRecord::Kind::Mgmt);
 }
 
 QList<int> TestLDCDExchange::Failures() const

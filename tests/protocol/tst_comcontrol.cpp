@@ -3,7 +3,7 @@
 #include "comcontrol.h"
 #include "linktexts.h"
 #include "notifications.h"
-#include "simulator.h"
+#include "simlink.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -12,18 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-
-using namespace std::chrono_literals;
-
-namespace {
-// Shortened waits: a reply wait is 500 cycles, here 0.5 s.
-TLinkTimings fastTimings()
-{
-    TLinkTimings t;
-    t.pollInterval = 1ms;
-    return t;
-}
-} // namespace
 
 class TestComControl : public QObject {
     Q_OBJECT
@@ -66,7 +54,7 @@ void TestComControl::init()
     QVERIFY2(FSim->start(&error), qPrintable(error));
     FFlags = TSharedFlags();
     FLink = std::make_unique<TCOMControl>(FFlags);
-    FLink->setTimings(fastTimings());
+    FLink->setTimings(FastPolling());
     FMessages.clear();
     connect(FLink.get(), &TCOMControl::message, this,
             [this](int number, int, int, const QString &) { FMessages << number; });
@@ -87,14 +75,7 @@ void TestComControl::transports()
 
 void TestComControl::useTransport(const QString &name)
 {
-    if (name == QLatin1String("tcp")) {
-        FLink->setControlMode(TControlMode::cmLAN);
-        FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
-        FLink->setDevicePort(FSim->tcpPort());
-    } else {
-        FLink->setControlMode(TControlMode::cmCOM);
-        FLink->setComPort(FSim->ptyPath());
-    }
+    PointLinkAt(*FLink, *FSim, name == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
     QVERIFY(FLink->Connect());
 }
 
