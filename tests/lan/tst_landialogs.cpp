@@ -1,6 +1,8 @@
 // The LAN dialogs and the device list without any network traffic: filling, the address box
 // rules, deleting, loading and saving, and the configuration flow's early exits.
 #include "comcontrol.h"
+#include "deviceentry.h"
+#include "dialogtesting.h"
 #include "frmeditlan.h"
 #include "frmsearch.h"
 #include "landevicegroup.h"
@@ -8,7 +10,6 @@
 #include "octetedit.h"
 #include "profilefile.h"
 #include "progressgauge.h"
-#include "deviceentry.h"
 #include "scripteddialogs.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 
 namespace {
 QString Entry(const QString &tag, const QString &dhcp, const QString &ip, const QString &mac,
@@ -31,15 +30,6 @@ QString Entry(const QString &tag, const QString &dhcp, const QString &ip, const 
 const QString kA = Entry("Alpha", "Static IP", "192.168.0.11", "00-00-00-00-00-0A");
 const QString kB = Entry("bravo", "Auto IP", "192.168.0.12", "00-00-00-00-00-0B");
 const QString kC = Entry("Charlie", "Static IP", "192.168.0.13", "00-00-00-00-00-0C", "Cross Subnet");
-
-// Runs `act` on the modal dialog once it is up, then lets exec() return.
-void WhenShown(QDialog &dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        QTRY_VERIFY(dialog.isVisible());
-        act();
-    });
-}
 
 QStringList BoxTexts(const TfrmEditLAN::TAddressBoxes &boxes)
 {

@@ -3,6 +3,7 @@
 #include "comcontrol.h"
 #include "deviceentry.h"
 #include "dialogscript.h"
+#include "dialogtesting.h"
 #include "frmeditlan.h"
 #include "frmsearch.h"
 #include "landevicegroup.h"
@@ -32,14 +33,6 @@ QString EntryOf(int i, const QString &name, const QString &dhcp, const QString &
                         ModuleMAC(i),
                         subnet}
         .Text();
-}
-
-QStringList Items(const QComboBox *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->itemText(i);
-    return items;
 }
 } // namespace
 

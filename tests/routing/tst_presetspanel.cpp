@@ -1,7 +1,8 @@
 // The "Pre-Settings" box against a simulated matrix: applying a preset through the routing view,
 // the entries that stop it, editing a row through the dialog, and the presets in the settings file.
+#include "dialogtesting.h"
+#include "fixedtags.h"
 #include "lcd99.h"
-#include "porttagsource.h"
 #include "presetspanel.h"
 #include "presettingedit.h"
 #include "profilefile.h"
@@ -18,34 +19,11 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <array>
-#include <functional>
 
 namespace {
-constexpr int kSafetyMs = 5000;
-
-class TFixedTags : public TPortTagSource {
-public:
-    std::array<QString, 8> inputs;
-    std::array<QString, 8> outputs;
-    QString InputTag(int k) const override { return inputs[size_t(k - 1)]; }
-    QString OutputTag(int k) const override { return outputs[size_t(k - 1)]; }
-};
-
 using Route = QPair<int, int>; // (input, output)
 using Routes = QList<Route>;
-
-void WhenShown(QDialog &dialog, std::function<void()> act) {
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        QVERIFY(dialog.isVisible());
-        act();
-    });
-    QTimer::singleShot(kSafetyMs, &dialog, [&dialog] {
-        if (dialog.isVisible())
-            dialog.done(QDialog::Rejected);
-    });
-}
 
 QStringList Entries(const QString &commaSeparated) {
     return commaSeparated.split(QLatin1Char(','));

@@ -1,6 +1,7 @@
 // Tags, routing and presets in the real main window against the simulator: the tag sets per
 // connection and the presets across a restart, the Setting tab's routing read, a run that fails
 // on its third command, the tag popup option, and a preset applied while the matrix is off.
+#include "dialogtesting.h"
 #include "formfixture.h"
 
 #include "lcd99.h"
@@ -23,23 +24,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
-#include <functional>
 
 namespace {
-constexpr int kSafetyMs = 5000;
 const QString kSimMAC = QStringLiteral("02-4D-58-00-00-01");
-
-void WhenShown(QDialog &dialog, std::function<void()> act) {
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        QVERIFY(dialog.isVisible());
-        act();
-    });
-    QTimer::singleShot(kSafetyMs, &dialog, [&dialog] {
-        if (dialog.isVisible())
-            dialog.done(QDialog::Rejected);
-    });
-}
 
 TPortTagTab &Tags(TFormFixture &f) {
     return *static_cast<TPortTagTab *>(f.form->Tab(TForm1::TTab::PortTag));

@@ -1,8 +1,8 @@
 // The routing view against a simulated matrix: single routing, previous and next, the popup
 // menu's runs and how a failure ends them, the routing read, and the note and tag popup that
 // follow the pointer.
+#include "fixedtags.h"
 #include "lcd99.h"
-#include "porttagsource.h"
 #include "routingbutton.h"
 #include "routingview.h"
 #include "scripteddialogs.h"
@@ -17,18 +17,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
-#include <QTimer>
 #include <array>
 
 namespace {
-class TFixedTags : public TPortTagSource {
-public:
-    std::array<QString, 8> inputs;
-    std::array<QString, 8> outputs;
-    QString InputTag(int k) const override { return inputs[size_t(k - 1)]; }
-    QString OutputTag(int k) const override { return outputs[size_t(k - 1)]; }
-};
-
 using Route = QPair<int, int>; // (input, output)
 using Routes = QList<Route>;
 } // namespace
@@ -268,7 +259,8 @@ void TestRoutingView::rightClickOpensTheMenuOnThatButton() {
                           "5 Outputs", "6 Outputs", "7 Outputs", "Port to Port"}));
 
     TRoutingButton *button = FView->FindInputButton(7, 4);
-    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, button->rect().center());
+    const QPoint centre = button->rect().center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, centre, button->mapToGlobal(centre));
     QApplication::sendEvent(button, &rightClick);
     QVERIFY(menu->isVisible());
     QCOMPARE(FView->HoveredInputButton(), button);

@@ -1,5 +1,6 @@
 // The "Port Tag" tab, its per-connection tag sets in the settings file, and the tag editors of the
 // edit dialog: known names, merging on OK, the delete rules, and every way of cancelling.
+#include "dialogtesting.h"
 #include "outputsettinggroup.h"
 #include "porttagtab.h"
 #include "presettingedit.h"
@@ -13,14 +14,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
 namespace {
 const QString kMAC = QStringLiteral("00-1A-2B-3C-4D-5E");
 const QString kOtherMAC = QStringLiteral("00-1A-2B-3C-4D-5F");
-constexpr int kSafetyMs = 5000;
 
 void WriteFile(const QString &path, const QByteArray &text) {
     QFile file(path);
@@ -31,26 +29,6 @@ void WriteFile(const QString &path, const QByteArray &text) {
 QByteArray ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList Items(const QComboBox *combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
-// Runs `act` once the modal dialog is up; a dialog still open after the safety time is closed, so
-// a failing check can never leave the test waiting for a person.
-void WhenShown(QDialog &dialog, std::function<void()> act) {
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        QVERIFY(dialog.isVisible());
-        act();
-    });
-    QTimer::singleShot(kSafetyMs, &dialog, [&dialog] {
-        if (dialog.isVisible())
-            dialog.done(QDialog::Rejected);
-    });
 }
 } // namespace
 

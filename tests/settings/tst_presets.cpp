@@ -1,7 +1,8 @@
 // The edit dialog in its "Output setting" mode: filling from a preset and the port tags, the
 // repair of entries that are no number, the "All Outputs from" shortcut, and OK versus Escape.
+#include "dialogtesting.h"
+#include "fixedtags.h"
 #include "outputsettinggroup.h"
-#include "porttagsource.h"
 #include "presettingedit.h"
 #include "scripteddialogs.h"
 #include "tageditorgroup.h"
@@ -11,39 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <array>
-#include <functional>
 
 namespace {
-constexpr int kSafetyMs = 5000;
-
-class TFixedTags : public TPortTagSource {
-public:
-    std::array<QString, 8> inputs;
-    std::array<QString, 8> outputs;
-    QString InputTag(int k) const override { return inputs[size_t(k - 1)]; }
-    QString OutputTag(int k) const override { return outputs[size_t(k - 1)]; }
-};
-
-QStringList Items(const QComboBox *combo) {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
-}
-
-void WhenShown(QDialog &dialog, std::function<void()> act) {
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        QVERIFY(dialog.isVisible());
-        act();
-    });
-    QTimer::singleShot(kSafetyMs, &dialog, [&dialog] {
-        if (dialog.isVisible())
-            dialog.done(QDialog::Rejected);
-    });
-}
-
 QStringList Entries(const QString &commaSeparated) {
     return commaSeparated.split(QLatin1Char(','));
 }
