@@ -1,24 +1,13 @@
 // The status bar's panels: which writes repaint, how the activity panel blinks and where it stops.
+#include "paintcounter.h"
 #include "statusbar.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
-class TPaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QColor middleColour(QWidget *w)
 {
     const QImage image = w->grab().toImage();
@@ -63,30 +52,27 @@ void TestStatusBar::sameTextRepaintsOnlyTheActivityPanel()
     FBar->SetStatusText(spActivity, QStringLiteral("Setting..."));
     QCoreApplication::processEvents();
 
-    TPaintCounter notice, activity;
-    FBar->TextPanel(spNotice)->installEventFilter(&notice);
-    FBar->ActivityPanel()->installEventFilter(&activity);
+    TPaintCounter notice(FBar->TextPanel(spNotice)), activity(FBar->ActivityPanel());
 
     FBar->SetStatusText(spNotice, QStringLiteral("In processing, command ignored"));
     FBar->SetStatusText(spActivity, QStringLiteral("Setting..."));
     // The activity panel is painted before the write returns, without any event processing.
-    QCOMPARE(activity.paints, 1);
+    QCOMPARE(activity.count, 1);
     QCoreApplication::processEvents();
-    QCOMPARE(notice.paints, 0);
+    QCOMPARE(notice.count, 0);
 
     FBar->SetStatusText(spNotice, QString());
-    QTRY_VERIFY(notice.paints > 0);
+    QTRY_VERIFY(notice.count > 0);
     QCOMPARE(FBar->PanelText(spNotice), QString());
 }
 
 void TestStatusBar::blinkEndsInAlertColours()
 {
-    TPaintCounter activity;
-    FBar->ActivityPanel()->installEventFilter(&activity);
+    TPaintCounter activity(FBar->ActivityPanel());
     FBar->SetStatusText(spActivity, QStringLiteral("Time out!"), true);
     QCOMPARE(FBar->PanelText(spActivity), QStringLiteral("Time out!"));
     // The text once, then once per inversion.
-    QCOMPARE(activity.paints, 6);
+    QCOMPARE(activity.count, 6);
     QVERIFY(FFlags.BlinkPhase);
     QCOMPARE(middleColour(FBar->ActivityPanel()), QColor(Qt::red));
     QCOMPARE(FBar->ActivityPanel()->Foreground(), QColor(Qt::white));

@@ -1,25 +1,11 @@
 #include "lcd99.h"
+#include "paintcounter.h"
 #include "sevensegment.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QTest>
 
 namespace {
-
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 // One routing display as the main window sets it up.
 void SetUpAsOutputDisplay(TLCD99 &display) {
     display.resize(81, 89);

@@ -1,28 +1,12 @@
+#include "paintcounter.h"
 #include "progressgauge.h"
 #include "scripteddialogs.h"
 
-#include <QEvent>
 #include <QImage>
 #include <QTest>
 
 namespace {
-
-// Counts the paints a widget receives.
-class TPaintCounter : public QObject {
-public:
-    explicit TPaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 enum class Property { Progress, MinValue, MaxValue };
-
 } // namespace
 
 Q_DECLARE_METATYPE(Property)
