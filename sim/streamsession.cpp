@@ -20,20 +20,18 @@ StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *pa
     connect(&m_wake, &PreciseWake::timeout, this, &StreamSession::tick);
 }
 
-qint64 StreamSession::byteNs() const {
-    int baud = 0;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        baud = m_core.configLocked().baud;
-    }
-    return baud > 0 ? kBitsPerByte * kNsPerSecond / baud : 0;
+void StreamSession::readLineConfig() {
+    QMutexLocker lock(&m_core.mutex());
+    const SimConfig &config = m_core.configLocked();
+    m_byteNs = config.baud > 0 ? kBitsPerByte * kNsPerSecond / config.baud : 0;
+    m_partialTimeoutNs = qint64(config.partialTimeoutMs) * kNsPerMs;
 }
 
 void StreamSession::feed(const QByteArray &bytes) {
     if (bytes.isEmpty())
         return;
-    const qint64 bt = byteNs();
-    if (bt == 0 && m_inLine.empty()) {
+    readLineConfig();
+    if (m_byteNs == 0 && m_inLine.empty()) {
         m_lastInNs = nowNs();
         m_in.append(bytes);
         parse();
@@ -42,13 +40,13 @@ void StreamSession::feed(const QByteArray &bytes) {
     }
     // Wire pacing: the device has the i-th byte only when it has crossed the line.
     const qint64 start = qMax(m_inLineFreeNs, nowNs());
-    m_inLine.push_back(Segment{bytes, start + qMax<qint64>(bt, 1)});
-    m_inLineFreeNs = start + qMax<qint64>(bt, 1) * bytes.size();
-    tick();
+    m_inLine.push_back(Segment{bytes, start + stepNs()});
+    m_inLineFreeNs = start + stepNs() * bytes.size();
+    advance();
 }
 
 void StreamSession::releaseInput(qint64 now) {
-    const qint64 bt = qMax<qint64>(byteNs(), 1);
+    const qint64 bt = stepNs();
     bool got = false;
     while (!m_inLine.empty()) {
         Segment &s = m_inLine.front();
@@ -86,7 +84,7 @@ int StreamSession::bytesWanted() const {
 
 // When the bytes wanted have crossed the line, or, when the line holds fewer, when it is empty.
 qint64 StreamSession::inputWakeNs() const {
-    const qint64 bt = qMax<qint64>(byteNs(), 1);
+    const qint64 bt = stepNs();
     qint64 wanted = bytesWanted();
     qint64 lastDone = 0;
     for (const Segment &s : m_inLine) {
@@ -166,7 +164,7 @@ void StreamSession::schedule(const QList<Outgoing> &answers) {
 }
 
 void StreamSession::pumpOutput(qint64 now) {
-    const qint64 bt = byteNs();
+    const qint64 bt = m_byteNs;
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
         Chunk c = m_scheduled.begin()->second;
         m_scheduled.erase(m_scheduled.begin());
@@ -190,12 +188,11 @@ void StreamSession::pumpOutput(qint64 now) {
     }
     if (m_outLine.isEmpty())
         return;
-    const qint64 step = qMax<qint64>(bt, 1);
     int k = 0;
     while (k < m_outLine.size() && m_outNextDoneNs <= now) {
         ++k;
         m_outLineFreeNs = m_outNextDoneNs;
-        m_outNextDoneNs += step;
+        m_outNextDoneNs += stepNs();
     }
     if (k > 0) {
         const QByteArray out = m_outLine.left(k);
@@ -206,23 +203,22 @@ void StreamSession::pumpOutput(qint64 now) {
 }
 
 qint64 StreamSession::outputWakeNs(qint64 now) const {
-    const qint64 step = qMax<qint64>(byteNs(), 1);
-    const qint64 lastDone = m_outNextDoneNs + (m_outLine.size() - 1) * step;
+    const qint64 lastDone = m_outNextDoneNs + (m_outLine.size() - 1) * stepNs();
     return qMin(lastDone, qMax(m_outNextDoneNs, now + kOutputGranuleNs));
 }
 
 void StreamSession::tick() {
+    readLineConfig();
+    advance();
+}
+
+void StreamSession::advance() {
     const qint64 now = nowNs();
     releaseInput(now);
     pumpOutput(now);
-    int timeoutMs = 0;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        timeoutMs = m_core.configLocked().partialTimeoutMs;
-    }
     // An item whose bytes are still crossing the line is not stale, however slow the line.
-    if (!m_in.isEmpty() && m_inLine.empty() && timeoutMs > 0 &&
-        now - m_lastInNs >= qint64(timeoutMs) * kNsPerMs) {
+    if (!m_in.isEmpty() && m_inLine.empty() && m_partialTimeoutNs > 0 &&
+        now - m_lastInNs >= m_partialTimeoutNs) {
         m_core.record(RxRecord::Kind::Junk, m_in, m_endpoint);
         m_in.clear();
     }
@@ -242,13 +238,8 @@ void StreamSession::rearm() {
         consider(m_scheduled.begin()->first);
     if (!m_outLine.isEmpty())
         consider(outputWakeNs(now));
-    int timeoutMs = 0;
-    {
-        QMutexLocker lock(&m_core.mutex());
-        timeoutMs = m_core.configLocked().partialTimeoutMs;
-    }
-    if (!m_in.isEmpty() && m_inLine.empty() && timeoutMs > 0)
-        consider(m_lastInNs + qint64(timeoutMs) * kNsPerMs);
+    if (!m_in.isEmpty() && m_inLine.empty() && m_partialTimeoutNs > 0)
+        consider(m_lastInNs + m_partialTimeoutNs);
     if (next < 0) {
         m_wake.stop();
         return;

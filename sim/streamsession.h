@@ -38,8 +38,11 @@ private:
     };
 
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
-    qint64 byteNs() const; // 0 without pacing
+    void readLineConfig(); // on entry from the transport or the wake-up: the pacing in force now
+    // One byte's line time; a line whose pacing went off mid-item drains at once.
+    qint64 stepNs() const { return qMax<qint64>(m_byteNs, 1); }
     void tick();
+    void advance();
     void releaseInput(qint64 now);
     int bytesWanted() const;
     qint64 inputWakeNs() const;
@@ -54,6 +57,8 @@ private:
     CommandHandler m_handler;
     QElapsedTimer m_clock;
     PreciseWake m_wake;
+    qint64 m_byteNs = 0;           // 0 without pacing
+    qint64 m_partialTimeoutNs = 0; // 0: an incomplete item is kept for ever
 
     QByteArray m_in;
     qint64 m_lastInNs = 0; // when the newest byte of m_in came in
