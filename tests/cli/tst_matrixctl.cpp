@@ -1,9 +1,9 @@
 // matrixctl as scripts use it: a separate process against the simulator, judged by its output
 // and exit status.
+#include "matrixctlrun.h"
 #include "simulator.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTest>
 
@@ -21,12 +21,6 @@ private slots:
     void refusedCommandExitsOne();
 
 private:
-    struct Run {
-        int code;
-        QString out;
-        QString err;
-    };
-    Run run(const QStringList &args);
     QStringList tcp() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->sim()->tcpPort())}; }
 
     std::unique_ptr<mxsim::SimulatorThread> FSim;
@@ -42,33 +36,23 @@ void TestMatrixctl::init()
     QVERIFY2(FSim->start(&error), qPrintable(error));
 }
 
-TestMatrixctl::Run TestMatrixctl::run(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(MX_BINARY_DIR "/cli/matrixctl"), args);
-    if (!p.waitForFinished(30000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 void TestMatrixctl::routeThenReadBackOverTcp()
 {
-    const Run routed = run(tcp() << "route" << "3" << "5");
+    const TMatrixctlRun routed = RunMatrixctl(tcp() << "route" << "3" << "5");
     QCOMPARE(routed.code, 0);
     QCOMPARE(routed.out, QStringLiteral("output5: 3\n"));
     QCOMPARE(FSim->sim()->state().routes[4], uint8_t(3));
 
-    const Run read = run(tcp() << "routes");
+    const TMatrixctlRun read = RunMatrixctl(tcp() << "routes");
     QCOMPARE(read.code, 0);
-    QCOMPARE(read.out.split('\n', Qt::SkipEmptyParts),
+    QCOMPARE(read.lines(),
              QStringList({"output1: 1", "output2: 2", "output3: 3", "output4: 4", "output5: 3",
                           "output6: 6", "output7: 7", "output8: 8"}));
 }
 
 void TestMatrixctl::routeOverThePty()
 {
-    const Run routed = run({"--serial", FSim->sim()->ptyPath(), "route", "8", "1"});
+    const TMatrixctlRun routed = RunMatrixctl({"--serial", FSim->sim()->ptyPath(), "route", "8", "1"});
     QCOMPARE(routed.code, 0);
     QCOMPARE(FSim->sim()->state().routes[0], uint8_t(8));
 }
@@ -76,9 +60,9 @@ void TestMatrixctl::routeOverThePty()
 void TestMatrixctl::statusListsEveryFact()
 {
     FSim->sim()->setOutputConnection(3, 0xFF);
-    const Run status = run(tcp() << "status");
+    const TMatrixctlRun status = RunMatrixctl(tcp() << "status");
     QCOMPARE(status.code, 0);
-    const QStringList lines = status.out.split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = status.lines();
     QCOMPARE(lines.size(), 4 + 16);
     QCOMPARE(lines.mid(0, 4), QStringList({"power: on", "type: HDMI Matrix", "size: 8x8", "version: 1.10"}));
     QVERIFY(lines.contains("input1: connected"));
@@ -93,7 +77,7 @@ void TestMatrixctl::stoppedMatrixFailsWithTheConnectText()
     probe.close();
     QElapsedTimer clock;
     clock.start();
-    const Run r = run({"--tcp", address, "routes"});
+    const TMatrixctlRun r = RunMatrixctl({"--tcp", address, "routes"});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.trimmed(), QStringLiteral("Connect 127.0.0.1 failed"));
     QVERIFY(clock.elapsed() < 3500);
@@ -112,14 +96,14 @@ void TestMatrixctl::badUsageExitsTwo_data()
 void TestMatrixctl::badUsageExitsTwo()
 {
     QFETCH(QStringList, args);
-    QCOMPARE(run(args).code, 2);
+    QCOMPARE(RunMatrixctl(args).code, 2);
 }
 
 void TestMatrixctl::refusedCommandExitsOne()
 {
     // Routing while the matrix is off is refused with 0xFF every time: five invalid replies.
     FSim->sim()->setPower(false);
-    const Run r = run(tcp() << "raw" << "02 03 01 00 01 00");
+    const TMatrixctlRun r = RunMatrixctl(tcp() << "raw" << "02 03 01 00 01 00");
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.trimmed(), QStringLiteral("Send data failed!"));
     QVERIFY(r.out.startsWith("A5 5B 02 03 FF"));

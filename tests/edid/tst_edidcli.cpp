@@ -1,17 +1,12 @@
 // matrixctl's EDID commands as a script runs them: a real process against the simulator.
 #include "edidfixtures.h"
+#include "matrixctlrun.h"
 #include "simulator.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-const QString kProgram = QStringLiteral(MX_BINARY_DIR "/cli/matrixctl");
-constexpr int kRunLimitMs = 30000;
-constexpr int kPumpMs = 5;
-
 QString head(const QByteArray &frame)
 {
     return QString::fromLatin1(frame.mid(2, 8).toHex(' ').toUpper());
@@ -36,12 +31,7 @@ private slots:
     void usageMistakes();
 
 private:
-    struct Run {
-        int code = -1;
-        QString out;
-        QString err;
-    };
-    Run run(const QStringList &args, bool pty = false);
+    TMatrixctlRun run(const QStringList &args, bool pty = false);
     QStringList sentAfterPowerQuery() const;
 
     std::unique_ptr<mxsim::Simulator> FSim;
@@ -63,23 +53,11 @@ void TestEdidCli::cleanup()
     FSim.reset();
 }
 
-TestEdidCli::Run TestEdidCli::run(const QStringList &args, bool pty)
+TMatrixctlRun TestEdidCli::run(const QStringList &args, bool pty)
 {
-    QProcess p;
     const QStringList link = pty ? QStringList{"--serial", FSim->ptyPath()}
                                  : QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->tcpPort())};
-    p.start(kProgram, link + args);
-    // The simulator lives in this thread: keep its events flowing while the program runs.
-    QElapsedTimer clock;
-    clock.start();
-    while (p.state() != QProcess::NotRunning && clock.elapsed() < kRunLimitMs)
-        QTest::qWait(kPumpMs);
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return RunMatrixctl(link + args);
 }
 
 QStringList TestEdidCli::sentAfterPowerQuery() const
@@ -105,7 +83,7 @@ void TestEdidCli::readWritesTheDisplaysEdid()
     const QByteArray display = EdidFixtures::real("vizio-viz0050.bin");
     FSim->setDisplayEdid(2, display);
     const QString path = FDir.filePath("read.bin");
-    const Run r = run({"edid-read", "2", path}, pty);
+    const TMatrixctlRun r = run({"edid-read", "2", path}, pty);
     QCOMPARE(r.code, 0);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -116,7 +94,7 @@ void TestEdidCli::readWritesTheDisplaysEdid()
 
 void TestEdidCli::downloadStoresTheFile()
 {
-    const Run r = run({"edid-download", "user2", EdidFixtures::dir() + "/acer-acr0000.bin"});
+    const TMatrixctlRun r = run({"edid-download", "user2", EdidFixtures::dir() + "/acer-acr0000.bin"});
     QCOMPARE(r.code, 0);
     QCOMPARE(sentAfterPowerQuery(), (QStringList{"03 08 F0 00 00 00 00 00", "03 07 00 F2 00 00 00 00"}));
     QCOMPARE(FSim->state().userMemory[1], EdidFixtures::real("acer-acr0000.bin"));
@@ -133,7 +111,7 @@ void TestEdidCli::downloadStoresTheFile()
 
 void TestEdidCli::downloadRefusesABadFile()
 {
-    const Run r = run({"edid-download", "1", EdidFixtures::dir() + "/benq-bnq7685.bin"});
+    const TMatrixctlRun r = run({"edid-download", "1", EdidFixtures::dir() + "/benq-bnq7685.bin"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("EDID content error."));
     QVERIFY(FSim->receivedFrames().isEmpty());
@@ -154,14 +132,14 @@ void TestEdidCli::modeFrames()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, frame);
-    const Run r = run(QStringList{"edid-mode"} + args);
+    const TMatrixctlRun r = run(QStringList{"edid-mode"} + args);
     QCOMPARE(r.code, 0);
     QCOMPARE(sentAfterPowerQuery(), (QStringList{"03 08 F0 00 00 00 00 00", frame}));
 }
 
 void TestEdidCli::copyFrames()
 {
-    const Run r = run({"edid-copy", "2", "5"});
+    const TMatrixctlRun r = run({"edid-copy", "2", "5"});
     QCOMPARE(r.code, 0);
     QCOMPARE(sentAfterPowerQuery(), (QStringList{"01 05 02 00 00 00 00 00", "03 08 F0 00 00 00 00 00",
                                                  "03 04 02 00 05 00 00 00"}));
@@ -170,7 +148,7 @@ void TestEdidCli::copyFrames()
 void TestEdidCli::copyFromOutputWithoutDisplay()
 {
     FSim->setOutputConnection(3, 0xFF);
-    const Run r = run({"edid-copy", "3", "all"});
+    const TMatrixctlRun r = run({"edid-copy", "3", "all"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("EDID can not be read because output not connected. Output3"));
     QCOMPARE(sentAfterPowerQuery(), QStringList{"01 05 03 00 00 00 00 00"});
@@ -179,7 +157,7 @@ void TestEdidCli::copyFromOutputWithoutDisplay()
 void TestEdidCli::poweredOffMatrixIsRefused()
 {
     FSim->setPower(false);
-    const Run r = run({"edid-mode", "1", "3"});
+    const TMatrixctlRun r = run({"edid-mode", "1", "3"});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("System is power off, please turn it on first."));
     QCOMPARE(sentAfterPowerQuery(), QStringList());
@@ -199,7 +177,7 @@ void TestEdidCli::usageMistakes_data()
 void TestEdidCli::usageMistakes()
 {
     QFETCH(QStringList, args);
-    const Run r = run(args);
+    const TMatrixctlRun r = run(args);
     QCOMPARE(r.code, 2);
     QVERIFY(FSim->receivedFrames().isEmpty());
 }

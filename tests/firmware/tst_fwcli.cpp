@@ -2,30 +2,14 @@
 // its exit status and what the simulated matrix received.
 #include "fwmerge.h"
 #include "fwpackage.h"
+#include "matrixctlrun.h"
 #include "simulator.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-struct Run {
-    int code;
-    QStringList out;
-    QString err;
-};
-
-Run Matrixctl(const QStringList &args, int timeoutMs = 30000) {
-    QProcess p;
-    p.start(QStringLiteral(MX_BINARY_DIR "/cli/matrixctl"), args);
-    if (!p.waitForFinished(timeoutMs))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(),
-            QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data) {
     const QString path = dir.filePath(name);
     QFile f(path);
@@ -57,31 +41,32 @@ void TestFwCli::mergeThenInfo() {
     const QString slave = Write(dir, "slave.bin", Image(300, 2));
     const QString out = dir.filePath("out");
     QVERIFY(QDir().mkpath(out));
-    const Run merged = Matrixctl(
+    const TMatrixctlRun merged = RunMatrixctl(
         {"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4", "--out-dir", out});
     QCOMPARE(merged.code, 0);
     const QString package = out + "/Quorvale_MM2.0_MS1.4.fw";
-    QCOMPARE(merged.out, (QStringList{"Main MCU firmware: " + main + " loaded",
+    QCOMPARE(merged.lines(), (QStringList{"Main MCU firmware: " + main + " loaded",
                                       "Main MCU firmware merged, ver2.0",
                                       "Slave MCU1 firmware: " + slave + " loaded",
                                       "Slave MCU1 firmware merged, ver1.4",
                                       "Firmware merged complete, save to file: " + package}));
 
     // Without --force and without a terminal to ask, an existing package is kept.
-    const Run again = Matrixctl(
+    const TMatrixctlRun again = RunMatrixctl(
         {"fw-merge", "--main", main + ":2.0", "--slave1", slave + ":1.4", "--out-dir", out});
     QCOMPARE(again.code, 1);
-    QCOMPARE(again.out.last(), QString("Save canceled"));
+    QCOMPARE(again.lines().last(), QString("Save canceled"));
     QVERIFY(again.err.contains("exists, overwrite it?"));
 
-    const Run info = Matrixctl({"fw-info", package});
+    const TMatrixctlRun info = RunMatrixctl({"fw-info", package});
     QCOMPARE(info.code, 0);
-    QCOMPARE(info.out.size(), 2);
-    QVERIFY(info.out[0].startsWith(
+    const QStringList parts = info.lines();
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts[0].startsWith(
         "offset 0: Part_1.1.2.0  type 1  index 1  version 2.0  length 1000"));
-    QVERIFY(info.out[1].startsWith(
+    QVERIFY(parts[1].startsWith(
         "offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
-    QVERIFY(info.out[1].endsWith("ok"));
+    QVERIFY(parts[1].endsWith("ok"));
 }
 
 void TestFwCli::infoFindsBadHeader() {
@@ -90,10 +75,11 @@ void TestFwCli::infoFindsBadHeader() {
                          ScrambleImage(Image(10, 3));
     package += TPartHeader::Make(Fw::TPartType::Slave, 2, 1, 0, 10).toByteArray();
     package[153 + 130] = 7; // index of the second part, checksum left as it was
-    const Run info = Matrixctl({"fw-info", Write(dir, "bad.fw", package)});
+    const TMatrixctlRun info = RunMatrixctl({"fw-info", Write(dir, "bad.fw", package)});
     QCOMPARE(info.code, 1);
-    QCOMPARE(info.out.size(), 2);
-    QVERIFY(info.out[1].contains("BAD"));
+    const QStringList parts = info.lines();
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts[1].contains("BAD"));
 }
 
 void TestFwCli::upgradeOverThePty() {
@@ -110,10 +96,10 @@ void TestFwCli::upgradeOverThePty() {
     const QByteArray package =
         TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 4, 700).toByteArray() + ScrambleImage(image);
     // The shipped reboot grace (10 s) runs: the command line keeps the program's timings.
-    const Run run = Matrixctl(
-        {"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)}, 60000);
+    const TMatrixctlRun run = RunMatrixctl(
+        {"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.out, (QStringList{"Upgrading Part_2.1.1.4 ...", "Part_2.1.1.4 upgrading complete",
+    QCOMPARE(run.lines(), (QStringList{"Upgrading Part_2.1.1.4 ...", "Part_2.1.1.4 upgrading complete",
                                    "System rebooting, please wait .../", "System reboot ok",
                                    "Firmware upgrade successfully!"}));
     QVERIFY(run.err.contains("Upgrading Part_2.1 100%"));
@@ -130,10 +116,10 @@ void TestFwCli::badPackageSendsNothing() {
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
     QTemporaryDir dir;
-    const Run run = Matrixctl({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.sim()->tcpPort()),
+    const TMatrixctlRun run = RunMatrixctl({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.sim()->tcpPort()),
                                "fw-upgrade", Write(dir, "bad.fw", QByteArray(200, 'x'))});
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.out, QStringList{"Bad FW file!"});
+    QCOMPARE(run.lines(), QStringList{"Bad FW file!"});
     QVERIFY(!run.err.isEmpty());
     QVERIFY(sim.sim()->receivedFrames().isEmpty());
 }

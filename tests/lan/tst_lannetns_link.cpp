@@ -2,6 +2,7 @@
 // simulated modules: broadcasts never leave them.
 #include "comcontrol.h"
 #include "lantext.h"
+#include "matrixctlrun.h"
 #include "netnsfixture.h"
 #include "notifications.h"
 #include "pinger.h"
@@ -298,54 +299,38 @@ bool SetPingGroups(const QString &range)
                              {"-q", "-w", QStringLiteral("net.ipv4.ping_group_range=%1").arg(range)}) == 0;
 }
 
-struct CliRun {
-    int code;
-    QStringList out;
-    QString err;
-};
-
-// matrixctl runs in this process's namespace, the pc one.
-CliRun Matrixctl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(MX_BINARY_DIR "/cli/matrixctl"), args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 } // namespace
 
 void TestLanNetnsLink::cliSearchPrintsEntries()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
     StartSim(2, ModuleArgs(2, "Alpha", 1));
-    const CliRun found = Matrixctl({"search", "--tick", "10"});
+    const TMatrixctlRun found = RunMatrixctl({"search", "--tick", "10"});
     QCOMPARE(found.code, 0);
-    QCOMPARE(found.out.size(), 2);
-    QVERIFY(found.out.contains(
+    QCOMPARE(found.lines().size(), 2);
+    QVERIFY(found.lines().contains(
         QStringLiteral("[Zulu] - [Static IP] - [10.77.0.11] - [10.77.0.1] - [255.255.255.0] - [%1] - [Same Subnet]")
             .arg(ModuleMAC(1))));
-    QVERIFY(found.out.contains(
+    QVERIFY(found.lines().contains(
         QStringLiteral("[Alpha] - [Auto IP] - [10.77.0.12] - [10.77.0.1] - [255.255.255.0] - [%1] - [Same Subnet]")
             .arg(ModuleMAC(2))));
 
     FRig->StopSims();
     StartSim(3, ModuleArgs(3, "Mute") + QStringList{"--fault", "udp-search=drop"});
-    const CliRun none = Matrixctl({"search", "--ip", TNetnsRig::ModuleAddress(3), "--no-ping", "--tick", "10"});
+    const TMatrixctlRun none = RunMatrixctl({"search", "--ip", TNetnsRig::ModuleAddress(3), "--no-ping", "--tick", "10"});
     QCOMPARE(none.code, 1);
     QCOMPARE(none.err.trimmed(), QStringLiteral("No Matrix found."));
     QCOMPARE(CountLines(FRig->SimLog(3), kProbeLine), 5);
-    QCOMPARE(Matrixctl({"search", "--ip", "1.2.3"}).code, 2);
+    QCOMPARE(RunMatrixctl({"search", "--ip", "1.2.3"}).code, 2);
 }
 
 void TestLanNetnsLink::cliModuleConfig()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
-    const CliRun configured = Matrixctl({"module-config", ModuleMAC(1).toLower(), "--static", "10.77.0.60",
+    const TMatrixctlRun configured = RunMatrixctl({"module-config", ModuleMAC(1).toLower(), "--static", "10.77.0.60",
                                          "10.77.0.1", "255.255.255.0", "--to", TNetnsRig::ModuleAddress(1), "--tick", "10"});
     QCOMPARE(configured.code, 0);
-    QCOMPARE(configured.out, (QStringList{"ip: 10.77.0.60", "gateway: 10.77.0.1", "mask: 255.255.255.0",
+    QCOMPARE(configured.lines(), (QStringList{"ip: 10.77.0.60", "gateway: 10.77.0.1", "mask: 255.255.255.0",
                                           "mac: " + ModuleMAC(1)}));
     // Without --tag the module keeps its name.
     const QByteArray sent = QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
@@ -353,11 +338,11 @@ void TestLanNetnsLink::cliModuleConfig()
 
     FRig->StopSims();
     StartSim(1, ModuleArgs(1, "Zulu") + QStringList{"--udp-config-status", "30"});
-    const CliRun conflict = Matrixctl({"module-config", ModuleMAC(1), "--dhcp", "--tag", "Hall", "--tick", "10"});
+    const TMatrixctlRun conflict = RunMatrixctl({"module-config", ModuleMAC(1), "--dhcp", "--tag", "Hall", "--tick", "10"});
     QCOMPARE(conflict.code, 1);
     QCOMPARE(conflict.err.trimmed(), QStringLiteral("Setting IP conflict:0.0.0.0"));
-    QCOMPARE(Matrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.60"}).code, 2);
-    QCOMPARE(Matrixctl({"module-config", "not-a-mac", "--dhcp"}).code, 2);
+    QCOMPARE(RunMatrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.60"}).code, 2);
+    QCOMPARE(RunMatrixctl({"module-config", "not-a-mac", "--dhcp"}).code, 2);
 }
 
 void TestLanNetnsLink::pingSocketKinds_data()
