@@ -1,5 +1,7 @@
 #include "advancedtab.h"
 
+#include "placed.h"
+
 #include <QGroupBox>
 #include <QRadioButton>
 
@@ -39,15 +41,12 @@ TAdvancedTab::TAdvancedTab(QWidget *parent) : QWidget(parent)
     for (size_t i = 0; i < kLayouts.size(); ++i) {
         const TSwitchLayout &layout = kLayouts[i];
         TSwitchBox &sw = FSwitches[i];
-        sw.box = new QGroupBox(tr(layout.caption), this);
-        sw.box->setObjectName(QLatin1String(layout.box));
-        sw.box->setGeometry(kBoxLeft, layout.top, kBoxWidth, kBoxHeight);
-        sw.off = new QRadioButton(tr("OFF"), sw.box);
-        sw.off->setObjectName(QLatin1String(layout.off));
-        sw.off->setGeometry(kOffLeft, kButtonTop, kButtonWidth, kButtonHeight);
-        sw.on = new QRadioButton(tr("ON"), sw.box);
-        sw.on->setObjectName(QLatin1String(layout.on));
-        sw.on->setGeometry(kOnLeft, kButtonTop, kButtonWidth, kButtonHeight);
+        sw.box = Placed(new QGroupBox(tr(layout.caption), this), QLatin1String(layout.box),
+                        QRect(kBoxLeft, layout.top, kBoxWidth, kBoxHeight));
+        sw.off = Placed(new QRadioButton(tr("OFF"), sw.box), QLatin1String(layout.off),
+                        QRect(kOffLeft, kButtonTop, kButtonWidth, kButtonHeight));
+        sw.on = Placed(new QRadioButton(tr("ON"), sw.box), QLatin1String(layout.on),
+                       QRect(kOnLeft, kButtonTop, kButtonWidth, kButtonHeight));
         (layout.onAtStart ? sw.on : sw.off)->setChecked(true);
         sw.box->setVisible(layout.visible);
     }

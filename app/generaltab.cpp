@@ -1,5 +1,7 @@
 #include "generaltab.h"
 
+#include "placed.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -33,17 +35,7 @@ const QColor kCaptionGrey(128, 128, 128);
 
 QGroupBox *group(QWidget *parent, const char *name, const QString &caption, const QRect &place)
 {
-    auto *box = new QGroupBox(caption, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setGeometry(place);
-    return box;
-}
-
-template <typename W> W *named(W *widget, const char *name, const QRect &place)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(place);
-    return widget;
+    return Placed(new QGroupBox(caption, parent), QLatin1String(name), place);
 }
 } // namespace
 
@@ -74,22 +66,22 @@ TGeneralTab::TGeneralTab(QWidget *parent) : QWidget(parent)
     BuildConnectionGroups();
     BuildDeviceInfo();
     BuildNotes();
-    bbPower = named(new TPowerButton(this), "bbPower", kPowerPlace);
+    bbPower = Placed(new TPowerButton(this), "bbPower", kPowerPlace);
     UpdateTabOrder();
 }
 
 void TGeneralTab::BuildConnectionGroups()
 {
     gbModeSelect = group(this, "gbModeSelect", tr("Control mode select"), kModeSelectPlace);
-    rbCOMMode = named(new QRadioButton(tr("COM control mode"), gbModeSelect), "rbCOMMode",
-                      QRect(16, 24, 200, 24));
-    rbLANMode = named(new QRadioButton(tr("TCP control mode"), gbModeSelect), "rbLANMode",
-                      QRect(16, 54, 200, 24));
+    rbCOMMode = Placed(new QRadioButton(tr("COM control mode"), gbModeSelect), "rbCOMMode",
+                       QRect(16, 24, 200, 24));
+    rbLANMode = Placed(new QRadioButton(tr("TCP control mode"), gbModeSelect), "rbLANMode",
+                       QRect(16, 54, 200, 24));
     rbLANMode->setChecked(true);
 
     gbCOMMode = group(this, "gbCOMMode", tr("COM control mode"), kCOMModePlace);
-    lblPort = named(new QLabel(tr("Port"), gbCOMMode), "lblPort", QRect(16, 40, 40, 20));
-    cbCOMList = named(new QComboBox(gbCOMMode), "cbCOMList", QRect(64, 36, 241, 26));
+    lblPort = Placed(new QLabel(tr("Port"), gbCOMMode), "lblPort", QRect(16, 40, 40, 20));
+    cbCOMList = Placed(new QComboBox(gbCOMMode), "cbCOMList", QRect(64, 36, 241, 26));
     cbCOMList->setEditable(false);
     SetCaptionColour(gbCOMMode, true);
 
@@ -97,32 +89,33 @@ void TGeneralTab::BuildConnectionGroups()
     SetCaptionColour(gbLANMode, true);
 
     gbConnection = group(this, "gbConnection", tr("Connection"), kConnectionPlace);
-    imgClose = named(new QLabel(gbConnection), "imgClose", QRect(24, 32, kLinkImageSize, kLinkImageSize));
+    imgClose =
+        Placed(new QLabel(gbConnection), "imgClose", QRect(24, 32, kLinkImageSize, kLinkImageSize));
     imgClose->setPixmap(LinkImage(false));
-    imgOpen = named(new QLabel(gbConnection), "imgOpen", imgClose->geometry());
+    imgOpen = Placed(new QLabel(gbConnection), "imgOpen", imgClose->geometry());
     imgOpen->setPixmap(LinkImage(true));
     imgOpen->hide();
-    btnConnect = named(new QPushButton(tr("&Connect"), gbConnection), "btnConnect",
-                       QRect(80, 32, 129, 33));
+    btnConnect =
+        Placed(new QPushButton(tr("&Connect"), gbConnection), "btnConnect", QRect(80, 32, 129, 33));
 
     gbDeviceStatus = group(this, "gbDeviceStatus", tr("Refresh device status"), kDeviceStatusPlace);
-    btnGetDevStatus = named(new QPushButton(tr("D&evice status"), gbDeviceStatus), "btnGetDevStatus",
-                            QRect(80, 32, 129, 33));
+    btnGetDevStatus = Placed(new QPushButton(tr("D&evice status"), gbDeviceStatus),
+                             "btnGetDevStatus", QRect(80, 32, 129, 33));
 
     gbTagSetting = group(this, "gbTagSetting", tr("Display tags setting"), kTagSettingPlace);
-    cbDisplayTag = named(new QCheckBox(tr("Display Input, Output tags when focus setting buttons"),
-                                       gbTagSetting),
-                         "cbDisplayTag", QRect(24, 36, 520, 24));
+    cbDisplayTag = Placed(
+        new QCheckBox(tr("Display Input, Output tags when focus setting buttons"), gbTagSetting),
+        "cbDisplayTag", QRect(24, 36, 520, 24));
 }
 
 void TGeneralTab::BuildDeviceInfo()
 {
     gbDevInfo = group(this, "gbDevInfo", tr("Device information"), kDevInfoPlace);
-    lblDevice = named(new QLabel(tr("Device: Not known"), gbDevInfo), "lblDevice",
-                      QRect(kInfoLeftColumn, 24, 380, kRowHeight));
-    lblVersion = named(new QLabel(tr("Version: Not known"), gbDevInfo), "lblVersion",
-                       QRect(kInfoLeftColumn, 48, 380, kRowHeight));
-    auto *rule = named(new QFrame(gbDevInfo), "bvlDevInfo", QRect(kInfoLeftColumn, 76, 377, 2));
+    lblDevice = Placed(new QLabel(tr("Device: Not known"), gbDevInfo), "lblDevice",
+                       QRect(kInfoLeftColumn, 24, 380, kRowHeight));
+    lblVersion = Placed(new QLabel(tr("Version: Not known"), gbDevInfo), "lblVersion",
+                        QRect(kInfoLeftColumn, 48, 380, kRowHeight));
+    auto *rule = Placed(new QFrame(gbDevInfo), "bvlDevInfo", QRect(kInfoLeftColumn, 76, 377, 2));
     rule->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     for (int k = 1; k <= 8; ++k) {
         const int top = kInfoTop + (k - 1) * kInfoRowStep;
@@ -145,9 +138,8 @@ void TGeneralTab::BuildNotes()
         tr("2. Click Power button below to boot up Matrix if it's powered off"),
         tr("3. Use GUI Controller to control Matrix after unit boots up")};
     for (size_t i = 0; i < texts.size(); ++i) {
-        auto *note = new QLabel(texts[i], this);
-        note->setObjectName(QStringLiteral("lblNote%1").arg(i + 1));
-        note->setGeometry(kNoteLeft, kNoteTops[i], kNoteWidth, kNoteHeight);
+        auto *note = Placed(new QLabel(texts[i], this), QStringLiteral("lblNote%1").arg(i + 1),
+                            QRect(kNoteLeft, kNoteTops[i], kNoteWidth, kNoteHeight));
         QFont bold = note->font();
         bold.setBold(true);
         // The stand-in serif face runs a little wider than the one these lines were set for.

@@ -2,6 +2,7 @@
 #include "edidtab.h"
 
 #include "edidcontentgrid.h"
+#include "placed.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -58,10 +59,7 @@ QComboBox *list(QWidget *parent, const QString &name, int rows, const QRect &pla
 
 QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &place)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    b->setGeometry(place);
-    return b;
+    return Placed(new QPushButton(caption, parent), name, place);
 }
 
 QLineEdit *pathField(QWidget *parent, const QString &name, int row)
@@ -75,10 +73,7 @@ QLineEdit *pathField(QWidget *parent, const QString &name, int row)
 
 QGroupBox *group(QWidget *parent, const QString &name, const QString &caption, const QRect &place)
 {
-    auto *g = new QGroupBox(caption, parent);
-    g->setObjectName(name);
-    g->setGeometry(place);
-    return g;
+    return Placed(new QGroupBox(caption, parent), name, place);
 }
 
 const QRect kModeGroupPlace{8, 0, 561, 121};

@@ -4,6 +4,7 @@
 #include "mergefwbox.h"
 #include "messagelog.h"
 #include "notifications.h"
+#include "placed.h"
 #include "progressgauge.h"
 
 #include <QCoreApplication>
@@ -33,9 +34,8 @@ TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandHos
       gbMergeFW(new TMergeFWBox(dialogs, *FLog, FFirmwareFolder, this)),
       FUpgrade(link, flags, host, *this) {
     setObjectName(QStringLiteral("tsFWUpgrade"));
-    auto *box = new QGroupBox(QStringLiteral("Firmware upgrade"), this);
-    box->setObjectName(QStringLiteral("gbFWUpgrade"));
-    box->setGeometry(kUpgradeBox);
+    auto *box = Placed(new QGroupBox(QStringLiteral("Firmware upgrade"), this),
+                       QStringLiteral("gbFWUpgrade"), kUpgradeBox);
     auto *label = new QLabel(QStringLiteral("Firmware file"), box);
     label->setGeometry(kFileLabel);
     label->setBuddy(edtFWFile);

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "messagelog.h"
+#include "placed.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -58,21 +59,18 @@ TMergeFWBox::TMergeFWBox(TDialogs &dialogs, TMessageLog &log, QString &firmwareF
     setObjectName(QStringLiteral("gbMergeFW"));
     for (int n = 0; n < kMcuCount; ++n)
         BuildRow(TMcu(n), kFirstRowTop + n * kRowHeight);
-    btnMerge = new QPushButton(QStringLiteral("&Merge"), this);
-    btnMerge->setObjectName(QStringLiteral("btnMerge"));
-    btnMerge->setGeometry(kLeft, kMergeTop, kButtonWidth, kFieldHeight);
+    btnMerge = Placed(new QPushButton(QStringLiteral("&Merge"), this), QStringLiteral("btnMerge"),
+                      QRect(kLeft, kMergeTop, kButtonWidth, kFieldHeight));
     connect(btnMerge, &QPushButton::clicked, this, &TMergeFWBox::btnMergeClick);
 }
 
 void TMergeFWBox::BuildRow(TMcu mcu, int top) {
     const TRowTexts &t = kRowTexts[size_t(mcu)];
     TRow &row = FRows[size_t(mcu)];
-    row.open = new QPushButton(QLatin1String(t.button), this);
-    row.open->setObjectName(QLatin1String(t.buttonName));
-    row.open->setGeometry(kLeft, top, kButtonWidth, kFieldHeight);
-    row.path = new QLineEdit(this);
-    row.path->setObjectName(QLatin1String(t.pathName));
-    row.path->setGeometry(kLeft, top + kFieldHeight + 4, kPathWidth, kFieldHeight);
+    row.open = Placed(new QPushButton(QLatin1String(t.button), this), QLatin1String(t.buttonName),
+                      QRect(kLeft, top, kButtonWidth, kFieldHeight));
+    row.path = Placed(new QLineEdit(this), QLatin1String(t.pathName),
+                      QRect(kLeft, top + kFieldHeight + 4, kPathWidth, kFieldHeight));
 
     // Digits only, at most three: the merge reads them as a version number 0..255.
     auto *digits =

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "lanrecords.h"
 #include "octetedit.h"
+#include "placed.h"
 #include "uifont.h"
 
 #include <QGroupBox>
@@ -181,14 +182,12 @@ void TfrmEditLAN::BuildControls()
 
     auto *tagLabel = new QLabel(QStringLiteral("Device Tag"), group);
     tagLabel->setGeometry(12, 22, 236, 20);
-    leDeviceTag = new QLineEdit(group);
-    leDeviceTag->setObjectName(QStringLiteral("leDeviceTag"));
-    leDeviceTag->setGeometry(12, 44, 236, 26);
+    leDeviceTag =
+        Placed(new QLineEdit(group), QStringLiteral("leDeviceTag"), QRect(12, 44, 236, 26));
     leDeviceTag->setMaxLength(kTagMaxChars);
     tagLabel->setBuddy(leDeviceTag);
-    lblDevTagLen = new QLabel(QStringLiteral("*Max tag length: 32 characters"), group);
-    lblDevTagLen->setObjectName(QStringLiteral("lblDevTagLen"));
-    lblDevTagLen->setGeometry(12, 72, 236, 20);
+    lblDevTagLen = Placed(new QLabel(QStringLiteral("*Max tag length: 32 characters"), group),
+                          QStringLiteral("lblDevTagLen"), QRect(12, 72, 236, 20));
 
     rbStaticIP = new QRadioButton(QStringLiteral("Static IP"), group);
     rbStaticIP->setObjectName(QStringLiteral("rbStaticIP"));
@@ -225,9 +224,8 @@ void TfrmEditLAN::BuildControls()
     row(edtGWField, "edtGWField", QStringLiteral("Gateway"), 126 + kRowStep);
     row(edtSNMField, "edtSNMField", QStringLiteral("Subnet mask"), 126 + 2 * kRowStep);
 
-    auto *macLabel = new QLabel(QStringLiteral("MAC"), group);
-    macLabel->setObjectName(QStringLiteral("lblMAC"));
-    macLabel->setGeometry(12, 294, 236, 20);
+    Placed(new QLabel(QStringLiteral("MAC"), group), QStringLiteral("lblMAC"),
+           QRect(12, 294, 236, 20));
     constexpr int kMacStep = 40;
     for (int i = 0; i < 6; ++i) {
         auto *box = new TOctetEdit(group, TOctetEdit::kHexChars, false);
@@ -239,13 +237,11 @@ void TfrmEditLAN::BuildControls()
             (new QLabel(QStringLiteral("-"), group))->setGeometry(12 + i * kMacStep - 9, 316, 8, 22);
     }
 
-    auto *btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(84, 354, 88, 30);
+    auto *btnOK = Placed(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("btnOK"),
+                         QRect(84, 354, 88, 30));
     btnOK->setDefault(true);
-    auto *btnReset = new QPushButton(QStringLiteral("Reset"), this);
-    btnReset->setObjectName(QStringLiteral("btnReset"));
-    btnReset->setGeometry(180, 354, 88, 30);
+    auto *btnReset = Placed(new QPushButton(QStringLiteral("Reset"), this),
+                            QStringLiteral("btnReset"), QRect(180, 354, 88, 30));
     btnReset->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &TfrmEditLAN::btnOKClick);
     connect(btnReset, &QPushButton::clicked, this, &TfrmEditLAN::btnResetClick);

@@ -1,5 +1,6 @@
 #include "frmenteryes.h"
 
+#include "placed.h"
 #include "uifont.h"
 
 #include <QGroupBox>
@@ -27,17 +28,13 @@ TfrmEnterYes::TfrmEnterYes(QWidget *parent)
         QStringLiteral("Enter 'Yes' in the following edit box to confirm Reset Default process."), group);
     label->setWordWrap(true);
     label->setGeometry(12, 22, 440, 40);
-    edtYes = new QLineEdit(group);
-    edtYes->setObjectName(QStringLiteral("edtYes"));
-    edtYes->setGeometry(12, 66, 440, 26);
+    edtYes = Placed(new QLineEdit(group), QStringLiteral("edtYes"), QRect(12, 66, 440, 26));
 
-    btnYes = new QPushButton(QStringLiteral("Yes"), this);
-    btnYes->setObjectName(QStringLiteral("btnYes"));
-    btnYes->setGeometry(288, 118, 88, 30);
+    btnYes = Placed(new QPushButton(QStringLiteral("Yes"), this), QStringLiteral("btnYes"),
+                    QRect(288, 118, 88, 30));
     btnYes->setDefault(true);
-    btnNo = new QPushButton(QStringLiteral("No"), this);
-    btnNo->setObjectName(QStringLiteral("btnNo"));
-    btnNo->setGeometry(384, 118, 88, 30);
+    btnNo = Placed(new QPushButton(QStringLiteral("No"), this), QStringLiteral("btnNo"),
+                   QRect(384, 118, 88, 30));
 
     connect(btnYes, &QPushButton::clicked, this, &TfrmEnterYes::btnYesClick);
     connect(btnNo, &QPushButton::clicked, this, &TfrmEnterYes::btnNoClick);

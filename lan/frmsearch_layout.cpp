@@ -2,6 +2,7 @@
 #include "frmsearch.h"
 
 #include "octetedit.h"
+#include "placed.h"
 #include "progressgauge.h"
 
 #include <QComboBox>
@@ -19,9 +20,7 @@ constexpr QSize kGaugeSize{220, 24};
 
 QPushButton *Button(QWidget *panel, const char *name, const QString &caption, const QRect &place)
 {
-    auto *b = new QPushButton(caption, panel);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(place);
+    auto *b = Placed(new QPushButton(caption, panel), QLatin1String(name), place);
     b->setAutoDefault(false);
     return b;
 }
@@ -35,28 +34,20 @@ QLabel *Line(QWidget *panel, const QString &text, const QRect &place = kTextLine
 
 QComboBox *List(QWidget *panel, const char *name)
 {
-    auto *list = new QComboBox(panel);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(kList);
-    return list;
+    return Placed(new QComboBox(panel), QLatin1String(name), kList);
 }
 } // namespace
 
 void TfrmSearch::BuildPanels()
 {
-    for (int i = 0; i < kStepCount; ++i) {
-        pnlStep[size_t(i)] = new QWidget(this);
-        pnlStep[size_t(i)]->setObjectName(QStringLiteral("pnlStep%1").arg(i + 1));
-        pnlStep[size_t(i)]->setGeometry(kPanel);
-    }
+    for (int i = 0; i < kStepCount; ++i)
+        pnlStep[size_t(i)] =
+            Placed(new QWidget(this), QStringLiteral("pnlStep%1").arg(i + 1), kPanel);
 
     QWidget *p = pnlStep[0];
-    gbStep1 = new QGroupBox(p);
-    gbStep1->setObjectName(QStringLiteral("gbStep1"));
-    gbStep1->setGeometry(0, 0, kPanel.width(), 120);
-    gaugeSearching = new TProgressGauge(gbStep1);
-    gaugeSearching->setObjectName(QStringLiteral("gaugeSearching"));
-    gaugeSearching->setGeometry(QRect(QPoint(16, 48), kGaugeSize));
+    gbStep1 = Placed(new QGroupBox(p), QStringLiteral("gbStep1"), QRect(0, 0, kPanel.width(), 120));
+    gaugeSearching = Placed(new TProgressGauge(gbStep1), QStringLiteral("gaugeSearching"),
+                            QRect(QPoint(16, 48), kGaugeSize));
     gaugeSearching->setCaption(QStringLiteral("Searching TCP control device ... |"));
     gaugeSearching->setTxtAlign(TGaugeTxtAlign::taLeft);
     gaugeSearching->setShowPercent(false);
@@ -77,9 +68,8 @@ void TfrmSearch::BuildPanels()
     constexpr int kBoxLeft = 112;
     constexpr int kBoxStep = 64;
     for (int i = 0; i < 4; ++i) {
-        auto *box = new TOctetEdit(p);
-        box->setObjectName(QStringLiteral("edtIPField%1").arg(i + 1));
-        box->setGeometry(kBoxLeft + i * kBoxStep, 64, 48, 26);
+        auto *box = Placed(new TOctetEdit(p), QStringLiteral("edtIPField%1").arg(i + 1),
+                           QRect(kBoxLeft + i * kBoxStep, 64, 48, 26));
         edtIPField[size_t(i)] = box;
         if (i > 0)
             Line(p, QStringLiteral("."), QRect(kBoxLeft + i * kBoxStep - 12, 66, 8, 24));

@@ -8,6 +8,7 @@
 #include "frmsearch.h"
 #include "lanhost.h"
 #include "lanrecords.h"
+#include "placed.h"
 #include "profilefile.h"
 
 #include <QComboBox>
@@ -26,18 +27,14 @@ TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
     setObjectName(QStringLiteral("gbLANMode"));
     setGeometry(kPlace);
 
-    cbLANDevice = new QComboBox(this);
-    cbLANDevice->setObjectName(QStringLiteral("cbLANDevice"));
-    cbLANDevice->setGeometry(16, 28, 481, 26);
-    btnDeleteDevice = new QPushButton(QStringLiteral("×"), this);
-    btnDeleteDevice->setObjectName(QStringLiteral("btnDeleteDevice"));
-    btnDeleteDevice->setGeometry(505, 27, 40, 28);
-    btnSearchDevice = new QPushButton(QStringLiteral("Search ..."), this);
-    btnSearchDevice->setObjectName(QStringLiteral("btnSearchDevice"));
-    btnSearchDevice->setGeometry(16, 68, 112, 30);
-    btnConfig = new QPushButton(QStringLiteral("Config ..."), this);
-    btnConfig->setObjectName(QStringLiteral("btnConfig"));
-    btnConfig->setGeometry(136, 68, 112, 30);
+    cbLANDevice =
+        Placed(new QComboBox(this), QStringLiteral("cbLANDevice"), QRect(16, 28, 481, 26));
+    btnDeleteDevice = Placed(new QPushButton(QStringLiteral("×"), this),
+                             QStringLiteral("btnDeleteDevice"), QRect(505, 27, 40, 28));
+    btnSearchDevice = Placed(new QPushButton(QStringLiteral("Search ..."), this),
+                             QStringLiteral("btnSearchDevice"), QRect(16, 68, 112, 30));
+    btnConfig = Placed(new QPushButton(QStringLiteral("Config ..."), this),
+                       QStringLiteral("btnConfig"), QRect(136, 68, 112, 30));
 
     // Only the operator's choice runs the change here; code that selects calls it itself.
     connect(cbLANDevice, &QComboBox::activated, this, &TLanDeviceGroup::cbLANDeviceChange);

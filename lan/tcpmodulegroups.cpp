@@ -4,6 +4,7 @@
 #include "commandhost.h"
 #include "frmenteryes.h"
 #include "moduleinfo.h"
+#include "placed.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -14,10 +15,7 @@ const QString kBusy = QStringLiteral("In processing, command ignored");
 
 QLabel *InfoLabel(QGroupBox *group, const char *name, const QString &text, int top)
 {
-    auto *label = new QLabel(text, group);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(16, top, 245, 22);
-    return label;
+    return Placed(new QLabel(text, group), QLatin1String(name), QRect(16, top, 245, 22));
 }
 } // namespace
 
@@ -28,9 +26,8 @@ TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TComm
     gbTCPModInfo = new QGroupBox(QStringLiteral("TCP Module infomation"), tab);
     gbTCPModInfo->setObjectName(QStringLiteral("gbTCPModInfo"));
     gbTCPModInfo->resize(kInfoSize);
-    btnQueryTCPModInfo = new QPushButton(QStringLiteral("&Query"), gbTCPModInfo);
-    btnQueryTCPModInfo->setObjectName(QStringLiteral("btnQueryTCPModInfo"));
-    btnQueryTCPModInfo->setGeometry(16, 24, 96, 30);
+    btnQueryTCPModInfo = Placed(new QPushButton(QStringLiteral("&Query"), gbTCPModInfo),
+                                QStringLiteral("btnQueryTCPModInfo"), QRect(16, 24, 96, 30));
     lblTCPVersion = InfoLabel(gbTCPModInfo, "lblTCPVersion", kVersionCaption, 60);
     lblTCPDHCP = InfoLabel(gbTCPModInfo, "lblTCPDHCP", kDHCPCaption, 84);
     lblTCPIPAddr = InfoLabel(gbTCPModInfo, "lblTCPIPAddr", kIPAddressCaption, 108);
@@ -38,9 +35,8 @@ TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TComm
     gbResetDefault = new QGroupBox(QStringLiteral("Reset TCP Module"), tab);
     gbResetDefault->setObjectName(QStringLiteral("gbResetDefault"));
     gbResetDefault->resize(kResetSize);
-    btnReset = new QPushButton(QStringLiteral("&Reset ..."), gbResetDefault);
-    btnReset->setObjectName(QStringLiteral("btnReset"));
-    btnReset->setGeometry(16, 24, 96, 30);
+    btnReset = Placed(new QPushButton(QStringLiteral("&Reset ..."), gbResetDefault),
+                      QStringLiteral("btnReset"), QRect(16, 24, 96, 30));
 
     connect(btnQueryTCPModInfo, &QPushButton::clicked, this, &TTcpModuleGroups::btnQueryTCPModInfoClick);
     connect(btnReset, &QPushButton::clicked, this, &TTcpModuleGroups::btnResetClick);

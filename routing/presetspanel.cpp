@@ -2,6 +2,7 @@
 
 #include "commandhost.h"
 #include "dialogs.h"
+#include "placed.h"
 #include "presettingedit.h"
 #include "presetvalue.h"
 #include "profilefile.h"
@@ -38,9 +39,8 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
       FHost(host), FFlags(flags), FDialogs(dialogs) {
     setObjectName(QStringLiteral("gbPreSettings"));
 
-    FList = new QTableWidget(kPresetCount, 1 + PresetOutputCount, this);
-    FList->setObjectName(QStringLiteral("lvPreSetting"));
-    FList->setGeometry(kListPlace);
+    FList = Placed(new QTableWidget(kPresetCount, 1 + PresetOutputCount, this),
+                   QStringLiteral("lvPreSetting"), kListPlace);
     FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -56,13 +56,11 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
     LayOutColumns();
     connect(FList, &QTableWidget::cellDoubleClicked, this, [this] { btnPreEditClick(); });
 
-    FEdit = new QPushButton(QStringLiteral("&Edit"), this);
-    FEdit->setObjectName(QStringLiteral("btnPreEdit"));
-    FEdit->setGeometry(kEditPlace);
+    FEdit = Placed(new QPushButton(QStringLiteral("&Edit"), this), QStringLiteral("btnPreEdit"),
+                   kEditPlace);
     connect(FEdit, &QPushButton::clicked, this, &TPresetsPanel::btnPreEditClick);
-    FSet = new QPushButton(QStringLiteral("&Set"), this);
-    FSet->setObjectName(QStringLiteral("btnSet"));
-    FSet->setGeometry(kSetPlace);
+    FSet =
+        Placed(new QPushButton(QStringLiteral("&Set"), this), QStringLiteral("btnSet"), kSetPlace);
     connect(FSet, &QPushButton::clicked, this, &TPresetsPanel::btnSetClick);
 
     view.TrackPointerElsewhere(this);

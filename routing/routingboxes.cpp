@@ -1,4 +1,5 @@
 // Construction of the routing view: the eight output boxes, the note line and the popup menu.
+#include "placed.h"
 #include "routingbutton.h"
 #include "routingview.h"
 
@@ -76,9 +77,10 @@ TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortT
 }
 
 void TRoutingView::BuildOutputBox(int k) {
-    auto *box = new QGroupBox(QStringLiteral("Output%1").arg(k), this);
-    box->setObjectName(k == 1 ? QStringLiteral("gbOutput1") : QStringLiteral("GroupBox%1").arg(k));
-    box->setGeometry(kBoxLeft + (k - 1) * kBoxPitch, kBoxTop, kBoxSize.width(), kBoxSize.height());
+    auto *box =
+        Placed(new QGroupBox(QStringLiteral("Output%1").arg(k), this),
+               k == 1 ? QStringLiteral("gbOutput1") : QStringLiteral("GroupBox%1").arg(k),
+               QRect(kBoxLeft + (k - 1) * kBoxPitch, kBoxTop, kBoxSize.width(), kBoxSize.height()));
     FBoxes[size_t(k - 1)] = box;
 
     auto *led = new TLCD99(box);

@@ -1,6 +1,7 @@
 #include "outputsettinggroup.h"
 
 #include "commands.h"
+#include "placed.h"
 #include "porttagsource.h"
 
 #include <QComboBox>
@@ -27,16 +28,14 @@ TOutputSettingGroup::TOutputSettingGroup(QWidget *parent) : QGroupBox(parent) {
 
     auto *nameLabel = new QLabel(QStringLiteral("Setting name"), this);
     nameLabel->setGeometry(kLeft[0], kNameTop, kFieldWidth, kLabelHeight);
-    FSettingName = new QLineEdit(this);
-    FSettingName->setObjectName(QStringLiteral("leSettingName"));
-    FSettingName->setGeometry(kLeft[0], kNameTop + kLabelHeight, kFieldWidth, kFieldHeight);
+    FSettingName = Placed(new QLineEdit(this), QStringLiteral("leSettingName"),
+                          QRect(kLeft[0], kNameTop + kLabelHeight, kFieldWidth, kFieldHeight));
     nameLabel->setBuddy(FSettingName);
 
     auto *allLabel = new QLabel(QStringLiteral("All Outputs from"), this);
     allLabel->setGeometry(kLeft[1], kNameTop, kFieldWidth, kLabelHeight);
-    FAllOutputs = new QComboBox(this);
-    FAllOutputs->setObjectName(QStringLiteral("cbFromDeviceOfAllOutput"));
-    FAllOutputs->setGeometry(kLeft[1], kNameTop + kLabelHeight, kFieldWidth, kFieldHeight);
+    FAllOutputs = Placed(new QComboBox(this), QStringLiteral("cbFromDeviceOfAllOutput"),
+                         QRect(kLeft[1], kNameTop + kLabelHeight, kFieldWidth, kFieldHeight));
     allLabel->setBuddy(FAllOutputs);
     // Filling selects "Select Input", which does nothing; choosing the same item again re-applies.
     connect(FAllOutputs, &QComboBox::currentIndexChanged, this,

@@ -1,6 +1,7 @@
 #include "porttagtab.h"
 
 #include "dialogs.h"
+#include "placed.h"
 #include "presettingedit.h"
 #include "profilefile.h"
 
@@ -39,11 +40,12 @@ TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QS
     : QWidget(parent), FEditor(editor), FDialogs(dialogs), FSettingsPath(settingsPath) {
     setObjectName(QStringLiteral("tsPortTag"));
     for (const bool input : {true, false}) {
-        auto *box = new QGroupBox(
-            input ? QStringLiteral("Input port tags") : QStringLiteral("Output port tags"), this);
-        box->setObjectName(input ? QStringLiteral("gbInputPortTag")
-                                 : QStringLiteral("gbOutputPortTag"));
-        box->setGeometry(input ? kInputBox : kOutputBox);
+        auto *box =
+            Placed(new QGroupBox(input ? QStringLiteral("Input port tags")
+                                       : QStringLiteral("Output port tags"),
+                                 this),
+                   input ? QStringLiteral("gbInputPortTag") : QStringLiteral("gbOutputPortTag"),
+                   input ? kInputBox : kOutputBox);
         auto &fields = input ? FInputTags : FOutputTags;
         for (int k = 1; k <= kPortCount; ++k) {
             const int top = kFirstRowTop + (k - 1) * kRowPitch;
