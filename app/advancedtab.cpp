@@ -27,10 +27,12 @@ constexpr int kButtonHeight = 24;
 
 // In the order of TSwitch. The APM box is never shown; its buttons still follow the matrix.
 constexpr std::array<TSwitchLayout, kSwitchCount> kLayouts{{
-    {"gbIRControl", "IR control Disable(OFF)/Enable(ON)", "rbIRDisable", "rbIREnable", 0, true, true},
-    {"gbKeysControl", "Keys on panel Lock(OFF)/Unlock(ON)", "rbKeyLock", "rbKeyUnlock", 64, true, true},
-    {"gbBeeperControl", "Beeper Disable(OFF)/Enable(ON)", "rbBeeperDisable", "rbBeeperEnable", 128, true,
+    {"gbIRControl", "IR control Disable(OFF)/Enable(ON)", "rbIRDisable", "rbIREnable", 0, true,
      true},
+    {"gbKeysControl", "Keys on panel Lock(OFF)/Unlock(ON)", "rbKeyLock", "rbKeyUnlock", 64, true,
+     true},
+    {"gbBeeperControl", "Beeper Disable(OFF)/Enable(ON)", "rbBeeperDisable", "rbBeeperEnable", 128,
+     true, true},
     {"gbAPMControl", "APM control OFF/ON setting", "rbAPMOFF", "rbAPMON", 192, false, false},
 }};
 } // namespace

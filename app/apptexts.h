@@ -13,7 +13,8 @@ inline const QString ConnectionInProcess = QStringLiteral("Connection in process
 inline const QString CloseWhileBusy =
     QStringLiteral("Processing not complete, continue to close controller?");
 inline const QString CommandIgnored = QStringLiteral("In processing, command ignored");
-inline const QString PowerOffRefusal = QStringLiteral("System is power off, please turn it on first.");
+inline const QString PowerOffRefusal =
+    QStringLiteral("System is power off, please turn it on first.");
 inline const QString PowerOffRefresh =
     QStringLiteral("System is power off, please turn it on first to refresh more status.");
 inline const QString Done = QStringLiteral("Done");

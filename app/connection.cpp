@@ -21,9 +21,12 @@ namespace {
 // name so this file works whether or not those parts are present yet.
 const QStringList kLANControls{QStringLiteral("cbLANDevice"), QStringLiteral("btnSearchDevice"),
                                QStringLiteral("btnConfig"), QStringLiteral("btnDeleteDevice")};
-const QStringList kModuleControls{QStringLiteral("gbTCPModInfo"),  QStringLiteral("lblTCPVersion"),
-                                  QStringLiteral("lblTCPDHCP"),    QStringLiteral("lblTCPIPAddr"),
-                                  QStringLiteral("btnQueryTCPModInfo"), QStringLiteral("gbResetDefault"),
+const QStringList kModuleControls{QStringLiteral("gbTCPModInfo"),
+                                  QStringLiteral("lblTCPVersion"),
+                                  QStringLiteral("lblTCPDHCP"),
+                                  QStringLiteral("lblTCPIPAddr"),
+                                  QStringLiteral("btnQueryTCPModInfo"),
+                                  QStringLiteral("gbResetDefault"),
                                   QStringLiteral("btnReset")};
 const QStringList kModuleGroups{QStringLiteral("gbTCPModInfo"), QStringLiteral("gbResetDefault")};
 
@@ -62,10 +65,10 @@ QStringList portNamesPresent()
 }
 } // namespace
 
-TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
-                                       TAdvancedTab &advanced, QTabWidget &tabs,
-                                       const TPortTagOps &tags, const QString &deviceMAC,
-                                       QObject *parent)
+TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status,
+                                       TGeneralTab &general, TAdvancedTab &advanced,
+                                       QTabWidget &tabs, const TPortTagOps &tags,
+                                       const QString &deviceMAC, QObject *parent)
     : QObject(parent), FCom(com), FStatus(status), FGeneral(general), FAdvanced(advanced),
       FTabs(tabs), FTags(tags), FDeviceMAC(deviceMAC),
       FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
@@ -159,8 +162,8 @@ void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
 
     FGeneral.gbModeSelect->setEnabled(!busy);
     SetCaptionColour(FGeneral.gbModeSelect, !busy);
-    for (QWidget *w : std::initializer_list<QWidget *>{FGeneral.rbCOMMode, FGeneral.rbLANMode,
-                                                       FGeneral.btnConnect, FGeneral.btnGetDevStatus})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             FGeneral.rbCOMMode, FGeneral.rbLANMode, FGeneral.btnConnect, FGeneral.btnGetDevStatus})
         w->setEnabled(!busy);
 
     // The module exchange runs over the serial link, so it follows the COM group.
@@ -206,7 +209,8 @@ void TConnectionControl::ShowConnectionState()
     if (connected) {
         const QString where =
             FCom.ControlMode() == TControlMode::cmCOM ? FCom.ComPort() : FCom.DeviceIP();
-        FStatus.SetStatusText(spConnection, where + QStringLiteral(": ") + ConnectionStateText(true));
+        FStatus.SetStatusText(spConnection,
+                              where + QStringLiteral(": ") + ConnectionStateText(true));
         FStatus.SetStatusText(spActivity, QString());
     } else {
         FStatus.SetStatusText(spConnection, ConnectionStateText(false));

@@ -12,8 +12,8 @@
 #include <thread>
 
 namespace {
-constexpr int kValueByte = 6;     // low byte of parameter word 2: on/off and connection answers
-constexpr int kFirstByte = 4;     // low byte of parameter word 1
+constexpr int kValueByte = 6; // low byte of parameter word 2: on/off and connection answers
+constexpr int kFirstByte = 4; // low byte of parameter word 1
 constexpr uint8_t kReplyOn = 0xFF;
 constexpr uint8_t kPortConnected = 0x00;
 constexpr uint8_t kPortFree = 0xFF;
@@ -26,10 +26,22 @@ struct TSwitchCommand {
     const char *stateText;
 };
 
-TCommandFrame setIr(bool on) { return Cmd::SetIr(on); }
-TCommandFrame setKeys(bool on) { return Cmd::SetKeys(on); }
-TCommandFrame setBeeper(bool on) { return Cmd::SetBeeper(on); }
-TCommandFrame setApm(bool on) { return Cmd::SetApm(on); }
+TCommandFrame setIr(bool on)
+{
+    return Cmd::SetIr(on);
+}
+TCommandFrame setKeys(bool on)
+{
+    return Cmd::SetKeys(on);
+}
+TCommandFrame setBeeper(bool on)
+{
+    return Cmd::SetBeeper(on);
+}
+TCommandFrame setApm(bool on)
+{
+    return Cmd::SetApm(on);
+}
 
 TSwitchCommand switchCommand(TSwitch which)
 {
@@ -160,8 +172,8 @@ void TDeviceStatus::RefreshDeviceStatus()
 
 void TDeviceStatus::ShowConnection(int port, bool output)
 {
-    const QString name = (output ? QStringLiteral("Output") : QStringLiteral("Input")) +
-                         QString::number(port);
+    const QString name =
+        (output ? QStringLiteral("Output") : QStringLiteral("Input")) + QString::number(port);
     TCommandReply reply;
     FHost.SendPoweredCommand(QStringLiteral("Getting %1 connection ...").arg(name),
                              output ? Cmd::OutputConnection(port) : Cmd::InputConnection(port),
@@ -175,7 +187,8 @@ void TDeviceStatus::ShowConnection(int port, bool output)
     if (answer != kPortConnected && answer != kPortFree)
         return;
     const bool connected = answer == kPortConnected;
-    label->setText(name + (connected ? QStringLiteral(": Connected") : QStringLiteral(": Not connected")));
+    label->setText(name +
+                   (connected ? QStringLiteral(": Connected") : QStringLiteral(": Not connected")));
     QFont font = label->font();
     font.setBold(connected);
     label->setFont(font);
@@ -207,8 +220,10 @@ void TDeviceStatus::ResetDeviceInfo()
     FGeneral.lblDevice->setText(QStringLiteral("Device: Not known"));
     FGeneral.lblVersion->setText(QStringLiteral("Version: Not known"));
     for (int n = 1; n <= kPortCount; ++n) {
-        FGeneral.FindInfoLabel(kInputInfoBase + n)->setText(QStringLiteral("Input%1: Not known").arg(n));
-        FGeneral.FindInfoLabel(kOutputInfoBase + n)->setText(QStringLiteral("Output%1: Not known").arg(n));
+        FGeneral.FindInfoLabel(kInputInfoBase + n)
+            ->setText(QStringLiteral("Input%1: Not known").arg(n));
+        FGeneral.FindInfoLabel(kOutputInfoBase + n)
+            ->setText(QStringLiteral("Output%1: Not known").arg(n));
     }
 }
 

@@ -55,8 +55,8 @@ TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     pcContainer->setGeometry(0, 0, AppMeasure::ClientWidth,
                              AppMeasure::ClientHeight - AppMeasure::StatusBarHeight);
     sb = new TStatusBar(FFlags, this);
-    sb->setGeometry(0, AppMeasure::ClientHeight - AppMeasure::StatusBarHeight, AppMeasure::ClientWidth,
-                    AppMeasure::StatusBarHeight);
+    sb->setGeometry(0, AppMeasure::ClientHeight - AppMeasure::StatusBarHeight,
+                    AppMeasure::ClientWidth, AppMeasure::StatusBarHeight);
 
     // The window shows none of the link's frame and byte traces, so they are not built at all.
     FCom->setTracing(false);
@@ -101,7 +101,8 @@ void TForm1::FormCreate()
         merge->hide();
     }
     // The last built-in mode ("Auto EDID") is not offered.
-    if (auto *modes = findChild<QComboBox *>(QStringLiteral("cbEDIDMode")); modes && modes->count() > 0)
+    if (auto *modes = findChild<QComboBox *>(QStringLiteral("cbEDIDMode"));
+        modes && modes->count() > 0)
         modes->removeItem(modes->count() - 1);
     CurrentDeviceMAC = AppText::NoMAC;
     MacIdBytes.fill(QString());

@@ -40,7 +40,8 @@ public:
 
     // The command operation and the status bar, as every tab uses them.
     void SetStatusText(int panel, const QString &text, bool blink = false) override;
-    void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override;
+    void SendCommand(const QString &text, const TCommandFrame &request,
+                     TCommandReply &reply) override;
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
                             TCommandReply &reply) override;
     bool EnsureConnected() override;

@@ -70,9 +70,10 @@ void TForm1::ControllerMessage(int number, int wParam, int lParam, const QString
     case Msg::AccessFailed:
     case Msg::ConnectFailed:
     case Msg::SendFailed:
-        SetStatusText(spActivity,
-                      FailureText(number, wParam, FCom->ControlMode(), FCom->ComPort(), FCom->DeviceIP()),
-                      true);
+        SetStatusText(
+            spActivity,
+            FailureText(number, wParam, FCom->ControlMode(), FCom->ComPort(), FCom->DeviceIP()),
+            true);
         SetStatusText(spNotice, QString());
         return;
     case Msg::PartRefused:

@@ -39,17 +39,19 @@ void TForm1::CreateTabs()
     // Port Tag: the tag fields and their edit buttons, one tag set per connection.
     auto *portTags = new TPortTagTab(*preSettingEdit, FDialogs, SettingsPath());
     FTabPages[size_t(TTab::PortTag)] = portTags;
-    TagOps = {[portTags] { portTags->ClearPortTags(); },
-              [portTags](TControlMode mode, const QString &mac) { portTags->LoadPortTags(mode, mac); },
-              [portTags](TControlMode mode, const QString &mac) {
-                  return portTags->SavePortTags(mode, mac);
-              }};
+    TagOps = {
+        [portTags] { portTags->ClearPortTags(); },
+        [portTags](TControlMode mode, const QString &mac) { portTags->LoadPortTags(mode, mac); },
+        [portTags](TControlMode mode, const QString &mac) {
+            return portTags->SavePortTags(mode, mac);
+        }};
     SettingsParts.KnownNames = {
         [preSettingEdit](TProfileFile &ini) { preSettingEdit->LoadKnownNames(ini); },
         [preSettingEdit](TProfileFile &ini) { preSettingEdit->SaveKnownNames(ini); }};
 
     // Setting: the routing view and the presets.
-    auto *setting = new TSettingTab(*this, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
+    auto *setting =
+        new TSettingTab(*this, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
     FTabPages[size_t(TTab::Setting)] = setting;
     TPresetsPanel *presets = setting->Presets();
     ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
@@ -87,8 +89,9 @@ void TForm1::CreateTabs()
     connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
     FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
-    const std::array<QString, kTabCount> captions{tr("General"),      tr("Port Tag"), tr("Setting"),
-                                                  tr("EDID control"), tr("Advanced"), tr("FW upgrade")};
+    const std::array<QString, kTabCount> captions{tr("General"),  tr("Port Tag"),
+                                                  tr("Setting"),  tr("EDID control"),
+                                                  tr("Advanced"), tr("FW upgrade")};
     for (int i = 0; i < kTabCount; ++i)
         pcContainer->addTab(FTabPages[size_t(i)], captions[size_t(i)]);
 
@@ -111,7 +114,8 @@ void TForm1::JoinLANParts()
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });
 
-    auto *lanGroup = new TLanDeviceGroup({*FCom, FFlags, *this, *this, FDialogs, *search, *editLAN}, nullptr);
+    auto *lanGroup =
+        new TLanDeviceGroup({*FCom, FFlags, *this, *this, FDialogs, *search, *editLAN}, nullptr);
     FGeneral->SetLANGroup(lanGroup);
     SettingsParts.LANDevices = {[lanGroup](TProfileFile &ini) { lanGroup->LoadSettings(ini); },
                                 [lanGroup](TProfileFile &ini) { lanGroup->SaveSettings(ini); }};
@@ -120,10 +124,11 @@ void TForm1::JoinLANParts()
     constexpr int kModuleInfoTop = 192;
     constexpr int kModuleGap = 8;
     auto *modules = new TTcpModuleGroups(*FCom, FFlags, *this, *enterYes, FAdvanced);
-    FAdvanced->AddModuleGroup(modules->gbTCPModInfo,
-                              QRect(QPoint(kModuleLeft, kModuleInfoTop), TTcpModuleGroups::kInfoSize));
+    FAdvanced->AddModuleGroup(modules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
+                                                           TTcpModuleGroups::kInfoSize));
     FAdvanced->AddModuleGroup(
         modules->gbResetDefault,
-        QRect(QPoint(kModuleLeft, kModuleInfoTop + TTcpModuleGroups::kInfoSize.height() + kModuleGap),
-              TTcpModuleGroups::kResetSize));
+        QRect(
+            QPoint(kModuleLeft, kModuleInfoTop + TTcpModuleGroups::kInfoSize.height() + kModuleGap),
+            TTcpModuleGroups::kResetSize));
 }

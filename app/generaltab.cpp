@@ -24,7 +24,7 @@ constexpr int kNoteWidth = 436;
 constexpr int kNoteHeight = 18;
 constexpr qreal kNoteLetterSpacing = -0.3;
 
-constexpr int kInfoTop = 88;       // first connection label row in the information box
+constexpr int kInfoTop = 88; // first connection label row in the information box
 constexpr int kInfoRowStep = 20;
 constexpr int kInfoLeftColumn = 16;
 constexpr int kInfoRightColumn = 208;
@@ -166,7 +166,7 @@ void TGeneralTab::SetLANGroup(QGroupBox *lanGroup)
 
 void TGeneralTab::UpdateTabOrder()
 {
-    const std::array<QWidget *, 8> order{gbModeSelect, gbCOMMode,      gbLANMode, gbConnection,
+    const std::array<QWidget *, 8> order{gbModeSelect,   gbCOMMode,    gbLANMode, gbConnection,
                                          gbDeviceStatus, gbTagSetting, gbDevInfo, bbPower};
     QWidget *previous = nullptr;
     for (QWidget *box : order) {

@@ -21,8 +21,8 @@ QColor lampColour(TPowerGlyph glyph)
 }
 
 constexpr double kLampMargin = 5.0;
-constexpr double kSymbolScale = 0.28;  // radius of the standby arc relative to the glyph
-constexpr int kArcGapDegrees = 70;     // opening at the top of the arc
+constexpr double kSymbolScale = 0.28; // radius of the standby arc relative to the glyph
+constexpr int kArcGapDegrees = 70;    // opening at the top of the arc
 constexpr double kPenScale = 0.075;
 } // namespace
 

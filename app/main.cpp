@@ -1,6 +1,6 @@
 // matrix-controller: the desktop program.
-#include "appwindows.h"
 #include "apptexts.h"
+#include "appwindows.h"
 #include "dialogs.h"
 #include "form1.h"
 

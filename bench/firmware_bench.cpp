@@ -30,27 +30,32 @@ constexpr double kRebootGrace = 100 * 0.100;
 constexpr double kAliveStep = 10 * 0.010; // the alive check looks at the line every 10 cycles
 constexpr int kRawTimeoutMs = 5000;
 
-double WireSeconds(qint64 bytes) {
+double WireSeconds(qint64 bytes)
+{
     return double(bytes) * kBitsPerByte / kBaud;
 }
 
-int Blocks() {
+int Blocks()
+{
     return (gImageSize + kBlockData - 1) / kBlockData;
 }
 
 // Every byte both ways: the opening exchange, then each block and its 13-byte answer.
-qint64 PlainWireBytes() {
+qint64 PlainWireBytes()
+{
     qint64 bytes = 2 * kFrame;
     for (int offset = 0; offset < gImageSize; offset += kBlockData)
         bytes += kBlockHead + std::min(kBlockData, gImageSize - offset) + kFrame;
     return bytes;
 }
 
-qint64 StagedWireBytes() {
+qint64 StagedWireBytes()
+{
     return 3 * 2 * kFrame + qint64(Blocks()) * (kStagedPacket + kFrame);
 }
 
-QByteArray Image() {
+QByteArray Image()
+{
     QByteArray image(gImageSize, Qt::Uninitialized);
     QRandomGenerator rng(1234);
     for (auto &b : image)
@@ -58,7 +63,8 @@ QByteArray Image() {
     return image;
 }
 
-bool ReadExactly(int fd, uint8_t *buffer, int n) {
+bool ReadExactly(int fd, uint8_t *buffer, int n)
+{
     int got = 0;
     while (got < n) {
         pollfd p{fd, POLLIN, 0};
@@ -72,7 +78,8 @@ bool ReadExactly(int fd, uint8_t *buffer, int n) {
 }
 
 // The plain exchange from a client that only writes and reads: no waits, no traces.
-double RawPlainSeconds(const QString &ptyPath, const QByteArray &image) {
+double RawPlainSeconds(const QString &ptyPath, const QByteArray &image)
+{
     const int fd = ::open(ptyPath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
@@ -98,13 +105,15 @@ double RawPlainSeconds(const QString &ptyPath, const QByteArray &image) {
     return ok ? seconds : -1;
 }
 
-void Report(const char *what, double seconds, double limit) {
+void Report(const char *what, double seconds, double limit)
+{
     std::printf("%-44s %8.3f s   limit %8.3f s   ratio %.3f\n", what, seconds, limit,
                 limit / seconds);
 }
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
         gImageSize = QByteArray(argv[1]).toInt() * kKiB;

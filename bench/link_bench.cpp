@@ -25,7 +25,8 @@ qint64 rawClientNs(quint16 port)
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kCommands; ++i) {
-        socket.write(Cmd::Route(i % kPortCount + 1, (i / kPortCount) % kPortCount + 1).toByteArray());
+        socket.write(
+            Cmd::Route(i % kPortCount + 1, (i / kPortCount) % kPortCount + 1).toByteArray());
         QByteArray reply;
         while (reply.size() < kFrameSize) {
             if (!socket.bytesAvailable() && !socket.waitForReadyRead(5000))
@@ -81,9 +82,12 @@ int main(int argc, char *argv[])
         raw = std::min(raw, r);
         link = std::min(link, l);
     }
-    std::printf("routing commands:     %d over TCP loopback, best of %d rounds\n", kCommands, kRounds);
-    std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", raw / 1e6, raw / 1e3 / kCommands);
-    std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6, link / 1e3 / kCommands);
+    std::printf("routing commands:     %d over TCP loopback, best of %d rounds\n", kCommands,
+                kRounds);
+    std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", raw / 1e6,
+                raw / 1e3 / kCommands);
+    std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6,
+                link / 1e3 / kCommands);
     std::printf("ratio controller/raw: %8.2f  (target <= 1.5)\n", double(link) / double(raw));
     return 0;
 }

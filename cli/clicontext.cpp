@@ -5,13 +5,13 @@
 TCliContext::TCliContext()
 {
     link.setTracing(false);
-    QObject::connect(&link, &TCOMControl::message, &link,
-                     [this](int number, int wParam, int, const QString &) {
-                         const QString text = FailureText(number, wParam, link.ControlMode(),
-                                                          link.ComPort(), link.DeviceIP());
-                         if (!text.isEmpty())
-                             FFailures << text;
-                     });
+    QObject::connect(
+        &link, &TCOMControl::message, &link, [this](int number, int wParam, int, const QString &) {
+            const QString text =
+                FailureText(number, wParam, link.ControlMode(), link.ComPort(), link.DeviceIP());
+            if (!text.isEmpty())
+                FFailures << text;
+        });
 }
 
 bool TCliContext::Connect()

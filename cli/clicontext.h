@@ -35,7 +35,7 @@ private:
 
 struct TCliCommand {
     QString name;
-    QString usage;   // arguments after the name, for --help
+    QString usage; // arguments after the name, for --help
     QString summary;
     std::function<int(TCliContext &, const QStringList &args)> run;
     bool needsLink = true; // false for commands that only read or write files

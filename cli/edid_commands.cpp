@@ -34,7 +34,8 @@ public:
     {
         FContext.Send(request, reply);
     }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override
+    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                            TCommandReply &reply) override
     {
         if (!FPowerOn) {
             FContext.err << EdidText::PowerOff << Qt::endl;
@@ -151,12 +152,16 @@ QList<TCliCommand> EdidCommands()
 {
     return {
         {QStringLiteral("edid-read"), QStringLiteral("OUT FILE"),
-         QStringLiteral("read the EDID of the display on output OUT into FILE (256 bytes)"), edidRead},
+         QStringLiteral("read the EDID of the display on output OUT into FILE (256 bytes)"),
+         edidRead},
         {QStringLiteral("edid-download"), QStringLiteral("IN|all|user1|user2 FILE"),
-         QStringLiteral("download an EDID file to an input, all inputs or a user memory"), edidDownload},
+         QStringLiteral("download an EDID file to an input, all inputs or a user memory"),
+         edidDownload},
         {QStringLiteral("edid-mode"), QStringLiteral("IN|all MODE"),
-         QStringLiteral("set a built-in or user EDID mode (list text or number, or 'default')"), edidMode},
+         QStringLiteral("set a built-in or user EDID mode (list text or number, or 'default')"),
+         edidMode},
         {QStringLiteral("edid-copy"), QStringLiteral("OUT IN|all"),
-         QStringLiteral("copy the EDID of the display on output OUT to an input or all inputs"), edidCopy},
+         QStringLiteral("copy the EDID of the display on output OUT to an input or all inputs"),
+         edidCopy},
     };
 }

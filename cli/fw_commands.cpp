@@ -20,12 +20,14 @@ class TCliHost : public TCommandHost {
 public:
     explicit TCliHost(TCliContext &c) : FCtx(c) {}
 
-    void SetStatusText(int panel, const QString &text, bool blink) override {
+    void SetStatusText(int panel, const QString &text, bool blink) override
+    {
         // Blinking texts are the failures the window would flash.
         if (panel == spActivity && blink)
             FCtx.err << text << Qt::endl;
     }
-    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override {
+    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
+    {
         if (FCtx.flags.AppClosing || !EnsureConnected()) {
             reply.Ok = false;
             return;
@@ -39,7 +41,8 @@ public:
         FCtx.flags.CommandIdle = true;
     }
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override {
+                            TCommandReply &reply) override
+    {
         SendCommand(text, request, reply);
     }
     bool EnsureConnected() override { return FCtx.Connect(); }
@@ -55,10 +58,13 @@ private:
 class TCliUpgradeView : public TUpgradeView {
 public:
     explicit TCliUpgradeView(TCliContext &c)
-        : FCtx(c), FOutTty(isatty(fileno(stdout))), FErrTty(isatty(fileno(stderr))) {}
+        : FCtx(c), FOutTty(isatty(fileno(stdout))), FErrTty(isatty(fileno(stderr)))
+    {
+    }
     ~TCliUpgradeView() override { EndBar(); }
 
-    void AddLine(const QString &line) override {
+    void AddLine(const QString &line) override
+    {
         EndBar();
         EndReplaceable();
         FLast = line;
@@ -70,14 +76,16 @@ public:
         FCtx.out.flush();
     }
     QString LastLine() const override { return FLast; }
-    void ReplaceLastLine(const QString &line) override {
+    void ReplaceLastLine(const QString &line) override
+    {
         FLast = line;
         if (!FOutTty)
             return; // a log file keeps the first form of a moving line
         FCtx.out << "\r\033[K" << line;
         FCtx.out.flush();
     }
-    void SetGauge(const QString &caption, int position) override {
+    void SetGauge(const QString &caption, int position) override
+    {
         if (FErrTty) {
             const int filled = position * kBarWidth / kFullPercent;
             FCtx.err << "\r[" << QString(filled, QLatin1Char('#'))
@@ -93,20 +101,23 @@ public:
     }
     void SetCaretVisible(bool) override {}
     void SetUpgradeEnabled(bool) override {}
-    void Finish() {
+    void Finish()
+    {
         EndBar();
         EndReplaceable();
     }
 
 private:
-    void EndBar() {
+    void EndBar()
+    {
         if (FBarShown) {
             FCtx.err << '\n';
             FCtx.err.flush();
             FBarShown = false;
         }
     }
-    void EndReplaceable() {
+    void EndReplaceable()
+    {
         if (FReplaceable) {
             FCtx.out << '\n';
             FCtx.out.flush();
@@ -123,7 +134,8 @@ private:
     QString FLast;
 };
 
-int fwUpgrade(TCliContext &c, const QStringList &args) {
+int fwUpgrade(TCliContext &c, const QStringList &args)
+{
     if (args.size() != 1)
         return ceUsage;
     TCliHost host(c);
@@ -145,7 +157,8 @@ int fwUpgrade(TCliContext &c, const QStringList &args) {
 }
 
 // FILE or FILE:MAJOR.MINOR; a colon that is not followed by a version belongs to the path.
-TMergeSource parseSource(const QString &text) {
+TMergeSource parseSource(const QString &text)
+{
     const int colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon > 0) {
         const QStringList version = text.mid(colon + 1).split(QLatin1Char('.'));
@@ -159,7 +172,8 @@ TMergeSource parseSource(const QString &text) {
     return {text, QString(), QString()};
 }
 
-bool askYes(TCliContext &c, const QString &question) {
+bool askYes(TCliContext &c, const QString &question)
+{
     c.err << question << " [y/N] ";
     c.err.flush();
     if (!isatty(fileno(stdin))) {
@@ -170,7 +184,8 @@ bool askYes(TCliContext &c, const QString &question) {
     return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-int fwMerge(TCliContext &c, const QStringList &args) {
+int fwMerge(TCliContext &c, const QStringList &args)
+{
     TMergeSources sources;
     QString folder;
     bool force = false;
@@ -207,7 +222,8 @@ int fwMerge(TCliContext &c, const QStringList &args) {
     }
 }
 
-int fwInfo(TCliContext &c, const QStringList &args) {
+int fwInfo(TCliContext &c, const QStringList &args)
+{
     if (args.size() != 1)
         return ceUsage;
     QFile file(args[0]);
@@ -244,7 +260,8 @@ int fwInfo(TCliContext &c, const QStringList &args) {
 }
 } // namespace
 
-QList<TCliCommand> FirmwareCommands() {
+QList<TCliCommand> FirmwareCommands()
+{
     return {
         {QStringLiteral("fw-upgrade"), QStringLiteral("PACKAGE"),
          QStringLiteral("upgrade the matrix from a firmware package, then reboot it"), fwUpgrade},

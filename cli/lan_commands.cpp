@@ -63,8 +63,8 @@ int search(TCliContext &c, const QStringList &arguments)
     bool directed = false, noPing = false;
     QString address, unused;
     if (!TakeOption(args, QStringLiteral("--ip"), true, directed, address) ||
-        !TakeOption(args, QStringLiteral("--no-ping"), false, noPing, unused) || !TakeTick(c, args) ||
-        !args.isEmpty())
+        !TakeOption(args, QStringLiteral("--no-ping"), false, noPing, unused) ||
+        !TakeTick(c, args) || !args.isEmpty())
         return ceUsage;
     TIPParts parts;
     if (directed && !SplitIP(address, parts))
@@ -80,9 +80,12 @@ int search(TCliContext &c, const QStringList &arguments)
     QStringList entries;
     for (int n = 1; n <= c.link.ModuleCount(); ++n) {
         const auto field = [&](TModuleField k) { return c.link.ModuleField(n, int(k)); };
-        TDeviceEntry entry{field(TModuleField::Name), DHCPText(field(TModuleField::DHCP)),
-                           directed ? address : field(TModuleField::IP), field(TModuleField::Gateway),
-                           field(TModuleField::Mask), field(TModuleField::MAC)};
+        TDeviceEntry entry{field(TModuleField::Name),
+                           DHCPText(field(TModuleField::DHCP)),
+                           directed ? address : field(TModuleField::IP),
+                           field(TModuleField::Gateway),
+                           field(TModuleField::Mask),
+                           field(TModuleField::MAC)};
         if (!noPing) {
             pinger.setTargetIP(entry.ip);
             entry.subnetText = SubnetText(pinger.Ping());
@@ -127,8 +130,9 @@ int moduleConfig(TCliContext &c, const QStringList &arguments)
         return ceUsage;
     request.autoIP = dhcp;
     if (!dhcp) {
-        if (args.size() != 4 || args[0] != QLatin1String("--static") || !ParseAddress(args[1], request.ip) ||
-            !ParseAddress(args[2], request.gateway) || !ParseAddress(args[3], request.mask))
+        if (args.size() != 4 || args[0] != QLatin1String("--static") ||
+            !ParseAddress(args[1], request.ip) || !ParseAddress(args[2], request.gateway) ||
+            !ParseAddress(args[3], request.mask))
             return ceUsage;
     } else if (!args.isEmpty()) {
         return ceUsage;
@@ -150,8 +154,9 @@ int moduleConfig(TCliContext &c, const QStringList &arguments)
     case TConfigResult::Conflict:
         return c.Fail(QStringLiteral("Setting IP conflict:") + IPv4Text(request.ip.data()));
     case TConfigResult::Failed:
-        return c.Fail(c.link.UdpError().isEmpty() ? QStringLiteral("Modify TCP configuration failed")
-                                                  : c.link.UdpError());
+        return c.Fail(c.link.UdpError().isEmpty()
+                          ? QStringLiteral("Modify TCP configuration failed")
+                          : c.link.UdpError());
     }
     const TModuleConfig &answer = c.link.ConfigRecord();
     c.out << "ip: " << ConfigIPText(answer) << Qt::endl
@@ -209,12 +214,13 @@ QList<TCliCommand> LanCommands()
 {
     return {
         {QStringLiteral("search"), QStringLiteral("[--ip ADDR] [--no-ping] [--tick MS]"),
-         QStringLiteral("find network modules by UDP (broadcast, or ADDR only); one entry per line"), search,
-         false},
-        {QStringLiteral("module-config"),
-         QStringLiteral("MAC (--static IP GW MASK|--dhcp) ..."),
-         QStringLiteral("new addresses by UDP; [--tag NAME] (default: kept), [--to PRESENT-IP] [--tick MS]"), moduleConfig,
-         false},
+         QStringLiteral(
+             "find network modules by UDP (broadcast, or ADDR only); one entry per line"),
+         search, false},
+        {QStringLiteral("module-config"), QStringLiteral("MAC (--static IP GW MASK|--dhcp) ..."),
+         QStringLiteral(
+             "new addresses by UDP; [--tag NAME] (default: kept), [--to PRESENT-IP] [--tick MS]"),
+         moduleConfig, false},
         {QStringLiteral("module-info"), QString(),
          QStringLiteral("network module version, DHCP and address over the link"), moduleInfo},
         {QStringLiteral("module-reset"), QStringLiteral("--yes"),

@@ -1,7 +1,7 @@
 #include "dialogs.h"
 
-#include <QFileDialog>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 void TQtDialogs::Information(const QString &text)

@@ -13,8 +13,10 @@ public:
     virtual bool Confirm(const QString &text) = 0;
     virtual void Error(const QString &text) = 0;
     // Empty result: cancelled.
-    virtual QString OpenFileName(const QString &title, const QString &filter, const QString &dir) = 0;
-    virtual QString SaveFileName(const QString &title, const QString &filter, const QString &dir) = 0;
+    virtual QString OpenFileName(const QString &title, const QString &filter,
+                                 const QString &dir) = 0;
+    virtual QString SaveFileName(const QString &title, const QString &filter,
+                                 const QString &dir) = 0;
 };
 
 // The real dialogs, parented to the given window.

@@ -5,50 +5,61 @@
 #include <QImage>
 #include <QPainter>
 
-TLCD99::TLCD99(QWidget *parent) : QWidget(parent) {
+TLCD99::TLCD99(QWidget *parent) : QWidget(parent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-template <typename T> void TLCD99::Store(T &field, const T &value) {
+template <typename T> void TLCD99::Store(T &field, const T &value)
+{
     if (field == value)
         return;
     field = value;
     update();
 }
 
-void TLCD99::setColor(const QColor &color) {
+void TLCD99::setColor(const QColor &color)
+{
     Store(FColor, color);
 }
 
-void TLCD99::setOnColor(const QColor &color) {
+void TLCD99::setOnColor(const QColor &color)
+{
     Store(FOnColor, color);
 }
 
-void TLCD99::setOffColor(const QColor &color) {
+void TLCD99::setOffColor(const QColor &color)
+{
     Store(FOffColor, color);
 }
 
-void TLCD99::setDigitNum(int count) {
+void TLCD99::setDigitNum(int count)
+{
     Store(FDigitNum, qMax(1, count));
 }
 
-void TLCD99::setSegmentSize(int size) {
+void TLCD99::setSegmentSize(int size)
+{
     Store(FSegmentSize, qMax(0, size));
 }
 
-void TLCD99::setGapX(int gap) {
+void TLCD99::setGapX(int gap)
+{
     Store(FGapX, qMax(0, gap));
 }
 
-void TLCD99::setGapY(int gap) {
+void TLCD99::setGapY(int gap)
+{
     Store(FGapY, qMax(0, gap));
 }
 
-void TLCD99::setDigitSpacing(int spacing) {
+void TLCD99::setDigitSpacing(int spacing)
+{
     Store(FDigitSpacing, qMax(0, spacing));
 }
 
-QString TLCD99::NormalizeValue(const QString &value) {
+QString TLCD99::NormalizeValue(const QString &value)
+{
     QString text = value;
     for (QChar &c : text) {
         if (c >= u'a' && c <= u'z')
@@ -63,13 +74,15 @@ QString TLCD99::NormalizeValue(const QString &value) {
     return text;
 }
 
-void TLCD99::setValue(const QString &value) {
+void TLCD99::setValue(const QString &value)
+{
     if (value == FValue)
         return;
     Store(FValue, NormalizeValue(value));
 }
 
-void TLCD99::paintEvent(QPaintEvent *) {
+void TLCD99::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
     if (!FDoubleBuffer) {
         Paint(painter);
@@ -85,7 +98,8 @@ void TLCD99::paintEvent(QPaintEvent *) {
     painter.drawImage(0, 0, image);
 }
 
-void TLCD99::Paint(QPainter &painter) const {
+void TLCD99::Paint(QPainter &painter) const
+{
     painter.fillRect(rect(), FColor);
     const TDigitCells cells =
         TSevenSegment::CellLayout(width(), height(), FDigitNum, FDigitSpacing);

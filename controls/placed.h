@@ -5,7 +5,8 @@
 #include <QRect>
 #include <QString>
 
-template <typename W> W *Placed(W *widget, const QString &name, const QRect &place) {
+template <typename W> W *Placed(W *widget, const QString &name, const QRect &place)
+{
     widget->setObjectName(name);
     widget->setGeometry(place);
     return widget;

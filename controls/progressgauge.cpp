@@ -12,7 +12,8 @@ constexpr int PercentScale = 100;
 
 const QString MustNotBeNegative = QStringLiteral("Value must be greater than 0.");
 
-Qt::Alignment TextAlignment(TGaugeTxtAlign align) {
+Qt::Alignment TextAlignment(TGaugeTxtAlign align)
+{
     switch (align) {
     case TGaugeTxtAlign::taLeft:
         return Qt::AlignLeft;
@@ -27,66 +28,80 @@ Qt::Alignment TextAlignment(TGaugeTxtAlign align) {
 } // namespace
 
 TProgressGauge::TProgressGauge(QWidget *parent)
-    : QWidget(parent), FFrame3DTopColor(palette().color(QPalette::Shadow)) {
+    : QWidget(parent), FFrame3DTopColor(palette().color(QPalette::Shadow))
+{
     resize(DefaultWidth, DefaultHeight);
     setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent);
 }
 
-template <typename T> void TProgressGauge::Store(T &field, const T &value) {
+template <typename T> void TProgressGauge::Store(T &field, const T &value)
+{
     if (field == value)
         return;
     field = value;
     update();
 }
 
-void TProgressGauge::setOutLine(TGaugeOutline outline) {
+void TProgressGauge::setOutLine(TGaugeOutline outline)
+{
     FOutLine = outline;
     update();
 }
 
-void TProgressGauge::setTransparent(bool transparent) {
+void TProgressGauge::setTransparent(bool transparent)
+{
     FTransparent = transparent;
     setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent);
     update();
 }
 
-void TProgressGauge::setCaption(const QString &caption) {
+void TProgressGauge::setCaption(const QString &caption)
+{
     Store(FCaption, caption);
 }
 
-void TProgressGauge::setTxtAlign(TGaugeTxtAlign align) {
+void TProgressGauge::setTxtAlign(TGaugeTxtAlign align)
+{
     Store(FTxtAlign, align);
 }
 
-void TProgressGauge::setShowText(bool show) {
+void TProgressGauge::setShowText(bool show)
+{
     Store(FShowText, show);
 }
 
-void TProgressGauge::setShowPercent(bool show) {
+void TProgressGauge::setShowPercent(bool show)
+{
     Store(FShowPercent, show);
 }
 
-void TProgressGauge::setFrontColor(const QColor &color) {
+void TProgressGauge::setFrontColor(const QColor &color)
+{
     Store(FFrontColor, color);
 }
 
-void TProgressGauge::setBackColor(const QColor &color) {
+void TProgressGauge::setBackColor(const QColor &color)
+{
     Store(FBackColor, color);
 }
 
-void TProgressGauge::setBorderColor(const QColor &color) {
+void TProgressGauge::setBorderColor(const QColor &color)
+{
     Store(FBorderColor, color);
 }
 
-void TProgressGauge::setFrame3DTopColor(const QColor &color) {
+void TProgressGauge::setFrame3DTopColor(const QColor &color)
+{
     Store(FFrame3DTopColor, color);
 }
 
-void TProgressGauge::setFrame3DBottomColor(const QColor &color) {
+void TProgressGauge::setFrame3DBottomColor(const QColor &color)
+{
     Store(FFrame3DBottomColor, color);
 }
 
-std::optional<QString> TProgressGauge::ProgressRefusal(int value, int minValue, int maxValue) {
+std::optional<QString> TProgressGauge::ProgressRefusal(int value, int minValue, int maxValue)
+{
     if (value < 0)
         return MustNotBeNegative;
     if (value < minValue)
@@ -96,7 +111,8 @@ std::optional<QString> TProgressGauge::ProgressRefusal(int value, int minValue, 
     return std::nullopt;
 }
 
-std::optional<QString> TProgressGauge::MinValueRefusal(int value, int maxValue) {
+std::optional<QString> TProgressGauge::MinValueRefusal(int value, int maxValue)
+{
     if (value < 0)
         return MustNotBeNegative;
     if (value >= maxValue)
@@ -104,7 +120,8 @@ std::optional<QString> TProgressGauge::MinValueRefusal(int value, int maxValue) 
     return std::nullopt;
 }
 
-std::optional<QString> TProgressGauge::MaxValueRefusal(int value, int minValue) {
+std::optional<QString> TProgressGauge::MaxValueRefusal(int value, int minValue)
+{
     if (value < 0)
         return MustNotBeNegative;
     if (value <= minValue)
@@ -112,13 +129,15 @@ std::optional<QString> TProgressGauge::MaxValueRefusal(int value, int minValue) 
     return std::nullopt;
 }
 
-bool TProgressGauge::Refuse(const QString &message) {
+bool TProgressGauge::Refuse(const QString &message)
+{
     if (FDialogs)
         FDialogs->Error(message);
     return false;
 }
 
-bool TProgressGauge::setProgress(int value) {
+bool TProgressGauge::setProgress(int value)
+{
     if (const auto refusal = ProgressRefusal(value, FMinValue, FMaxValue))
         return Refuse(*refusal);
     if (value == FProgress)
@@ -129,25 +148,29 @@ bool TProgressGauge::setProgress(int value) {
     return true;
 }
 
-bool TProgressGauge::setMinValue(int value) {
+bool TProgressGauge::setMinValue(int value)
+{
     if (const auto refusal = MinValueRefusal(value, FMaxValue))
         return Refuse(*refusal);
     Store(FMinValue, value);
     return true;
 }
 
-bool TProgressGauge::setMaxValue(int value) {
+bool TProgressGauge::setMaxValue(int value)
+{
     if (const auto refusal = MaxValueRefusal(value, FMinValue))
         return Refuse(*refusal);
     Store(FMaxValue, value);
     return true;
 }
 
-QRect TProgressGauge::InnerRect(const QRect &client) {
+QRect TProgressGauge::InnerRect(const QRect &client)
+{
     return client.adjusted(1, 1, -1, -1);
 }
 
-int TProgressGauge::BarWidth(int innerWidth, int progress, int minValue, int maxValue) {
+int TProgressGauge::BarWidth(int innerWidth, int progress, int minValue, int maxValue)
+{
     const qint64 range = qint64(maxValue) - minValue;
     if (range <= 0 || innerWidth <= 0)
         return 0;
@@ -155,25 +178,29 @@ int TProgressGauge::BarWidth(int innerWidth, int progress, int minValue, int max
     return int(std::clamp<qint64>(width, 0, innerWidth));
 }
 
-int TProgressGauge::Percent(int progress, int minValue, int maxValue) {
+int TProgressGauge::Percent(int progress, int minValue, int maxValue)
+{
     const qint64 range = qint64(maxValue) - minValue;
     if (range <= 0)
         return 0;
     return int((qint64(progress) - minValue) * PercentScale / range);
 }
 
-QString TProgressGauge::Text(const QString &caption, bool showPercent, int percent) {
+QString TProgressGauge::Text(const QString &caption, bool showPercent, int percent)
+{
     if (!showPercent)
         return caption;
     const QString percentText = QString::number(percent) + u'%';
     return caption.isEmpty() ? percentText : caption + u' ' + percentText;
 }
 
-QRect TProgressGauge::BarRect(const QRect &inner, int barWidth) {
+QRect TProgressGauge::BarRect(const QRect &inner, int barWidth)
+{
     return QRect(inner.left(), inner.top(), barWidth, inner.height());
 }
 
-void TProgressGauge::paintEvent(QPaintEvent *) {
+void TProgressGauge::paintEvent(QPaintEvent *)
+{
     // One finished picture per paint, so the bar never shows half drawn.
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -187,7 +214,8 @@ void TProgressGauge::paintEvent(QPaintEvent *) {
     painter.drawImage(0, 0, image);
 }
 
-void TProgressGauge::Paint(QPainter &painter) const {
+void TProgressGauge::Paint(QPainter &painter) const
+{
     const QRect client = rect();
     const QRect inner = InnerRect(client);
     painter.setFont(font());

@@ -7,11 +7,13 @@ namespace {
 constexpr int Quarter = 4;
 constexpr int Half = 2;
 
-constexpr quint8 Bit(TSegment segment) {
+constexpr quint8 Bit(TSegment segment)
+{
     return quint8(1u << int(segment));
 }
 
-constexpr quint8 Glyph(std::initializer_list<TSegment> segments) {
+constexpr quint8 Glyph(std::initializer_list<TSegment> segments)
+{
     quint8 mask = 0;
     for (TSegment segment : segments)
         mask |= Bit(segment);
@@ -66,7 +68,8 @@ constexpr std::array<quint8, 26> LetterGlyphs = {
 
 } // namespace
 
-int TSevenSegment::RoundHalfEven(int numerator, int denominator) {
+int TSevenSegment::RoundHalfEven(int numerator, int denominator)
+{
     const int quotient = numerator / denominator;
     const int twiceRemainder = 2 * (numerator % denominator);
     if (twiceRemainder > denominator || (twiceRemainder == denominator && quotient % 2 != 0))
@@ -74,7 +77,8 @@ int TSevenSegment::RoundHalfEven(int numerator, int denominator) {
     return quotient;
 }
 
-TDigitCells TSevenSegment::CellLayout(int width, int height, int digitNum, int digitSpacing) {
+TDigitCells TSevenSegment::CellLayout(int width, int height, int digitNum, int digitSpacing)
+{
     TDigitCells cells;
     cells.spacing = digitSpacing + 1;
     cells.width =
@@ -83,12 +87,14 @@ TDigitCells TSevenSegment::CellLayout(int width, int height, int digitNum, int d
     return cells;
 }
 
-int TSevenSegment::CellX(const TDigitCells &cells, int index) {
+int TSevenSegment::CellX(const TDigitCells &cells, int index)
+{
     return index * (cells.spacing + cells.width) + cells.spacing;
 }
 
 QPolygon TSevenSegment::SegmentPolygon(TSegment segment, int x, const TDigitCells &cells,
-                                       const TSegmentStyle &style) {
+                                       const TSegmentStyle &style)
+{
     const int s = style.size;
     const int w = cells.width;
     const int h = cells.height;
@@ -145,7 +151,8 @@ QPolygon TSevenSegment::SegmentPolygon(TSegment segment, int x, const TDigitCell
     return {};
 }
 
-quint8 TSevenSegment::SegmentMask(QChar character) {
+quint8 TSevenSegment::SegmentMask(QChar character)
+{
     const char16_t c = character.unicode();
     if (c >= u'0' && c <= u'9')
         return DigitGlyphs[c - u'0'];
@@ -156,11 +163,13 @@ quint8 TSevenSegment::SegmentMask(QChar character) {
     return 0;
 }
 
-bool TSevenSegment::Lit(quint8 mask, TSegment segment) {
+bool TSevenSegment::Lit(quint8 mask, TSegment segment)
+{
     return (mask & Bit(segment)) != 0;
 }
 
-QString TSevenSegment::CellText(const QString &value, int digitNum) {
+QString TSevenSegment::CellText(const QString &value, int digitNum)
+{
     if (digitNum <= 0)
         return {};
     if (value.size() >= digitNum)

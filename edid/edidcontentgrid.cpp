@@ -11,7 +11,8 @@ constexpr int kCellFontPixels = 10;
 constexpr int kFrameAllowance = 4;
 } // namespace
 
-TEdidContentGrid::TEdidContentGrid(QWidget *parent) : QTableWidget(kEdidGridDimension, kEdidGridDimension, parent)
+TEdidContentGrid::TEdidContentGrid(QWidget *parent)
+    : QTableWidget(kEdidGridDimension, kEdidGridDimension, parent)
 {
     setObjectName(QStringLiteral("sgEDIDContent"));
     horizontalHeader()->hide();

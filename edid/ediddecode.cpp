@@ -42,7 +42,10 @@ constexpr int kAudioFormatShift = 3;
 constexpr uint8_t kAudioFormatMask = 0x0F;
 constexpr uint8_t kAudioChannelsMask = 0x07;
 
-uint8_t at(const QByteArray &b, int i) { return uint8_t(b[i]); }
+uint8_t at(const QByteArray &b, int i)
+{
+    return uint8_t(b[i]);
+}
 
 uint8_t blockSum(const QByteArray &b, int block)
 {
@@ -135,10 +138,9 @@ TEdidSummary DecodeEdid(const QByteArray &bytes)
     s.baseChecksumOk = (blockSum(bytes, 0) == 0);
     s.manufacturer = pnpId(bytes);
     s.productCode = uint16_t(at(bytes, kProductOffset) | (at(bytes, kProductOffset + 1) << 8));
-    const quint32 serialNumber = quint32(at(bytes, kSerialOffset)) |
-                                 quint32(at(bytes, kSerialOffset + 1)) << 8 |
-                                 quint32(at(bytes, kSerialOffset + 2)) << 16 |
-                                 quint32(at(bytes, kSerialOffset + 3)) << 24;
+    const quint32 serialNumber =
+        quint32(at(bytes, kSerialOffset)) | quint32(at(bytes, kSerialOffset + 1)) << 8 |
+        quint32(at(bytes, kSerialOffset + 2)) << 16 | quint32(at(bytes, kSerialOffset + 3)) << 24;
     for (const int offset : kDescriptorOffsets) {
         if (!isDisplayDescriptor(bytes, offset))
             continue;
@@ -177,8 +179,8 @@ QString EdidTimingText(const TEdidTiming &t)
 QString EdidAudioFormatName(int code)
 {
     static const std::array<const char *, 16> names = {
-        "reserved", "LPCM",  "AC-3",      "MPEG-1", "MP3", "MPEG-2",   "AAC LC", "DTS",
-        "ATRAC",    "DSD",   "E-AC-3",    "DTS-HD", "MAT", "DST",      "WMA Pro", "extended"};
+        "reserved", "LPCM", "AC-3",   "MPEG-1", "MP3", "MPEG-2", "AAC LC",  "DTS",
+        "ATRAC",    "DSD",  "E-AC-3", "DTS-HD", "MAT", "DST",    "WMA Pro", "extended"};
     if (code < 0 || code >= int(names.size()))
         return QStringLiteral("unknown");
     return QString::fromLatin1(names[size_t(code)]);
@@ -192,8 +194,10 @@ QString EdidSummaryText(const TEdidSummary &s)
     lines << QStringLiteral("Manufacturer: %1, product %2")
                  .arg(s.manufacturer)
                  .arg(QStringLiteral("%1").arg(s.productCode, 4, 16, QLatin1Char('0')).toUpper());
-    lines << QStringLiteral("Name: %1").arg(s.productName.isEmpty() ? QStringLiteral("none") : s.productName);
-    lines << QStringLiteral("Serial: %1").arg(s.serial.isEmpty() ? QStringLiteral("none") : s.serial);
+    lines << QStringLiteral("Name: %1")
+                 .arg(s.productName.isEmpty() ? QStringLiteral("none") : s.productName);
+    lines
+        << QStringLiteral("Serial: %1").arg(s.serial.isEmpty() ? QStringLiteral("none") : s.serial);
     lines << QStringLiteral("Preferred: %1")
                  .arg(s.hasPreferredTiming ? EdidTimingText(s.preferred) : QStringLiteral("none"));
     if (!s.hasCtaExtension) {
@@ -205,11 +209,15 @@ QString EdidSummaryText(const TEdidSummary &s)
         if (s.audioDataBlock) {
             QStringList formats;
             for (const TEdidAudioFormat &f : s.audioFormats)
-                formats << QStringLiteral("%1 %2ch").arg(EdidAudioFormatName(f.code)).arg(f.maxChannels);
-            audio << QStringLiteral("audio data block (%1)").arg(formats.join(QStringLiteral(", ")));
+                formats << QStringLiteral("%1 %2ch")
+                               .arg(EdidAudioFormatName(f.code))
+                               .arg(f.maxChannels);
+            audio
+                << QStringLiteral("audio data block (%1)").arg(formats.join(QStringLiteral(", ")));
         }
-        lines << QStringLiteral("Audio: %1").arg(audio.isEmpty() ? QStringLiteral("none declared")
-                                                                  : audio.join(QStringLiteral("; ")));
+        lines << QStringLiteral("Audio: %1")
+                     .arg(audio.isEmpty() ? QStringLiteral("none declared")
+                                          : audio.join(QStringLiteral("; ")));
     }
     if (!s.baseChecksumOk)
         lines << QStringLiteral("Base block checksum wrong");

@@ -21,13 +21,13 @@ struct TEdidAudioFormat {
 
 struct TEdidSummary {
     bool decoded = false;
-    QString problem;       // why it could not be decoded
-    QString manufacturer;  // three-letter PNP id
+    QString problem;      // why it could not be decoded
+    QString manufacturer; // three-letter PNP id
     uint16_t productCode = 0;
-    QString productName;   // display product name descriptor, if any
-    QString serial;        // serial string descriptor, else the serial number, else empty
+    QString productName; // display product name descriptor, if any
+    QString serial;      // serial string descriptor, else the serial number, else empty
     bool hasPreferredTiming = false;
-    TEdidTiming preferred; // detailed timing descriptor 1
+    TEdidTiming preferred;  // detailed timing descriptor 1
     int extensionCount = 0; // byte 126
     bool hasCtaExtension = false;
     bool basicAudio = false;

@@ -6,7 +6,10 @@ namespace {
 constexpr int kHexBase = 16;
 constexpr int kCellDigits = 2;
 
-bool IsDataIndex(int index) { return index >= 1 && index <= kEdidGridBytesPerRow; }
+bool IsDataIndex(int index)
+{
+    return index >= 1 && index <= kEdidGridBytesPerRow;
+}
 } // namespace
 
 TGridCell EdidCellOf(int offset)
@@ -28,7 +31,9 @@ QString EdidColumnHeader(int column)
 
 QString EdidRowHeader(int row)
 {
-    return QStringLiteral("%1").arg((row - 1) * kEdidGridBytesPerRow, kCellDigits, kHexBase, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1")
+        .arg((row - 1) * kEdidGridBytesPerRow, kCellDigits, kHexBase, QLatin1Char('0'))
+        .toUpper();
 }
 
 QString EdidCellText(uint8_t value)
@@ -45,8 +50,8 @@ bool CollectEdidCells(const QStringList &cells, QByteArray &bytes)
         bool ok = false;
         const uint value = text.toUInt(&ok, kHexBase);
         // toUInt would also take " A" or "+A"; only what the grid itself writes counts.
-        const bool twoDigits = text.size() == kCellDigits && text[0].isLetterOrNumber() &&
-                               text[1].isLetterOrNumber();
+        const bool twoDigits =
+            text.size() == kCellDigits && text[0].isLetterOrNumber() && text[1].isLetterOrNumber();
         if (!ok || !twoDigits) {
             bytes.clear();
             return false;

@@ -54,7 +54,8 @@ std::optional<TEdidModeChoice> EdidModeAt(const QStringList &items, int position
         while (!items[first].contains(kUserMarker, Qt::CaseInsensitive))
             ++first;
         const int slot = position - first + 1;
-        return TEdidModeChoice{TEdidModeKind::User, uint16_t(kModeWordBase + (slot << kUserStepShift))};
+        return TEdidModeChoice{TEdidModeKind::User,
+                               uint16_t(kModeWordBase + (slot << kUserStepShift))};
     }
     return TEdidModeChoice{TEdidModeKind::BuiltIn, uint16_t(kModeWordBase + position)};
 }
@@ -77,7 +78,8 @@ std::optional<TEdidModeChoice> ParseEdidMode(const QString &text)
 
 QString EdidPortItem(bool input, int k, const QString &tag)
 {
-    const QString base = (input ? QStringLiteral("In") : QStringLiteral("Out")) + QString::number(k);
+    const QString base =
+        (input ? QStringLiteral("In") : QStringLiteral("Out")) + QString::number(k);
     return tag.isEmpty() ? base : base + QStringLiteral(" - [") + tag + QStringLiteral("]");
 }
 

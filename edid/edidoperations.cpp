@@ -19,7 +19,8 @@ private:
 
 QString EdidText::OutputNotConnected(int output)
 {
-    return QStringLiteral("EDID can not be read because output not connected.\nOutput%1").arg(output);
+    return QStringLiteral("EDID can not be read because output not connected.\nOutput%1")
+        .arg(output);
 }
 
 QString EdidText::OverwriteQuestion(const QString &name)

@@ -34,7 +34,8 @@ inline const QString Reading = QStringLiteral("Reading...");
 inline const QString Downloading = QStringLiteral("Downloading...");
 inline const QString Done = QStringLiteral("Done");
 inline const QString ContentEmpty = QStringLiteral("EDID Content empty");
-inline const QString ContentEmptyOpenFirst = QStringLiteral("EDID Content empty, open EDID file first");
+inline const QString ContentEmptyOpenFirst =
+    QStringLiteral("EDID Content empty, open EDID file first");
 inline const QString ContentError = QStringLiteral("EDID content error.");
 // "EDID can not be read because output not connected." + line break + "Output" + n.
 QString OutputNotConnected(int output);

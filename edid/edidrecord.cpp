@@ -12,8 +12,8 @@ const QString kEdidSuffix = QStringLiteral(".bin");
 
 bool HasEdidHeader(const QByteArray &bytes)
 {
-    return bytes.size() >= kEdidHeaderSize &&
-           QByteArrayView(bytes).first(kEdidHeaderSize) == QByteArrayView(kEdidHeader, kEdidHeaderSize);
+    return bytes.size() >= kEdidHeaderSize && QByteArrayView(bytes).first(kEdidHeaderSize) ==
+                                                  QByteArrayView(kEdidHeader, kEdidHeaderSize);
 }
 
 TEdidVerdict TestEdidRecord(const QByteArray &bytes)

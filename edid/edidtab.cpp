@@ -21,9 +21,10 @@ const QString kSaveTitle = QStringLiteral("Save EDID file");
 const QString kOpenTitle = QStringLiteral("Open EDID file");
 
 // Keys of the six lists in the order they are restored and written.
-const QStringList kListKeys = {QStringLiteral("EDID mode"),          QStringLiteral("In of EDID mode"),
-                               QStringLiteral("Out of Copy EDID"),   QStringLiteral("In of Copy EDID"),
-                               QStringLiteral("Out of Read EDID"),   QStringLiteral("In of Download EDID")};
+const QStringList kListKeys = {
+    QStringLiteral("EDID mode"),        QStringLiteral("In of EDID mode"),
+    QStringLiteral("Out of Copy EDID"), QStringLiteral("In of Copy EDID"),
+    QStringLiteral("Out of Read EDID"), QStringLiteral("In of Download EDID")};
 const QString kSavePathKey = QStringLiteral("Save EDID file");
 const QString kOpenPathKey = QStringLiteral("Open EDID file");
 
@@ -76,7 +77,8 @@ void TEdidTab::ConnectButtons()
 
 QList<QComboBox *> TEdidTab::PortLists() const
 {
-    return {cbSetEDIDModeInput, cbCopyEDIDOutput, cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
+    return {cbSetEDIDModeInput, cbCopyEDIDOutput, cbCopyEDIDInput, cbReadEDIDDataOutput,
+            cbDownloadEDIDInput};
 }
 
 void TEdidTab::FillEDIDPortLists()
@@ -248,8 +250,8 @@ void TEdidTab::ShowSummary(const QByteArray &record)
 void TEdidTab::LoadSettings(TProfileFile &ini)
 {
     FillEDIDPortLists();
-    const QList<QComboBox *> lists = {cbEDIDMode,       cbSetEDIDModeInput,   cbCopyEDIDOutput,
-                                      cbCopyEDIDInput,  cbReadEDIDDataOutput, cbDownloadEDIDInput};
+    const QList<QComboBox *> lists = {cbEDIDMode,      cbSetEDIDModeInput,   cbCopyEDIDOutput,
+                                      cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
     for (int i = 0; i < lists.size(); ++i)
         selectText(lists[i], ini.ReadString(kSection, kListKeys[i]));
     edtSaveEDID->clear();
@@ -258,8 +260,9 @@ void TEdidTab::LoadSettings(TProfileFile &ini)
 
 void TEdidTab::SaveSettings(TProfileFile &ini) const
 {
-    const QList<const QComboBox *> lists = {cbEDIDMode,      cbSetEDIDModeInput,   cbCopyEDIDOutput,
-                                            cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
+    const QList<const QComboBox *> lists = {cbEDIDMode,           cbSetEDIDModeInput,
+                                            cbCopyEDIDOutput,     cbCopyEDIDInput,
+                                            cbReadEDIDDataOutput, cbDownloadEDIDInput};
     for (int i = 0; i < lists.size(); ++i)
         ini.WriteString(kSection, kListKeys[i], lists[i]->currentText());
     ini.WriteString(kSection, kSavePathKey, edtSaveEDID->text());

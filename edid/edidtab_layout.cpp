@@ -41,7 +41,8 @@ QRect buttonAt(int row)
     return {kButtonLeft, kFirstRowTop + row * kRowStep - 2, kButtonWidth, kButtonHeight};
 }
 
-QLabel *label(QWidget *parent, const QString &text, int row, int left = kLabelLeft, int width = kLabelWidth)
+QLabel *label(QWidget *parent, const QString &text, int row, int left = kLabelLeft,
+              int width = kLabelWidth)
 {
     auto *l = new QLabel(text, parent);
     l->setGeometry(fieldAt(row, left, width));
@@ -57,7 +58,8 @@ QComboBox *list(QWidget *parent, const QString &name, int rows, const QRect &pla
     return c;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption, const QRect &place)
+QPushButton *button(QWidget *parent, const QString &name, const QString &caption,
+                    const QRect &place)
 {
     return Placed(new QPushButton(caption, parent), name, place);
 }
@@ -90,13 +92,15 @@ void TEdidTab::BuildLayout()
 {
     gbEDIDModeControl = group(this, "gbEDIDModeControl", "EDID mode control", kModeGroupPlace);
     label(gbEDIDModeControl, "Set EDID mode", 0);
-    cbEDIDMode = list(gbEDIDModeControl, "cbEDIDMode", kModeListRows, fieldAt(0, kListLeft, kListWidth));
+    cbEDIDMode =
+        list(gbEDIDModeControl, "cbEDIDMode", kModeListRows, fieldAt(0, kListLeft, kListWidth));
     label(gbEDIDModeControl, "to", 0, kToLeft, kToWidth);
     cbSetEDIDModeInput = list(gbEDIDModeControl, "cbSetEDIDModeInput", kPortListRows,
                               fieldAt(0, kSecondListLeft, kSecondListWidth));
     btnSetEDIDMode = button(gbEDIDModeControl, "btnSetEDIDMode", "&Set", buttonAt(0));
     label(gbEDIDModeControl, "Copy EDID from", 1);
-    cbCopyEDIDOutput = list(gbEDIDModeControl, "cbCopyEDIDOutput", kPortListRows, fieldAt(1, kListLeft, kListWidth));
+    cbCopyEDIDOutput = list(gbEDIDModeControl, "cbCopyEDIDOutput", kPortListRows,
+                            fieldAt(1, kListLeft, kListWidth));
     label(gbEDIDModeControl, "to", 1, kToLeft, kToWidth);
     cbCopyEDIDInput = list(gbEDIDModeControl, "cbCopyEDIDInput", kPortListRows,
                            fieldAt(1, kSecondListLeft, kSecondListWidth));

@@ -17,15 +17,18 @@ const std::array<TMcuInfo, kMcuCount> kMcus{{
 }};
 } // namespace
 
-const TMcuInfo &McuInfo(TMcu mcu) {
+const TMcuInfo &McuInfo(TMcu mcu)
+{
     return kMcus[size_t(mcu)];
 }
 
-QString TFirmwareMerge::PackageFileName(const QString &suffix) {
+QString TFirmwareMerge::PackageFileName(const QString &suffix)
+{
     return QLatin1String(kPackageBaseName) + suffix + QLatin1String(kPackageExtension);
 }
 
-TFirmwareMerge::TResult TFirmwareMerge::Merge(TMergeSources &sources, QString &firmwareFolder) {
+TFirmwareMerge::TResult TFirmwareMerge::Merge(TMergeSources &sources, QString &firmwareFolder)
+{
     QByteArray package;
     QString suffix;
     FPackagePath.clear();

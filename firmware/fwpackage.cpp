@@ -6,22 +6,26 @@ namespace {
 constexpr int kLengthBytes = 4;
 constexpr int kByteBits = 8;
 
-uint8_t KeyByte(qsizetype position) {
+uint8_t KeyByte(qsizetype position)
+{
     return uint8_t(Fw::kScrambleKey[position % Fw::kScrambleKeyLength]);
 }
 
-void PutWord(TPartHeader &h, int offset, uint16_t value) {
+void PutWord(TPartHeader &h, int offset, uint16_t value)
+{
     h.bytes[size_t(offset)] = LowByte(value);
     h.bytes[size_t(offset + 1)] = HighByte(value);
 }
 
-void PutText(TPartHeader &h, int offset, const char *text) {
+void PutText(TPartHeader &h, int offset, const char *text)
+{
     std::memcpy(h.bytes.data() + offset, text, std::strlen(text));
 }
 } // namespace
 
 TPartHeader TPartHeader::Make(Fw::TPartType type, uint16_t index, uint16_t version1,
-                              uint16_t version2, uint32_t imageLength) {
+                              uint16_t version2, uint32_t imageLength)
+{
     TPartHeader h;
     PutText(h, Fw::kWarningTextOffset, Fw::kWarningText);
     PutText(h, Fw::kProductTextOffset, Fw::kProductText);
@@ -36,29 +40,34 @@ TPartHeader TPartHeader::Make(Fw::TPartType type, uint16_t index, uint16_t versi
     return h;
 }
 
-TPartHeader TPartHeader::FromBytes(const QByteArray &data, qsizetype offset) {
+TPartHeader TPartHeader::FromBytes(const QByteArray &data, qsizetype offset)
+{
     TPartHeader h;
     for (int i = 0; i < Fw::kPartHeaderSize && offset + i < data.size(); ++i)
         h.bytes[size_t(i)] = uint8_t(data[offset + i]);
     return h;
 }
 
-uint16_t TPartHeader::word(int offset) const {
+uint16_t TPartHeader::word(int offset) const
+{
     return uint16_t(bytes[size_t(offset)] | (bytes[size_t(offset + 1)] << kByteBits));
 }
 
-uint32_t TPartHeader::imageLength() const {
+uint32_t TPartHeader::imageLength() const
+{
     uint32_t length = 0;
     for (int i = kLengthBytes - 1; i >= 0; --i)
         length = (length << kByteBits) | bytes[size_t(Fw::kLengthOffset + i)];
     return length;
 }
 
-bool TPartHeader::ChecksumOk() const {
+bool TPartHeader::ChecksumOk() const
+{
     return SumChecksum(bytes.data(), Fw::kChecksumOffset) == checksum();
 }
 
-TCommandFrame TPartHeader::AnnounceFrame() const {
+TCommandFrame TPartHeader::AnnounceFrame() const
+{
     TCommandFrame frame;
     InitFrame(frame);
     for (int i = 0; i < Fw::kAnnounceSize; ++i)
@@ -67,7 +76,8 @@ TCommandFrame TPartHeader::AnnounceFrame() const {
     return frame;
 }
 
-QString TPartHeader::PartName() const {
+QString TPartHeader::PartName() const
+{
     return QStringLiteral("Part_%1.%2.%3.%4")
         .arg(type())
         .arg(index())
@@ -75,11 +85,13 @@ QString TPartHeader::PartName() const {
         .arg(version2());
 }
 
-QByteArray TPartHeader::toByteArray() const {
+QByteArray TPartHeader::toByteArray() const
+{
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), Fw::kPartHeaderSize);
 }
 
-QByteArray ScrambleImage(const QByteArray &plain) {
+QByteArray ScrambleImage(const QByteArray &plain)
+{
     QByteArray stored(plain.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const uint8_t k = KeyByte(i);
@@ -88,7 +100,8 @@ QByteArray ScrambleImage(const QByteArray &plain) {
     return stored;
 }
 
-QByteArray UnscrambleImage(const QByteArray &stored) {
+QByteArray UnscrambleImage(const QByteArray &stored)
+{
     QByteArray plain(stored.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const uint8_t k = KeyByte(i);
@@ -97,7 +110,8 @@ QByteArray UnscrambleImage(const QByteArray &stored) {
     return plain;
 }
 
-int NormaliseVersion(const QString &text) {
+int NormaliseVersion(const QString &text)
+{
     bool ok = false;
     const int value = text.left(Fw::kVersionTextMax).toInt(&ok, 10);
     if (!ok || value < 0)
@@ -105,7 +119,8 @@ int NormaliseVersion(const QString &text) {
     return value > Fw::kVersionMax ? Fw::kVersionMax : value;
 }
 
-TPackageReader::TResult TPackageReader::Next(TPart &part) {
+TPackageReader::TResult TPackageReader::Next(TPart &part)
+{
     part.header = TPartHeader::FromBytes(FPackage, FPosition);
     part.image.clear();
     const bool wholeHeader = FPackage.size() - FPosition >= Fw::kPartHeaderSize;

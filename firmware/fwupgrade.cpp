@@ -13,15 +13,18 @@ const QString kBusyText = QStringLiteral("In processing, command ignored");
 const QString kRebootingMark = QStringLiteral("System rebooting");
 constexpr int kRebootLineReplace = 1;
 
-int High(int word) {
+int High(int word)
+{
     return HighByte(uint16_t(word));
 }
-int Low(int word) {
+int Low(int word)
+{
     return LowByte(uint16_t(word));
 }
 } // namespace
 
-void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const QString &text) {
+void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const QString &text)
+{
     switch (number) {
     case Msg::PartRefused:
         FView.AddLine(QStringLiteral("Write to Part_%1.%2.%3.%4 failed")
@@ -54,7 +57,8 @@ void TFirmwareUpgrade::OnLinkMessage(int number, int wParam, int lParam, const Q
     }
 }
 
-TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath) {
+TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
+{
     if (packagePath.isEmpty())
         return TOutcome::NotStarted;
     if (!QFileInfo(packagePath).isFile()) {
@@ -99,7 +103,8 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath) {
 }
 
 TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &package,
-                                                           TCommandReply &reply) {
+                                                           TCommandReply &reply)
+{
     TPackageReader reader(package);
     bool anyRefused = false;
     do {
@@ -156,7 +161,8 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &pac
     return anyRefused ? TOutcome::PartsRefused : TOutcome::Succeeded;
 }
 
-TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Reboot(TCommandReply &reply) {
+TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Reboot(TCommandReply &reply)
+{
     TCommandReply rebootReply; // the matrix may reboot before it answers
     FHost.SendCommand(QStringLiteral("Reboot system ..."), Cmd::Reboot(), rebootReply);
     FFlags.CommandIdle = false;

@@ -34,7 +34,9 @@ public:
     };
 
     TFirmwareUpgrade(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TUpgradeView &view)
-        : FLink(link), FFlags(flags), FHost(host), FView(view) {}
+        : FLink(link), FFlags(flags), FHost(host), FView(view)
+    {
+    }
 
     TOutcome Run(const QString &packagePath);
     // The window's reactions to the link's firmware notifications (refused part, progress,

@@ -32,7 +32,8 @@ TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandHos
     : QWidget(parent), FDialogs(dialogs), edtFWFile(new QLineEdit), btnOpenFW(new QPushButton),
       btnUpgrade(new QPushButton), gaugeFWProgress(new TProgressGauge), FLog(new TMessageLog(this)),
       gbMergeFW(new TMergeFWBox(dialogs, *FLog, FFirmwareFolder, this)),
-      FUpgrade(link, flags, host, *this) {
+      FUpgrade(link, flags, host, *this)
+{
     setObjectName(QStringLiteral("tsFWUpgrade"));
     auto *box = Placed(new QGroupBox(QStringLiteral("Firmware upgrade"), this),
                        QStringLiteral("gbFWUpgrade"), kUpgradeBox);
@@ -70,7 +71,8 @@ TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandHos
     connect(btnUpgrade, &QPushButton::clicked, this, &TFWUpgradeTab::btnUpgradeClick);
 }
 
-void TFWUpgradeTab::btnOpenFWClick() {
+void TFWUpgradeTab::btnOpenFWClick()
+{
     const QString folder =
         FFirmwareFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FFirmwareFolder;
     const QString path = FDialogs.OpenFileName(QStringLiteral("Open"), kPackageFilter, folder);
@@ -81,37 +83,45 @@ void TFWUpgradeTab::btnOpenFWClick() {
     FFirmwareFolder = QFileInfo(path).absolutePath();
 }
 
-void TFWUpgradeTab::btnUpgradeClick() {
+void TFWUpgradeTab::btnUpgradeClick()
+{
     FLastOutcome = FUpgrade.Run(edtFWFile->text());
 }
 
-void TFWUpgradeTab::OnLinkMessage(int number, int wParam, int lParam, const QString &text) {
+void TFWUpgradeTab::OnLinkMessage(int number, int wParam, int lParam, const QString &text)
+{
     FUpgrade.OnLinkMessage(number, wParam, lParam, text);
     if (number == Msg::RebootProgress)
         FLog->Repaint();
 }
 
-void TFWUpgradeTab::AddLine(const QString &line) {
+void TFWUpgradeTab::AddLine(const QString &line)
+{
     FLog->AddLine(line);
 }
 
-QString TFWUpgradeTab::LastLine() const {
+QString TFWUpgradeTab::LastLine() const
+{
     return FLog->LastLine();
 }
 
-void TFWUpgradeTab::ReplaceLastLine(const QString &line) {
+void TFWUpgradeTab::ReplaceLastLine(const QString &line)
+{
     FLog->ReplaceLastLine(line);
 }
 
-void TFWUpgradeTab::SetGauge(const QString &caption, int position) {
+void TFWUpgradeTab::SetGauge(const QString &caption, int position)
+{
     gaugeFWProgress->setCaption(caption);
     gaugeFWProgress->setProgress(position);
 }
 
-void TFWUpgradeTab::SetCaretVisible(bool visible) {
+void TFWUpgradeTab::SetCaretVisible(bool visible)
+{
     FLog->SetCaretVisible(visible);
 }
 
-void TFWUpgradeTab::SetUpgradeEnabled(bool enabled) {
+void TFWUpgradeTab::SetUpgradeEnabled(bool enabled)
+{
     btnUpgrade->setEnabled(enabled);
 }

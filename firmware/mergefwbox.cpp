@@ -44,7 +44,8 @@ const std::array<TRowTexts, kMcuCount> kRowTexts{{
      "Panel Ver2", "leSlave3FWVer2"},
 }};
 
-int RowOfNumber(int number) {
+int RowOfNumber(int number)
+{
     if (number == kMainNumber)
         return 0;
     const int slave = number - kFirstSlaveNumber + 1;
@@ -55,7 +56,8 @@ int RowOfNumber(int number) {
 TMergeFWBox::TMergeFWBox(TDialogs &dialogs, TMessageLog &log, QString &firmwareFolder,
                          QWidget *parent)
     : QGroupBox(QStringLiteral("Merge FW"), parent), FDialogs(dialogs), FLog(log),
-      FFirmwareFolder(firmwareFolder) {
+      FFirmwareFolder(firmwareFolder)
+{
     setObjectName(QStringLiteral("gbMergeFW"));
     for (int n = 0; n < kMcuCount; ++n)
         BuildRow(TMcu(n), kFirstRowTop + n * kRowHeight);
@@ -64,7 +66,8 @@ TMergeFWBox::TMergeFWBox(TDialogs &dialogs, TMessageLog &log, QString &firmwareF
     connect(btnMerge, &QPushButton::clicked, this, &TMergeFWBox::btnMergeClick);
 }
 
-void TMergeFWBox::BuildRow(TMcu mcu, int top) {
+void TMergeFWBox::BuildRow(TMcu mcu, int top)
+{
     const TRowTexts &t = kRowTexts[size_t(mcu)];
     TRow &row = FRows[size_t(mcu)];
     row.open = Placed(new QPushButton(QLatin1String(t.button), this), QLatin1String(t.buttonName),
@@ -99,12 +102,14 @@ void TMergeFWBox::BuildRow(TMcu mcu, int top) {
     }
 }
 
-QLineEdit *TMergeFWBox::FindPathEdit(int number) const {
+QLineEdit *TMergeFWBox::FindPathEdit(int number) const
+{
     const int row = RowOfNumber(number);
     return row < 0 ? nullptr : FRows[size_t(row)].path;
 }
 
-void TMergeFWBox::Browse(QLineEdit *field) {
+void TMergeFWBox::Browse(QLineEdit *field)
+{
     const QString folder =
         FFirmwareFolder.isEmpty() ? QCoreApplication::applicationDirPath() : FFirmwareFolder;
     const QString path = FDialogs.OpenFileName(QStringLiteral("Open"), kImageFilter, folder);
@@ -114,16 +119,19 @@ void TMergeFWBox::Browse(QLineEdit *field) {
     field->end(false);
 }
 
-void TMergeFWBox::btnOpenMainClick() {
+void TMergeFWBox::btnOpenMainClick()
+{
     Browse(FindPathEdit(kMainNumber));
 }
 
-void TMergeFWBox::btnOpenSlaveClick(int number) {
+void TMergeFWBox::btnOpenSlaveClick(int number)
+{
     if (QLineEdit *field = FindPathEdit(number))
         Browse(field);
 }
 
-void TMergeFWBox::btnMergeClick() {
+void TMergeFWBox::btnMergeClick()
+{
     TMergeSources sources;
     for (size_t n = 0; n < sources.size(); ++n)
         sources[n] = {FRows[n].path->text(), FRows[n].version1->text(), FRows[n].version2->text()};

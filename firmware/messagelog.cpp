@@ -15,7 +15,8 @@ constexpr int kCaretWidth = 1;
 
 TMessageLog::TMessageLog(QWidget *parent)
     : QGroupBox(QStringLiteral("Messages"), parent), mmoMessage(new QPlainTextEdit(this)),
-      Button1(new QPushButton(QStringLiteral("&Clear"), this)) {
+      Button1(new QPushButton(QStringLiteral("&Clear"), this))
+{
     setObjectName(QStringLiteral("gbMessages"));
     mmoMessage->setObjectName(QStringLiteral("mmoMessage"));
     mmoMessage->setGeometry(kMemoGeometry);
@@ -34,18 +35,21 @@ TMessageLog::TMessageLog(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TMessageLog::Button1Click);
 }
 
-void TMessageLog::AddLine(const QString &line) {
+void TMessageLog::AddLine(const QString &line)
+{
     mmoMessage->appendPlainText(line);
     mmoMessage->verticalScrollBar()->setValue(mmoMessage->verticalScrollBar()->maximum());
 }
 
-QString TMessageLog::LastLine() const {
+QString TMessageLog::LastLine() const
+{
     if (mmoMessage->document()->isEmpty())
         return {};
     return mmoMessage->document()->lastBlock().text();
 }
 
-void TMessageLog::ReplaceLastLine(const QString &line) {
+void TMessageLog::ReplaceLastLine(const QString &line)
+{
     if (mmoMessage->document()->isEmpty()) {
         AddLine(line);
         return;
@@ -55,20 +59,24 @@ void TMessageLog::ReplaceLastLine(const QString &line) {
     cursor.insertText(line);
 }
 
-QStringList TMessageLog::Lines() const {
+QStringList TMessageLog::Lines() const
+{
     if (mmoMessage->document()->isEmpty())
         return {};
     return mmoMessage->toPlainText().split(QLatin1Char('\n'));
 }
 
-void TMessageLog::SetCaretVisible(bool visible) {
+void TMessageLog::SetCaretVisible(bool visible)
+{
     mmoMessage->setCursorWidth(visible ? kCaretWidth : 0);
 }
 
-void TMessageLog::Repaint() {
+void TMessageLog::Repaint()
+{
     mmoMessage->viewport()->repaint();
 }
 
-void TMessageLog::Button1Click() {
+void TMessageLog::Button1Click()
+{
     mmoMessage->clear();
 }

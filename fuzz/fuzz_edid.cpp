@@ -11,7 +11,8 @@
 #include <QTemporaryDir>
 
 namespace {
-TEdidVerdict ReferenceVerdict(const QByteArray &b) {
+TEdidVerdict ReferenceVerdict(const QByteArray &b)
+{
     if (b.size() != 256 && b.size() != 257)
         return TEdidVerdict::WrongLength;
     unsigned sum = 0;
@@ -24,7 +25,8 @@ TEdidVerdict ReferenceVerdict(const QByteArray &b) {
     return TEdidVerdict::Accepted;
 }
 
-QString TempFile() {
+QString TempFile()
+{
     static const QString base = QDir(QStringLiteral("/dev/shm")).exists()
                                     ? QStringLiteral("/dev/shm/fuzz-edid-XXXXXX")
                                     : QDir::tempPath() + QStringLiteral("/fuzz-edid-XXXXXX");
@@ -33,7 +35,8 @@ QString TempFile() {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const TEdidVerdict verdict = TestEdidRecord(bytes);

@@ -13,13 +13,15 @@ namespace {
 constexpr int kCellCount = kEdidRecordSize;
 constexpr size_t kMaxCellText = 4;
 
-bool IsAsciiHex(QChar c) {
+bool IsAsciiHex(QChar c)
+{
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 // The grid's own texts of every byte, made once: formatting them for every input would cost more
 // than the collecting that is under test.
-const QStringList &GridTexts() {
+const QStringList &GridTexts()
+{
     static const QStringList texts = [] {
         QStringList t;
         for (int b = 0; b < kEdidRecordSize; ++b)
@@ -30,7 +32,8 @@ const QStringList &GridTexts() {
 }
 
 // Most cells hold what the grid wrote, a few are empty or typed over.
-QString CellText(FuzzedDataProvider &in) {
+QString CellText(FuzzedDataProvider &in)
+{
     switch (in.ConsumeIntegralInRange(0, 7)) {
     case 0:
         return {};
@@ -52,7 +55,8 @@ QString CellText(FuzzedDataProvider &in) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     QStringList cells;
     const int count = in.ConsumeIntegralInRange(kCellCount - 2, kCellCount + 2);

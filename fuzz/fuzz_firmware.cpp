@@ -6,7 +6,8 @@
 
 #include <QByteArray>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QByteArray package(reinterpret_cast<const char *>(data), qsizetype(size));
     TPackageReader reader(package);
     // Every step moves forward, so a package cannot hold the upgrade in a loop.

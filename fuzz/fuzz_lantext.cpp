@@ -15,7 +15,8 @@ constexpr int kFieldCount = int(TEntryField::Subnet) + 1;
 constexpr int kMaxOctet = 255;
 
 // Typed text may be any UTF-16; text from a file is UTF-8 or a single-byte code page.
-QString Text(FuzzedDataProvider &in) {
+QString Text(FuzzedDataProvider &in)
+{
     const std::string raw = in.ConsumeRandomLengthString(256);
     switch (in.ConsumeIntegralInRange(0, 2)) {
     case 0:
@@ -27,13 +28,15 @@ QString Text(FuzzedDataProvider &in) {
     }
 }
 
-bool IsOctetText(const QString &part) {
+bool IsOctetText(const QString &part)
+{
     bool ok = false;
     const int value = part.toInt(&ok);
     return ok && value >= 0 && value <= kMaxOctet && part == QString::number(value);
 }
 
-void CheckIP(const QString &text) {
+void CheckIP(const QString &text)
+{
     TIPParts parts{};
     if (!SplitIP(text, parts))
         return;
@@ -45,7 +48,8 @@ void CheckIP(const QString &text) {
     FUZZ_REQUIRE(SplitIP(joined, again) && again == parts);
 }
 
-void CheckMAC(const QString &text) {
+void CheckMAC(const QString &text)
+{
     TMACBytes bytes{};
     const bool parsed = ParseMAC(text, bytes);
     TMACParts parts{};
@@ -59,7 +63,8 @@ void CheckMAC(const QString &text) {
         FUZZ_REQUIRE(parts[i] == written.mid(qsizetype(i) * 3, 2));
 }
 
-void CheckOctetBox(const QString &text) {
+void CheckOctetBox(const QString &text)
+{
     const QString shown = ClampOctet(text);
     const uint8_t value = OctetValue(shown);
     FUZZ_REQUIRE(ClampOctet(shown) == shown);
@@ -68,7 +73,8 @@ void CheckOctetBox(const QString &text) {
     FUZZ_REQUIRE(shown == text || QString::number(value) == shown);
 }
 
-void CheckEntry(FuzzedDataProvider &in) {
+void CheckEntry(FuzzedDataProvider &in)
+{
     const QString entry = Text(in);
     for (int k = -1; k <= kFieldCount; ++k)
         EntryField(entry, k);
@@ -96,7 +102,8 @@ void CheckEntry(FuzzedDataProvider &in) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     CheckIP(Text(in));
     CheckMAC(Text(in));

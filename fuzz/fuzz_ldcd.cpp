@@ -12,7 +12,8 @@
 #include <cstring>
 
 namespace {
-bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request) {
+bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request)
+{
     unsigned sum = 0;
     for (int i = 0; i < LDCDAt::Checksum; ++i)
         sum += reply[size_t(i)];
@@ -21,7 +22,8 @@ bool ReferenceValid(const TLDCDFrame &reply, const TLDCDFrame &request) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     const bool reset = in.ConsumeBool();
     const bool giveHeader = in.ConsumeBool();

@@ -22,7 +22,8 @@ constexpr size_t kMaxWrittenText = 3000; // past the read limit, so cut values a
 using TValues = QHash<QPair<QString, QString>, QString>;
 
 // Every value reachable through the listings, each of which must read back.
-TValues ReadAll(const TProfileFile &file) {
+TValues ReadAll(const TProfileFile &file)
+{
     TValues values;
     static const QString missing = QStringLiteral("\x01missing");
     for (const QString &section : file.ReadSections()) {
@@ -46,7 +47,8 @@ TValues ReadAll(const TProfileFile &file) {
 }
 
 // Text that must read back exactly as written: nothing the file format cannot carry.
-bool Plain(const QString &text) {
+bool Plain(const QString &text)
+{
     if (!text.isValidUtf16() || text.size() > TProfileDocument::MaxValueLength)
         return false;
     for (QChar c : text) {
@@ -56,7 +58,8 @@ bool Plain(const QString &text) {
     return text == text.trimmed();
 }
 
-QString TempFolder() {
+QString TempFolder()
+{
     // A save syncs the file to disk; on a memory file system that costs nothing per input.
     static const QString base = QDir(QStringLiteral("/dev/shm")).exists()
                                     ? QStringLiteral("/dev/shm/fuzz-profile-XXXXXX")
@@ -65,13 +68,15 @@ QString TempFolder() {
     return folder.path();
 }
 
-void WriteFile(const QString &path, const QByteArray &bytes) {
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     FUZZ_REQUIRE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     FUZZ_REQUIRE(file.write(bytes) == bytes.size());
 }
 
-void CheckDocument(const QByteArray &bytes) {
+void CheckDocument(const QByteArray &bytes)
+{
     // Serializing is a fixed point after one pass: what was written reads as written.
     const QByteArray once = TProfileDocument::Parse(bytes).Serialize();
     const TProfileDocument again = TProfileDocument::Parse(once);
@@ -80,7 +85,8 @@ void CheckDocument(const QByteArray &bytes) {
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     const QString key = QString::fromLatin1(in.PickValueInArray(kProgramKeys));
     const QString section = QString::fromStdString(in.ConsumeRandomLengthString(kMaxWrittenText));

@@ -18,7 +18,8 @@
 class TLanTestAccess {
 public:
     static void Begin(TCOMControl &c, int kind) { c.ClearReceiveState(kind); }
-    static void TcpBatch(TCOMControl &c, const uint8_t *data, int n) {
+    static void TcpBatch(TCOMControl &c, const uint8_t *data, int n)
+    {
         c.TraceBatch(data, n, true);
     }
     static bool Complete(const TCOMControl &c) { return c.FRxComplete; }
@@ -34,7 +35,8 @@ constexpr int kKinds[] = {TCOMControl::rkCommand, TCOMControl::rkEdidBlock,
 constexpr int kMaxBatch = 600; // larger than the largest reply, so one batch can overrun it
 
 // The frame rules written out independently of the code under test.
-bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &request) {
+bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &request)
+{
     unsigned sum = 0;
     for (uint8_t b : reply.bytes)
         sum += b;
@@ -42,7 +44,8 @@ bool ReferenceValidReply(const TCommandFrame &reply, const TCommandFrame &reques
            reply[3] == request[3] && reply[4] != 0xFF && (sum & 0xFF) == 0;
 }
 
-bool ReferenceValidLDCD(const TLDCDFrame &reply, const TLDCDFrame &request) {
+bool ReferenceValidLDCD(const TLDCDFrame &reply, const TLDCDFrame &request)
+{
     unsigned sum = 0;
     for (int i = 0; i < kLDCDFrameSize - 1; ++i)
         sum += reply[size_t(i)];
@@ -56,7 +59,8 @@ struct TRun {
     int bytesReported = 0;
     bool closing = false;
 
-    TRun() {
+    TRun()
+    {
         QObject::connect(&link, &TCOMControl::message, &link,
                          [this](int number, int wParam, int, const QString &) {
                              if (number == Msg::BytesReceived)
@@ -66,7 +70,8 @@ struct TRun {
 };
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     static TRun run;
     TCOMControl &link = run.link;

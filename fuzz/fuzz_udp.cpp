@@ -14,7 +14,8 @@
 // The controller's test-access friend: the exchange state a running search or configuration has.
 class TLanTestAccess {
 public:
-    static void Expect(TCOMControl &c, quint16 port) {
+    static void Expect(TCOMControl &c, quint16 port)
+    {
         c.FAcceptAnswers = true;
         c.FExchangePort = port;
         c.FAnswerReceived = false;
@@ -38,7 +39,8 @@ struct TModel {
 };
 
 void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16 port,
-                   const QByteArray &d) {
+                   const QByteArray &d)
+{
     static const QString own = TCOMControl::LocalIP();
     if (from == own || port != exchangePort || d.isEmpty() || d.size() > kMaxDatagramSize)
         return;
@@ -66,7 +68,8 @@ void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16
 }
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     FuzzedDataProvider in(data, size);
     static TSharedFlags flags;
     static TCOMControl link(flags);

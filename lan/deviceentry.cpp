@@ -5,7 +5,10 @@
 namespace {
 const QString kSeparator = QStringLiteral(" - ");
 
-QString Bracketed(const QString &text) { return QLatin1Char('[') + text + QLatin1Char(']'); }
+QString Bracketed(const QString &text)
+{
+    return QLatin1Char('[') + text + QLatin1Char(']');
+}
 
 QString EmptyEntryField(TEntryField k)
 {
@@ -43,17 +46,23 @@ QString EntryField(const QString &entry, int k)
 
 QString TDeviceEntry::TextBeforeSubnet() const
 {
-    return QStringList{Bracketed(tag), Bracketed(dhcpText), Bracketed(ip), Bracketed(gateway),
-                       Bracketed(mask), Bracketed(mac)}
-               .join(kSeparator)
-        + kSeparator;
+    return QStringList{Bracketed(tag),     Bracketed(dhcpText), Bracketed(ip),
+                       Bracketed(gateway), Bracketed(mask),     Bracketed(mac)}
+               .join(kSeparator) +
+           kSeparator;
 }
 
-QString TDeviceEntry::Text() const { return TextBeforeSubnet() + Bracketed(subnetText); }
+QString TDeviceEntry::Text() const
+{
+    return TextBeforeSubnet() + Bracketed(subnetText);
+}
 
 QString DHCPText(const QString &dhcpByteText)
 {
     return dhcpByteText == QLatin1String("0") ? kStaticIPText : kAutoIPText;
 }
 
-QString SubnetText(bool answersPing) { return answersPing ? kSameSubnetText : kCrossSubnetText; }
+QString SubnetText(bool answersPing)
+{
+    return answersPing ? kSameSubnetText : kCrossSubnetText;
+}

@@ -15,7 +15,10 @@ const QString kCrossSubnetText = QStringLiteral("Cross Subnet");
 // Field k of an entry, found by counting "[" from the start; a tag holding brackets shifts the
 // fields after it. Empty entry: the field's default. Too few brackets: empty.
 QString EntryField(const QString &entry, int k);
-inline QString EntryField(const QString &entry, TEntryField k) { return EntryField(entry, int(k)); }
+inline QString EntryField(const QString &entry, TEntryField k)
+{
+    return EntryField(entry, int(k));
+}
 
 struct TDeviceEntry {
     QString tag;

@@ -88,7 +88,8 @@ void TfrmEditLAN::SetMACEditable(bool editable)
     for (TOctetEdit *box : edtMACField) {
         box->setReadOnly(!editable);
         QPalette p = box->palette();
-        p.setColor(QPalette::Base, editable ? QColor(Qt::white) : palette().color(QPalette::Button));
+        p.setColor(QPalette::Base,
+                   editable ? QColor(Qt::white) : palette().color(QPalette::Button));
         box->setPalette(p);
     }
 }
@@ -127,7 +128,10 @@ void TfrmEditLAN::rbDHCPClick(QRadioButton *button)
     ApplyRadioRule(button->property("tag").toInt() == kStaticTag);
 }
 
-bool TfrmEditLAN::AutoIPSelected() const { return rbDHCP->isChecked(); }
+bool TfrmEditLAN::AutoIPSelected() const
+{
+    return rbDHCP->isChecked();
+}
 
 void TfrmEditLAN::FormShow()
 {
@@ -160,12 +164,30 @@ void TfrmEditLAN::btnOKClick()
         accept();
 }
 
-QString TfrmEditLAN::IPText() const { return Joined(edtIPField); }
-QString TfrmEditLAN::GatewayText() const { return Joined(edtGWField); }
-QString TfrmEditLAN::MaskText() const { return Joined(edtSNMField); }
-std::array<uint8_t, 4> TfrmEditLAN::IPBytes() const { return Octets(edtIPField); }
-std::array<uint8_t, 4> TfrmEditLAN::GatewayBytes() const { return Octets(edtGWField); }
-std::array<uint8_t, 4> TfrmEditLAN::MaskBytes() const { return Octets(edtSNMField); }
+QString TfrmEditLAN::IPText() const
+{
+    return Joined(edtIPField);
+}
+QString TfrmEditLAN::GatewayText() const
+{
+    return Joined(edtGWField);
+}
+QString TfrmEditLAN::MaskText() const
+{
+    return Joined(edtSNMField);
+}
+std::array<uint8_t, 4> TfrmEditLAN::IPBytes() const
+{
+    return Octets(edtIPField);
+}
+std::array<uint8_t, 4> TfrmEditLAN::GatewayBytes() const
+{
+    return Octets(edtGWField);
+}
+std::array<uint8_t, 4> TfrmEditLAN::MaskBytes() const
+{
+    return Octets(edtSNMField);
+}
 
 QString TfrmEditLAN::MACText() const
 {
@@ -203,7 +225,8 @@ void TfrmEditLAN::BuildControls()
 
     constexpr int kRowStep = 56;
     constexpr int kBoxStep = 58;
-    const auto row = [&](TAddressBoxes &boxes, const char *prefix, const QString &caption, int top) {
+    const auto row = [&](TAddressBoxes &boxes, const char *prefix, const QString &caption,
+                         int top) {
         auto *label = new QLabel(caption, group);
         label->setGeometry(12, top, 236, 20);
         FAddressDecor << label;
@@ -234,7 +257,8 @@ void TfrmEditLAN::BuildControls()
         box->setGeometry(12 + i * kMacStep, 314, 30, 24);
         edtMACField[size_t(i)] = box;
         if (i > 0)
-            (new QLabel(QStringLiteral("-"), group))->setGeometry(12 + i * kMacStep - 9, 316, 8, 22);
+            (new QLabel(QStringLiteral("-"), group))
+                ->setGeometry(12 + i * kMacStep - 9, 316, 8, 22);
     }
 
     auto *btnOK = Placed(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("btnOK"),

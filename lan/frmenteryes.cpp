@@ -15,7 +15,8 @@ constexpr QSize kClientSize{480, 157};
 
 TfrmEnterYes::TfrmEnterYes(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmEnterYes"));
     setWindowTitle(QStringLiteral("Confirm to Reset"));
@@ -25,7 +26,8 @@ TfrmEnterYes::TfrmEnterYes(QWidget *parent)
     auto *group = new QGroupBox(QStringLiteral("Confirmation"), this);
     group->setGeometry(8, 4, 464, 105);
     auto *label = new QLabel(
-        QStringLiteral("Enter 'Yes' in the following edit box to confirm Reset Default process."), group);
+        QStringLiteral("Enter 'Yes' in the following edit box to confirm Reset Default process."),
+        group);
     label->setWordWrap(true);
     label->setGeometry(12, 22, 440, 40);
     edtYes = Placed(new QLineEdit(group), QStringLiteral("edtYes"), QRect(12, 66, 440, 26));
@@ -62,4 +64,7 @@ void TfrmEnterYes::btnYesClick()
     edtYes->setFocus();
 }
 
-void TfrmEnterYes::btnNoClick() { reject(); }
+void TfrmEnterYes::btnNoClick()
+{
+    reject();
+}

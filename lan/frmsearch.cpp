@@ -24,7 +24,8 @@ QString StepCaption(TfrmSearch::TStep step, bool autoSearch)
 {
     switch (step) {
     case TfrmSearch::TStep::Searching:
-        return autoSearch ? QStringLiteral("Auto searching") : QStringLiteral("Get Matrix informations");
+        return autoSearch ? QStringLiteral("Auto searching")
+                          : QStringLiteral("Get Matrix informations");
     case TfrmSearch::TStep::Found:
         return QStringLiteral("Matrix found");
     case TfrmSearch::TStep::NotFound:
@@ -41,8 +42,8 @@ QString StepCaption(TfrmSearch::TStep step, bool autoSearch)
 
 TfrmSearch::TfrmSearch(TCOMControl &link, TSharedFlags &flags, QWidget *parent)
     // No title-bar buttons: the dialog closes only through its step buttons.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FLink(link), FFlags(flags),
-      FPinger(new TPinger(flags, this))
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FLink(link),
+      FFlags(flags), FPinger(new TPinger(flags, this))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setFont(WindowFont());
@@ -110,9 +111,12 @@ void TfrmSearch::AddModuleEntries(int fromModule, const QString *typedIP)
     std::optional<bool> typedAnswers;
     for (int n = fromModule; n <= FLink.ModuleCount(); ++n) {
         const auto field = [&](TModuleField k) { return FLink.ModuleField(n, int(k)); };
-        TDeviceEntry entry{field(TModuleField::Name), DHCPText(field(TModuleField::DHCP)),
-                           typedIP ? *typedIP : field(TModuleField::IP), field(TModuleField::Gateway),
-                           field(TModuleField::Mask), field(TModuleField::MAC)};
+        TDeviceEntry entry{field(TModuleField::Name),
+                           DHCPText(field(TModuleField::DHCP)),
+                           typedIP ? *typedIP : field(TModuleField::IP),
+                           field(TModuleField::Gateway),
+                           field(TModuleField::Mask),
+                           field(TModuleField::MAC)};
         if (FFlags.AppClosing)
             return;
         if (!typedIP || !typedAnswers) {
@@ -209,12 +213,30 @@ void TfrmSearch::btnStopClick()
     FCancelled = true;
 }
 
-void TfrmSearch::btnYESClick() { done(kResultOK); }
-void TfrmSearch::btnNoClick() { ShowStep(TStep::NotFound); }
-void TfrmSearch::btnCloseClick() { done(kResultCancel); }
-void TfrmSearch::btnStopThenCloseClick() { done(kResultCancel); }
-void TfrmSearch::btnDoneClick() { done(kResultOK); }
-void TfrmSearch::btnCloseOfEndClick() { done(kResultNo); }
+void TfrmSearch::btnYESClick()
+{
+    done(kResultOK);
+}
+void TfrmSearch::btnNoClick()
+{
+    ShowStep(TStep::NotFound);
+}
+void TfrmSearch::btnCloseClick()
+{
+    done(kResultCancel);
+}
+void TfrmSearch::btnStopThenCloseClick()
+{
+    done(kResultCancel);
+}
+void TfrmSearch::btnDoneClick()
+{
+    done(kResultOK);
+}
+void TfrmSearch::btnCloseOfEndClick()
+{
+    done(kResultNo);
+}
 
 void TfrmSearch::SearchProgress(const QString &text)
 {

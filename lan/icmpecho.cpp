@@ -33,14 +33,23 @@ uint16_t InternetChecksum(const uint8_t *data, int size)
     return uint16_t(~sum & kChecksumMask);
 }
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-uint16_t ReadBE16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
+uint16_t ReadBE16(const uint8_t *p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
 } // namespace
 
 TIcmpEcho::TIcmpEcho(QObject *parent) : QObject(parent) {}
 
-TIcmpEcho::~TIcmpEcho() { Close(); }
+TIcmpEcho::~TIcmpEcho()
+{
+    Close();
+}
 
 void TIcmpEcho::Close()
 {
@@ -95,11 +104,13 @@ TIcmpEcho::TSendResult TIcmpEcho::Send(const QHostAddress &target, int payloadSi
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(target.toIPv4Address());
-    if (::sendto(FFd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) >= 0)
+    if (::sendto(FFd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&to),
+                 sizeof to) >= 0)
         return TSendResult::Sent;
     const int error = errno;
     FErrorText = ErrnoText(error);
-    return (error == EHOSTUNREACH || error == ENETUNREACH) ? TSendResult::Unreachable : TSendResult::Failed;
+    return (error == EHOSTUNREACH || error == ENETUNREACH) ? TSendResult::Unreachable
+                                                           : TSendResult::Failed;
 }
 
 void TIcmpEcho::ReadAll()
@@ -108,8 +119,8 @@ void TIcmpEcho::ReadAll()
     for (;;) {
         sockaddr_in from{};
         socklen_t fromSize = sizeof from;
-        const ssize_t n =
-            ::recvfrom(FFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromSize);
+        const ssize_t n = ::recvfrom(FFd, buffer, sizeof buffer, 0,
+                                     reinterpret_cast<sockaddr *>(&from), &fromSize);
         if (n < 0) {
             // A datagram socket reports an ICMP error for its echo as a pending socket error.
             if (errno == EHOSTUNREACH || errno == ENETUNREACH)

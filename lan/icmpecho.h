@@ -34,8 +34,8 @@ private:
     void Close();
 
     int FFd = -1;
-    bool FRaw = false;      // raw sockets see every ICMP packet, IP header first
-    uint16_t FIdent = 0;    // raw sockets only: the datagram kind sets it itself
+    bool FRaw = false;   // raw sockets see every ICMP packet, IP header first
+    uint16_t FIdent = 0; // raw sockets only: the datagram kind sets it itself
     uint16_t FSequence = 0;
     std::unique_ptr<QSocketNotifier> FNotifier;
     QString FErrorText;

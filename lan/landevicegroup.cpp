@@ -84,8 +84,8 @@ void TLanDeviceGroup::btnDeleteDeviceClick()
     const int row = cbLANDevice->currentIndex();
     if (row < 0)
         return;
-    if (!FParts.dialogs.Confirm(QStringLiteral("Sure to delete device: ") + cbLANDevice->itemText(row) +
-                                QStringLiteral(" ?")))
+    if (!FParts.dialogs.Confirm(QStringLiteral("Sure to delete device: ") +
+                                cbLANDevice->itemText(row) + QStringLiteral(" ?")))
         return;
     cbLANDevice->removeItem(row);
     cbLANDevice->setCurrentIndex(SelectionAfterDelete(row, cbLANDevice->count()));
@@ -122,8 +122,10 @@ void TLanDeviceGroup::btnSearchDeviceClick()
         // A search by typed address points the link at that address; the selected device's own
         // address is what the TCP link must keep using after a cancelled search.
         const QString entry = SelectedEntry();
-        link.setDeviceIP(cbLANDevice->currentIndex() >= 0 ? EntryField(entry, TEntryField::IP) : kNoIPText);
-        FParts.host.SetStatusText(spActivity, QStringLiteral("Search TCP control device cancelled"));
+        link.setDeviceIP(cbLANDevice->currentIndex() >= 0 ? EntryField(entry, TEntryField::IP)
+                                                          : kNoIPText);
+        FParts.host.SetStatusText(spActivity,
+                                  QStringLiteral("Search TCP control device cancelled"));
     }
     FParts.host.SetStatusText(spNotice, QString());
     if (!FParts.window.LANModeSelected())

@@ -62,10 +62,16 @@ void TLanDeviceGroup::btnConfigClick()
         const TModuleConfig &answer = link.ConfigRecord();
         const TDeviceEntry updated =
             request.autoIP
-                ? TDeviceEntry{request.tag, kAutoIPText, ConfigIPText(answer), ConfigGatewayText(answer),
-                               ConfigMaskText(answer), ConfigMACText(answer), SubnetText(sameSubnet)}
-                : TDeviceEntry{request.tag, kStaticIPText, dialog.IPText(), dialog.GatewayText(),
-                               dialog.MaskText(), dialog.MACText(), SubnetText(sameSubnet)};
+                ? TDeviceEntry{request.tag,
+                               kAutoIPText,
+                               ConfigIPText(answer),
+                               ConfigGatewayText(answer),
+                               ConfigMaskText(answer),
+                               ConfigMACText(answer),
+                               SubnetText(sameSubnet)}
+                : TDeviceEntry{request.tag,           kStaticIPText,     dialog.IPText(),
+                               dialog.GatewayText(),  dialog.MaskText(), dialog.MACText(),
+                               SubnetText(sameSubnet)};
         cbLANDevice->setItemText(row, updated.Text());
         cbLANDevice->setCurrentIndex(row);
         cbLANDeviceChange();
@@ -78,7 +84,8 @@ void TLanDeviceGroup::btnConfigClick()
         host.SetStatusText(spNotice, QString());
         break;
     case TConfigResult::Conflict:
-        host.SetStatusText(spActivity, QStringLiteral("Setting IP conflict:") + dialog.IPText(), true);
+        host.SetStatusText(spActivity, QStringLiteral("Setting IP conflict:") + dialog.IPText(),
+                           true);
         host.SetStatusText(spNotice, QString());
         break;
     }

@@ -8,7 +8,8 @@ TOctetEdit::TOctetEdit(QWidget *parent, int maxChars, bool clamp) : QLineEdit(pa
 {
     setMaxLength(maxChars);
     // Typed and pasted text alike: decimal digits for addresses, hexadecimal digits for a MAC.
-    const QString pattern = clamp ? QStringLiteral("[0-9]{0,%1}") : QStringLiteral("[0-9A-Fa-f]{0,%1}");
+    const QString pattern =
+        clamp ? QStringLiteral("[0-9]{0,%1}") : QStringLiteral("[0-9A-Fa-f]{0,%1}");
     setValidator(new QRegularExpressionValidator(QRegularExpression(pattern.arg(maxChars)), this));
 }
 
@@ -19,4 +20,7 @@ void TOctetEdit::focusOutEvent(QFocusEvent *event)
         ClampOctetEdit(this);
 }
 
-void ClampOctetEdit(QLineEdit *box) { box->setText(ClampOctet(box->text())); }
+void ClampOctetEdit(QLineEdit *box)
+{
+    box->setText(ClampOctet(box->text()));
+}

@@ -59,11 +59,12 @@ void TPinger::RunEcho()
     QElapsedTimer clock;
     clock.start();
     bool answered = false;
-    const auto replied = connect(&FEcho, &TIcmpEcho::replied, this, [&](const QHostAddress &from, int size) {
-        OnPing(from.toString(), size, int(clock.elapsed()));
-        answered = FPingState == TPingState::Replied;
-        FWait.Wake();
-    });
+    const auto replied =
+        connect(&FEcho, &TIcmpEcho::replied, this, [&](const QHostAddress &from, int size) {
+            OnPing(from.toString(), size, int(clock.elapsed()));
+            answered = FPingState == TPingState::Replied;
+            FWait.Wake();
+        });
     const auto unreachable = connect(&FEcho, &TIcmpEcho::unreachable, this, [&] {
         OnHostUnreachable();
         answered = true;
@@ -99,7 +100,8 @@ bool TPinger::Ping()
     for (int attempt = 0; attempt < kAttempts && !FFlags.AppClosing; ++attempt) {
         FTimer.start(FTimings.timerInterval);
         RunEcho();
-        FWait.Pause(FTimings.timerInterval, [this] { return !FTimer.isActive() || FFlags.AppClosing; });
+        FWait.Pause(FTimings.timerInterval,
+                    [this] { return !FTimer.isActive() || FFlags.AppClosing; });
         FTimer.stop();
         if (FPingState == TPingState::Replied)
             break;

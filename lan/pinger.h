@@ -17,10 +17,16 @@
 class TPinger : public QObject {
     Q_OBJECT
 public:
-    enum class TPingState : uint8_t { None = 0, Unreachable = 1, InvalidHost = 2, TimedOut = 3, Replied = 4 };
+    enum class TPingState : uint8_t {
+        None = 0,
+        Unreachable = 1,
+        InvalidHost = 2,
+        TimedOut = 3,
+        Replied = 4
+    };
 
     struct TPingTimings {
-        std::chrono::milliseconds echoTimeout{3000};  // how long one echo waits for its reply
+        std::chrono::milliseconds echoTimeout{3000};   // how long one echo waits for its reply
         std::chrono::milliseconds timerInterval{3500}; // how long one attempt lasts at most
     };
     static constexpr int kPings = 1;

@@ -38,7 +38,8 @@ TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TComm
     btnReset = Placed(new QPushButton(QStringLiteral("&Reset ..."), gbResetDefault),
                       QStringLiteral("btnReset"), QRect(16, 24, 96, 30));
 
-    connect(btnQueryTCPModInfo, &QPushButton::clicked, this, &TTcpModuleGroups::btnQueryTCPModInfoClick);
+    connect(btnQueryTCPModInfo, &QPushButton::clicked, this,
+            &TTcpModuleGroups::btnQueryTCPModInfoClick);
     connect(btnReset, &QPushButton::clicked, this, &TTcpModuleGroups::btnResetClick);
 }
 

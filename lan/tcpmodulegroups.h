@@ -22,8 +22,8 @@ public:
     static constexpr QSize kResetSize{273, 65};
 
     // The groups are made children of `tab`; the window places them.
-    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TfrmEnterYes &enterYes,
-                     QWidget *tab);
+    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandHost &host,
+                     TfrmEnterYes &enterYes, QWidget *tab);
 
     void btnQueryTCPModInfoClick();
     void btnResetClick();

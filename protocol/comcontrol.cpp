@@ -12,13 +12,19 @@
 namespace {
 constexpr int kSerialBaud = 57600;
 constexpr qint64 kSerialBufferSize = 1024;
-constexpr int kTraceLine = 16;   // bytes per line of a byte dump
+constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
 
-QString hex2(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+QString hex2(uint8_t b)
+{
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
 
-QChar printable(uint8_t b) { return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.'); }
+QChar printable(uint8_t b)
+{
+    return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.');
+}
 } // namespace
 
 int TCOMControl::ExpectedLength(int kind)
@@ -68,7 +74,8 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
         while (FUdp->hasPendingDatagrams()) {
             QHostAddress from;
             quint16 port = 0;
-            QByteArray datagram(int(std::max<qint64>(FUdp->pendingDatagramSize(), 0)), Qt::Uninitialized);
+            QByteArray datagram(int(std::max<qint64>(FUdp->pendingDatagramSize(), 0)),
+                                Qt::Uninitialized);
             const qint64 n = FUdp->readDatagram(datagram.data(), datagram.size(), &from, &port);
             if (n < 0)
                 break;

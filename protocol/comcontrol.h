@@ -25,7 +25,13 @@ class TCOMControl : public QObject {
     Q_OBJECT
 public:
     // Expected reply kinds and their lengths.
-    enum RxKind { rkCommand = 0, rkEdidBlock = 1, rkFirmwareBlock = 3, rkStagedBlock = 4, rkLDCD = 6 };
+    enum RxKind {
+        rkCommand = 0,
+        rkEdidBlock = 1,
+        rkFirmwareBlock = 3,
+        rkStagedBlock = 4,
+        rkLDCD = 6
+    };
     static int ExpectedLength(int kind);
 
     explicit TCOMControl(TSharedFlags &flags, QObject *parent = nullptr);

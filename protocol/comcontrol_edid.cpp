@@ -71,7 +71,8 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
             const int n = AcceptedReadBlockLength(FRxBuffer.data(), frame);
             reply.Ok = n >= 0;
             if (reply.Ok) {
-                FEDIDData.append(reinterpret_cast<const char *>(FRxBuffer.data() + kBlockDataOffset), n);
+                FEDIDData.append(
+                    reinterpret_cast<const char *>(FRxBuffer.data() + kBlockDataOffset), n);
                 FRestart = false;
                 last = FRxFrame[4] == LowByte(kMarkerLast);
             }

@@ -23,11 +23,13 @@ constexpr int kRebootLineReplace = 1; // lParam of 2038: the moving line
 constexpr int kRebootLineAdd = 0;
 
 // a = sub-command, b = part number: what the window shows as "Part_a.b".
-int PartWord(const TCommandFrame &request) {
+int PartWord(const TCommandFrame &request)
+{
     return MakeWord16(request[3], LowByte(request.param(1)));
 }
 // c, d = the low bytes of P3 and P4 (the part's version).
-int VersionWord(const TCommandFrame &request) {
+int VersionWord(const TCommandFrame &request)
+{
     return MakeWord16(LowByte(request.param(3)), LowByte(request.param(4)));
 }
 } // namespace
@@ -35,7 +37,8 @@ int VersionWord(const TCommandFrame &request) {
 // Sends FSendData in blocks. Returns true when every block was accepted; on false the reply
 // tells why (Ok true: the matrix refused the write, which 2034 has reported).
 bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &reply, int kind,
-                               int sendSize, bool staged) {
+                               int sendSize, bool staged)
+{
     const auto *image = reinterpret_cast<const uint8_t *>(FSendData.constData());
     const qsizetype size = FSendData.size();
     const uint16_t partNumber = request.param(1);
@@ -109,7 +112,8 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
     return done;
 }
 
-bool TCOMControl::OpenPart(const TCommandFrame &request, TCommandReply &reply) {
+bool TCOMControl::OpenPart(const TCommandFrame &request, TCommandReply &reply)
+{
     Transact(request, reply);
     FLastReply = reply;
     if (!reply.Ok)
@@ -127,7 +131,8 @@ bool TCOMControl::OpenPart(const TCommandFrame &request, TCommandReply &reply) {
     return true;
 }
 
-void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &reply) {
+void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &reply)
+{
     if (FFlags.AppClosing)
         return;
     if (!OpenPart(request, reply))
@@ -136,7 +141,8 @@ void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &repl
         post(Msg::TransferDone);
 }
 
-void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply &reply) {
+void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply &reply)
+{
     if (FFlags.AppClosing)
         return;
     if (!OpenPart(request, reply))
@@ -167,7 +173,8 @@ void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply
         AwaitReboot(reply);
 }
 
-void TCOMControl::AwaitReboot(TCommandReply &reply) {
+void TCOMControl::AwaitReboot(TCommandReply &reply)
+{
     if (FFlags.AppClosing)
         return;
     reply = TCommandReply();

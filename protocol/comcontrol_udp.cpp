@@ -12,11 +12,11 @@
 
 namespace {
 constexpr int kSearchAttempts = 5;
-constexpr int kTicksPerCycle = 30;     // one attempt or waiting cycle: about 3 s of ticks
-constexpr int kAnswerWaitPasses = 10;  // poll cycles after the ticks of an attempt
-constexpr int kConfigCycles = 20;      // about a minute before a configuration gives up
-constexpr int kSearchProgress = 0;     // lParam of 2039: search dialog
-constexpr int kConfigProgress = 1;     // lParam of 2039: activity panel
+constexpr int kTicksPerCycle = 30;    // one attempt or waiting cycle: about 3 s of ticks
+constexpr int kAnswerWaitPasses = 10; // poll cycles after the ticks of an attempt
+constexpr int kConfigCycles = 20;     // about a minute before a configuration gives up
+constexpr int kSearchProgress = 0;    // lParam of 2039: search dialog
+constexpr int kConfigProgress = 1;    // lParam of 2039: activity panel
 const QString kSearchCaption = QStringLiteral("Searching TCP control device ...");
 const QString kConfigCaption = QStringLiteral("Setting TCP control configuration ...");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -32,9 +32,15 @@ QString TCOMControl::LocalIP()
     return {};
 }
 
-int TCOMControl::ModuleCount() const { return FModules.Count(); }
+int TCOMControl::ModuleCount() const
+{
+    return FModules.Count();
+}
 
-QString TCOMControl::ModuleField(int n, int k) const { return FModules.Field(n, k); }
+QString TCOMControl::ModuleField(int n, int k) const
+{
+    return FModules.Field(n, k);
+}
 
 bool TCOMControl::BindUdp(quint16 port)
 {
@@ -84,7 +90,8 @@ void TCOMControl::SearchTicks(const QString &caption, int lParam, const bool &ru
 
 bool TCOMControl::WaitForAnswer(int passes)
 {
-    FWait->Pause(FTimings.pollInterval * passes, [this] { return FAnswerReceived || FFlags.AppClosing; });
+    FWait->Pause(FTimings.pollInterval * passes,
+                 [this] { return FAnswerReceived || FFlags.AppClosing; });
     return FAnswerReceived;
 }
 
@@ -153,8 +160,10 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 
     // The module may sit in another subnet, where only the broadcast reaches it; the directed copy
     // reaches it through routers. Either one getting through is enough.
-    const QByteArray datagram(reinterpret_cast<const char *>(FConfigRecord.data()), kModuleConfigSize);
-    const bool broadcastSent = AllowBroadcast() && SendDatagram(datagram, kBroadcastAddress, kConfigPort);
+    const QByteArray datagram(reinterpret_cast<const char *>(FConfigRecord.data()),
+                              kModuleConfigSize);
+    const bool broadcastSent =
+        AllowBroadcast() && SendDatagram(datagram, kBroadcastAddress, kConfigPort);
     Sleep(FTimings.udpSendGap);
     const bool directSent = SendDatagram(datagram, FDeviceIP, kConfigPort);
     if (!broadcastSent && !directSent) {

@@ -18,7 +18,8 @@ public:
 class TCommandHost : public TStatusWriter {
 public:
     // Connects on demand, refuses while another command runs, shows `text` then "Done".
-    virtual void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) = 0;
+    virtual void SendCommand(const QString &text, const TCommandFrame &request,
+                             TCommandReply &reply) = 0;
     // As SendCommand, but refused with a message while the matrix is known to be off.
     virtual void SendPoweredCommand(const QString &text, const TCommandFrame &request,
                                     TCommandReply &reply) = 0;

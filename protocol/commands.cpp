@@ -88,45 +88,144 @@ QString SpinnerText(int tick)
 
 namespace Cmd {
 namespace {
-uint16_t onOff(bool on) { return on ? kOn : kOff; }
+uint16_t onOff(bool on)
+{
+    return on ? kOn : kOff;
+}
 constexpr uint16_t kEdidPortBase = 0xF000;
 constexpr uint16_t kEdidUserStep = 0x0100;
 constexpr uint16_t kEdidAllInputs = 0xF0FE;
 } // namespace
 
-TCommandFrame Route(int input, int output) { return MakeFrame(0x02, 0x03, uint16_t(input), uint16_t(output)); }
-TCommandFrame ReadRoute(int output) { return MakeFrame(0x02, 0x01, uint16_t(output)); }
-TCommandFrame DeviceType() { return MakeFrame(0x01, 0x01, kWholeDevice); }
-TCommandFrame DeviceSize() { return MakeFrame(0x01, 0x02, kWholeDevice); }
-TCommandFrame FirmwareVersion() { return MakeFrame(0x01, 0x03, kWholeDevice); }
-TCommandFrame InputConnection(int input) { return MakeFrame(0x01, 0x04, uint16_t(input)); }
-TCommandFrame OutputConnection(int output) { return MakeFrame(0x01, 0x05, uint16_t(output)); }
-TCommandFrame ApmState() { return MakeFrame(0x01, 0x0A, kWholeDevice); }
-TCommandFrame SetApm(bool on) { return MakeFrame(0x01, 0x0B, onOff(on)); }
-TCommandFrame BeeperState() { return MakeFrame(0x01, 0x0C, kWholeDevice); }
-TCommandFrame SetBeeper(bool enable) { return MakeFrame(0x01, 0x0D, onOff(enable)); }
-TCommandFrame KeysState() { return MakeFrame(0x01, 0x0E, kWholeDevice); }
-TCommandFrame SetKeys(bool unlock) { return MakeFrame(0x01, 0x0F, onOff(unlock)); }
-TCommandFrame IrState() { return MakeFrame(0x04, 0x04, kWholeDevice); }
-TCommandFrame SetIr(bool enable) { return MakeFrame(0x04, 0x03, onOff(enable)); }
-TCommandFrame PowerState() { return MakeFrame(0x10, 0x01, kWholeDevice, 0, kPowerKey3, kPowerKey4); }
-TCommandFrame SetPower(bool on) { return MakeFrame(0x10, 0x02, onOff(on), 0, kPowerKey3, kPowerKey4); }
-TCommandFrame EdidPreStep() { return MakeFrame(0x03, 0x08, kOff); }
-TCommandFrame EdidModeAll(uint16_t modeWord) { return MakeFrame(0x03, 0x01, modeWord); }
-TCommandFrame EdidModeInput(uint16_t modeWord, int input) { return MakeFrame(0x03, 0x02, modeWord, uint16_t(input)); }
-TCommandFrame DefaultEdidAll() { return MakeFrame(0x03, 0x09, kWholeDevice); }
-TCommandFrame DefaultEdidInput(int input) { return MakeFrame(0x03, 0x0A, uint16_t(input)); }
-TCommandFrame CopyEdidToAll(int output) { return MakeFrame(0x03, 0x03, uint16_t(output)); }
-TCommandFrame CopyEdidToInput(int output, int input) { return MakeFrame(0x03, 0x04, uint16_t(output), uint16_t(input)); }
-TCommandFrame ReadEdid(int output) { return MakeFrame(0x03, 0x05, uint16_t(kEdidPortBase + output)); }
-TCommandFrame DownloadEdidAll() { return MakeFrame(0x03, 0x06, kEdidAllInputs); }
-TCommandFrame DownloadEdidInput(int input) { return MakeFrame(0x03, 0x07, uint16_t(kEdidPortBase + input)); }
-TCommandFrame DownloadEdidUser(int memory) { return MakeFrame(0x03, 0x07, EdidUserWord(memory)); }
-TCommandFrame Reboot() { return MakeFrame(0x80, 0x02, kOn); }
-TCommandFrame AliveCheck() { return MakeFrame(0x01, 0x01); }
+TCommandFrame Route(int input, int output)
+{
+    return MakeFrame(0x02, 0x03, uint16_t(input), uint16_t(output));
+}
+TCommandFrame ReadRoute(int output)
+{
+    return MakeFrame(0x02, 0x01, uint16_t(output));
+}
+TCommandFrame DeviceType()
+{
+    return MakeFrame(0x01, 0x01, kWholeDevice);
+}
+TCommandFrame DeviceSize()
+{
+    return MakeFrame(0x01, 0x02, kWholeDevice);
+}
+TCommandFrame FirmwareVersion()
+{
+    return MakeFrame(0x01, 0x03, kWholeDevice);
+}
+TCommandFrame InputConnection(int input)
+{
+    return MakeFrame(0x01, 0x04, uint16_t(input));
+}
+TCommandFrame OutputConnection(int output)
+{
+    return MakeFrame(0x01, 0x05, uint16_t(output));
+}
+TCommandFrame ApmState()
+{
+    return MakeFrame(0x01, 0x0A, kWholeDevice);
+}
+TCommandFrame SetApm(bool on)
+{
+    return MakeFrame(0x01, 0x0B, onOff(on));
+}
+TCommandFrame BeeperState()
+{
+    return MakeFrame(0x01, 0x0C, kWholeDevice);
+}
+TCommandFrame SetBeeper(bool enable)
+{
+    return MakeFrame(0x01, 0x0D, onOff(enable));
+}
+TCommandFrame KeysState()
+{
+    return MakeFrame(0x01, 0x0E, kWholeDevice);
+}
+TCommandFrame SetKeys(bool unlock)
+{
+    return MakeFrame(0x01, 0x0F, onOff(unlock));
+}
+TCommandFrame IrState()
+{
+    return MakeFrame(0x04, 0x04, kWholeDevice);
+}
+TCommandFrame SetIr(bool enable)
+{
+    return MakeFrame(0x04, 0x03, onOff(enable));
+}
+TCommandFrame PowerState()
+{
+    return MakeFrame(0x10, 0x01, kWholeDevice, 0, kPowerKey3, kPowerKey4);
+}
+TCommandFrame SetPower(bool on)
+{
+    return MakeFrame(0x10, 0x02, onOff(on), 0, kPowerKey3, kPowerKey4);
+}
+TCommandFrame EdidPreStep()
+{
+    return MakeFrame(0x03, 0x08, kOff);
+}
+TCommandFrame EdidModeAll(uint16_t modeWord)
+{
+    return MakeFrame(0x03, 0x01, modeWord);
+}
+TCommandFrame EdidModeInput(uint16_t modeWord, int input)
+{
+    return MakeFrame(0x03, 0x02, modeWord, uint16_t(input));
+}
+TCommandFrame DefaultEdidAll()
+{
+    return MakeFrame(0x03, 0x09, kWholeDevice);
+}
+TCommandFrame DefaultEdidInput(int input)
+{
+    return MakeFrame(0x03, 0x0A, uint16_t(input));
+}
+TCommandFrame CopyEdidToAll(int output)
+{
+    return MakeFrame(0x03, 0x03, uint16_t(output));
+}
+TCommandFrame CopyEdidToInput(int output, int input)
+{
+    return MakeFrame(0x03, 0x04, uint16_t(output), uint16_t(input));
+}
+TCommandFrame ReadEdid(int output)
+{
+    return MakeFrame(0x03, 0x05, uint16_t(kEdidPortBase + output));
+}
+TCommandFrame DownloadEdidAll()
+{
+    return MakeFrame(0x03, 0x06, kEdidAllInputs);
+}
+TCommandFrame DownloadEdidInput(int input)
+{
+    return MakeFrame(0x03, 0x07, uint16_t(kEdidPortBase + input));
+}
+TCommandFrame DownloadEdidUser(int memory)
+{
+    return MakeFrame(0x03, 0x07, EdidUserWord(memory));
+}
+TCommandFrame Reboot()
+{
+    return MakeFrame(0x80, 0x02, kOn);
+}
+TCommandFrame AliveCheck()
+{
+    return MakeFrame(0x01, 0x01);
+}
 
-uint16_t EdidModeWord(int builtInNumber) { return uint16_t(kEdidPortBase + builtInNumber); }
-uint16_t EdidUserWord(int slot) { return uint16_t(kEdidPortBase + slot * kEdidUserStep); }
+uint16_t EdidModeWord(int builtInNumber)
+{
+    return uint16_t(kEdidPortBase + builtInNumber);
+}
+uint16_t EdidUserWord(int slot)
+{
+    return uint16_t(kEdidPortBase + slot * kEdidUserStep);
+}
 } // namespace Cmd
 
 QString HexText(const QByteArray &bytes)

@@ -10,7 +10,7 @@ enum class TControlMode { cmLAN = 0, cmCOM = 1 };
 enum class TUDPMode { umBROADCAST = 0, umNORMAL = 1 };
 
 constexpr int kFrameSize = 13;
-constexpr int kBlockPacketSize = 270;  // 13-byte header + data checksum + 256 data bytes
+constexpr int kBlockPacketSize = 270; // 13-byte header + data checksum + 256 data bytes
 constexpr int kBlockDataMax = 256;
 constexpr int kBlockDataOffset = 14;
 constexpr int kBlockDataChecksumOffset = 13;
@@ -22,13 +22,13 @@ constexpr uint8_t kHeader2 = 0x5B;
 constexpr uint8_t kStatusRefused = 0xFF;
 constexpr uint8_t kStatusAccepted = 0x00;
 constexpr uint8_t kStatusReady = 0xAA;
-constexpr uint8_t kStatusWriteRefused = 0x44;  // 'D': a firmware part may not be written
+constexpr uint8_t kStatusWriteRefused = 0x44; // 'D': a firmware part may not be written
 
 // Block markers in P1 of a block packet.
 constexpr uint16_t kMarkerMore = 0x00AA;
-constexpr uint16_t kMarkerLast = 0x0056;    // 'V'
-constexpr uint16_t kMarkerNext = 0x0000;    // read: send the next block
-constexpr uint16_t kMarkerAgain = 0x00FF;   // read: send the same block again
+constexpr uint16_t kMarkerLast = 0x0056;  // 'V'
+constexpr uint16_t kMarkerNext = 0x0000;  // read: send the next block
+constexpr uint16_t kMarkerAgain = 0x00FF; // read: send the same block again
 
 // On and off codes of the power and switch commands.
 constexpr uint16_t kOn = 0x000F;
@@ -62,9 +62,18 @@ struct TCommandReply {
     uint8_t operator[](int i) const { return frame[i]; }
 };
 
-inline uint8_t LowByte(uint16_t w) { return uint8_t(w & 0xFF); }
-inline uint8_t HighByte(uint16_t w) { return uint8_t(w >> 8); }
-inline uint16_t MakeWord16(int high, int low) { return uint16_t(((high & 0xFF) << 8) + (low & 0xFF)); }
+inline uint8_t LowByte(uint16_t w)
+{
+    return uint8_t(w & 0xFF);
+}
+inline uint8_t HighByte(uint16_t w)
+{
+    return uint8_t(w >> 8);
+}
+inline uint16_t MakeWord16(int high, int low)
+{
+    return uint16_t(((high & 0xFF) << 8) + (low & 0xFF));
+}
 
 void InitFrame(TCommandFrame &frame);
 uint8_t FrameChecksum(const TCommandFrame &frame);
@@ -110,13 +119,13 @@ TCommandFrame CopyEdidToInput(int output, int input);
 TCommandFrame ReadEdid(int output);
 TCommandFrame DownloadEdidAll();
 TCommandFrame DownloadEdidInput(int input);
-TCommandFrame DownloadEdidUser(int memory);  // memory 1 or 2
+TCommandFrame DownloadEdidUser(int memory); // memory 1 or 2
 TCommandFrame Reboot();
 TCommandFrame AliveCheck();
 
 // Mode words of the EDID mode commands.
-uint16_t EdidModeWord(int builtInNumber);  // 1..15
-uint16_t EdidUserWord(int slot);           // 1 or 2
+uint16_t EdidModeWord(int builtInNumber); // 1..15
+uint16_t EdidUserWord(int slot);          // 1 or 2
 } // namespace Cmd
 
 // Upper-case hex of bytes, separated by blanks ("A5 5B 02").

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 namespace {
-const uint8_t *Bytes(const QByteArray &data) { return reinterpret_cast<const uint8_t *>(data.constData()); }
+const uint8_t *Bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const uint8_t *>(data.constData());
+}
 } // namespace
 
 bool TFoundModules::TakeAnswer(const QByteArray &datagram)

@@ -6,7 +6,10 @@
 namespace {
 constexpr int kByteMask = 0xFF;
 
-uint16_t BigEndian16(const uint8_t *bytes) { return uint16_t((bytes[0] << 8) | bytes[1]); }
+uint16_t BigEndian16(const uint8_t *bytes)
+{
+    return uint16_t((bytes[0] << 8) | bytes[1]);
+}
 
 // The name ends at the first zero byte or after 32 bytes. Control characters are blanked:
 // the name ends up in the device entry, which is written to the settings file as one line, so
@@ -30,7 +33,8 @@ void CopyOctets(const std::array<uint8_t, kIPv4Size> &from, TModuleConfig &to, i
 
 uint8_t ConfigChecksum(const TModuleConfig &record)
 {
-    return uint8_t(std::accumulate(record.begin(), record.begin() + ConfigAt::Checksum, 0u) & kByteMask);
+    return uint8_t(std::accumulate(record.begin(), record.begin() + ConfigAt::Checksum, 0u) &
+                   kByteMask);
 }
 
 TConfigResult ConfigResultOf(uint8_t status)
@@ -87,10 +91,22 @@ QString ModuleFieldDefault(int k)
     return {};
 }
 
-QString ConfigIPText(const TModuleConfig &record) { return IPv4Text(record.data() + ConfigAt::IP); }
-QString ConfigGatewayText(const TModuleConfig &record) { return IPv4Text(record.data() + ConfigAt::Gateway); }
-QString ConfigMaskText(const TModuleConfig &record) { return IPv4Text(record.data() + ConfigAt::Mask); }
-QString ConfigMACText(const TModuleConfig &record) { return MACText(record.data() + ConfigAt::AnswerMAC); }
+QString ConfigIPText(const TModuleConfig &record)
+{
+    return IPv4Text(record.data() + ConfigAt::IP);
+}
+QString ConfigGatewayText(const TModuleConfig &record)
+{
+    return IPv4Text(record.data() + ConfigAt::Gateway);
+}
+QString ConfigMaskText(const TModuleConfig &record)
+{
+    return IPv4Text(record.data() + ConfigAt::Mask);
+}
+QString ConfigMACText(const TModuleConfig &record)
+{
+    return MACText(record.data() + ConfigAt::AnswerMAC);
+}
 
 TModuleConfig BuildConfigRecord(const TConfigRequest &request)
 {

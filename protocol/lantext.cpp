@@ -99,7 +99,8 @@ bool SplitMAC(const QString &text, TMACParts &parts)
     if (!ParseMAC(text, bytes))
         return false;
     for (size_t i = 0; i < bytes.size(); ++i)
-        parts[i] = QStringLiteral("%1").arg(bytes[i], kHexDigits, kHexBase, QLatin1Char('0')).toUpper();
+        parts[i] =
+            QStringLiteral("%1").arg(bytes[i], kHexDigits, kHexBase, QLatin1Char('0')).toUpper();
     return true;
 }
 

@@ -8,12 +8,16 @@ namespace {
 constexpr int kByteMask = 0xFF;
 const QString kCRLF = QStringLiteral("\r\n");
 
-QString Hex(uint8_t b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+QString Hex(uint8_t b)
+{
+    return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+}
 } // namespace
 
 uint8_t LDCDChecksum(const TLDCDFrame &frame)
 {
-    return uint8_t(std::accumulate(frame.begin(), frame.begin() + LDCDAt::Checksum, 0u) & kByteMask);
+    return uint8_t(std::accumulate(frame.begin(), frame.begin() + LDCDAt::Checksum, 0u) &
+                   kByteMask);
 }
 
 TLDCDFrame CompleteLDCDRequest(const TLDCDFrame &request)
@@ -27,8 +31,9 @@ TLDCDFrame CompleteLDCDRequest(const TLDCDFrame &request)
 
 bool IsValidLDCDReply(const TLDCDFrame &reply, const TLDCDFrame &request)
 {
-    return reply[LDCDAt::Status] != kLDCDNotReceived && reply[LDCDAt::Checksum] == LDCDChecksum(reply)
-        && std::equal(reply.begin(), reply.begin() + kLDCDHeaderSize, request.begin());
+    return reply[LDCDAt::Status] != kLDCDNotReceived &&
+           reply[LDCDAt::Checksum] == LDCDChecksum(reply) &&
+           std::equal(reply.begin(), reply.begin() + kLDCDHeaderSize, request.begin());
 }
 
 TLDCDFrame MakeLDCDQuery()
@@ -55,13 +60,12 @@ QString LDCDTraceText(const QString &title, const TLDCDFrame &frame)
     QStringList ip;
     for (int i = 0; i < 4; ++i)
         ip << Hex(frame[size_t(LDCDAt::IP + i)]);
-    return title + kCRLF + QStringLiteral("header:") + header
-        + kCRLF + QStringLiteral("command:") + Hex(frame[LDCDAt::Command])
-        + kCRLF + QStringLiteral("param1:") + Hex(frame[LDCDAt::Param1]) + QStringLiteral("; param2:")
-        + Hex(frame[LDCDAt::Param2])
-        + kCRLF + QStringLiteral("DHCP:") + Hex(frame[LDCDAt::DHCP])
-        + kCRLF + QStringLiteral("IPAddr:") + ip.join(QLatin1Char(' '))
-        + kCRLF + QStringLiteral("ReveiveOK:") + Hex(frame[LDCDAt::Status])
-        + kCRLF + QStringLiteral("CheckSum:") + Hex(frame[LDCDAt::Checksum])
-        + kCRLF + QStringLiteral("///////////////////////////////////////");
+    return title + kCRLF + QStringLiteral("header:") + header + kCRLF + QStringLiteral("command:") +
+           Hex(frame[LDCDAt::Command]) + kCRLF + QStringLiteral("param1:") +
+           Hex(frame[LDCDAt::Param1]) + QStringLiteral("; param2:") + Hex(frame[LDCDAt::Param2]) +
+           kCRLF + QStringLiteral("DHCP:") + Hex(frame[LDCDAt::DHCP]) + kCRLF +
+           QStringLiteral("IPAddr:") + ip.join(QLatin1Char(' ')) + kCRLF +
+           QStringLiteral("ReveiveOK:") + Hex(frame[LDCDAt::Status]) + kCRLF +
+           QStringLiteral("CheckSum:") + Hex(frame[LDCDAt::Checksum]) + kCRLF +
+           QStringLiteral("///////////////////////////////////////");
 }

@@ -5,17 +5,17 @@
 
 struct TLinkTimings {
     using ms = std::chrono::milliseconds;
-    ms pollInterval{10};       // one wait cycle; a reply wait is kReplyCycles of them
-    ms connectTimeout{3000};   // TCP connect
-    ms retryPause{5};          // after an invalid reply, before the next attempt
-    ms blockRetryPause{50};    // after a firmware block that was not accepted
-    ms stagePause{300};        // before each prepare step and the first staged block
-    ms tick{100};              // one step of a moving progress text
-    ms udpSendGap{50};         // between the broadcast and the directed configuration record
+    ms pollInterval{10};     // one wait cycle; a reply wait is kReplyCycles of them
+    ms connectTimeout{3000}; // TCP connect
+    ms retryPause{5};        // after an invalid reply, before the next attempt
+    ms blockRetryPause{50};  // after a firmware block that was not accepted
+    ms stagePause{300};      // before each prepare step and the first staged block
+    ms tick{100};            // one step of a moving progress text
+    ms udpSendGap{50};       // between the broadcast and the directed configuration record
 };
 
 constexpr int kReplyCycles = 500;      // poll cycles before a reply wait times out (5 s)
 constexpr int kAttempts = 5;           // attempts of a transaction or of one block
 constexpr int kRebootGraceTicks = 100; // ticks before the alive check (10 s)
 constexpr int kAliveAttempts = 10;
-constexpr int kAliveWaitCycles = 10;   // poll cycles per spinner step of the alive check
+constexpr int kAliveWaitCycles = 10; // poll cycles per spinner step of the alive check

@@ -36,7 +36,8 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
                              const TPortTagSource &tags, TCommandHost &host, TSharedFlags &flags,
                              TDialogs &dialogs, QWidget *parent)
     : QGroupBox(QStringLiteral("Pre-Settings"), parent), FView(view), FEditor(editor), FTags(tags),
-      FHost(host), FFlags(flags), FDialogs(dialogs) {
+      FHost(host), FFlags(flags), FDialogs(dialogs)
+{
     setObjectName(QStringLiteral("gbPreSettings"));
 
     FList = Placed(new QTableWidget(kPresetCount, 1 + PresetOutputCount, this),
@@ -68,7 +69,8 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
     view.TrackPointerElsewhere(FList->viewport());
 }
 
-void TPresetsPanel::LayOutColumns() {
+void TPresetsPanel::LayOutColumns()
+{
     QHeaderView *header = FList->horizontalHeader();
     header->setMinimumSectionSize(std::min(kNameColumnWidth, kOutputColumnWidth));
     header->setDefaultAlignment(Qt::AlignCenter);
@@ -79,28 +81,33 @@ void TPresetsPanel::LayOutColumns() {
     }
 }
 
-int TPresetsPanel::SelectedRow() const {
+int TPresetsPanel::SelectedRow() const
+{
     const QModelIndexList rows = FList->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TPresetsPanel::SelectFirstIfNone() {
+void TPresetsPanel::SelectFirstIfNone()
+{
     if (FList->rowCount() > 0 && SelectedRow() < 0)
         FList->selectRow(0);
 }
 
-QString TPresetsPanel::PresetName(int row) const {
+QString TPresetsPanel::PresetName(int row) const
+{
     return FList->item(row, 0)->text();
 }
 
-QStringList TPresetsPanel::PresetEntries(int row) const {
+QStringList TPresetsPanel::PresetEntries(int row) const
+{
     QStringList entries;
     for (int k = 1; k <= PresetOutputCount; ++k)
         entries << FList->item(row, k)->text();
     return entries + FList->item(row, 0)->data(kExtraEntriesRole).toStringList();
 }
 
-void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &entries) {
+void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &entries)
+{
     auto makeItem = [](const QString &text) {
         auto *item = new QTableWidgetItem(text);
         item->setTextAlignment(Qt::AlignCenter);
@@ -113,7 +120,8 @@ void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &e
         FList->setItem(row, k, makeItem(entries.value(k - 1)));
 }
 
-void TPresetsPanel::LoadPresets(const TProfileFile &file) {
+void TPresetsPanel::LoadPresets(const TProfileFile &file)
+{
     FList->clearSelection();
     for (int row = 0; row < kPresetCount; ++row) {
         const int k = row + 1;
@@ -122,7 +130,8 @@ void TPresetsPanel::LoadPresets(const TProfileFile &file) {
     }
 }
 
-void TPresetsPanel::SavePresets(TProfileFile &file) const {
+void TPresetsPanel::SavePresets(TProfileFile &file) const
+{
     for (int row = 0; row < kPresetCount; ++row) {
         const int k = row + 1;
         file.WriteString(kNameSection, kNameKey.arg(k), PresetName(row));
@@ -130,14 +139,16 @@ void TPresetsPanel::SavePresets(TProfileFile &file) const {
     }
 }
 
-bool TPresetsPanel::RequireSelection() {
+bool TPresetsPanel::RequireSelection()
+{
     if (SelectedRow() >= 0)
         return true;
     FDialogs.Information(kSelectItem);
     return false;
 }
 
-void TPresetsPanel::btnPreEditClick() {
+void TPresetsPanel::btnPreEditClick()
+{
     if (!RequireSelection())
         return;
     const int row = SelectedRow();
@@ -147,7 +158,8 @@ void TPresetsPanel::btnPreEditClick() {
         SetPreset(row, name, entries);
 }
 
-void TPresetsPanel::btnSetClick() {
+void TPresetsPanel::btnSetClick()
+{
     if (!RequireSelection())
         return;
     const int row = SelectedRow();

@@ -39,7 +39,8 @@ const QString TRoutingView::kIdleNote = QStringLiteral("Output from Input");
 
 TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortTagSource &tags,
                            TfrmShowInOutInfo &info, QWidget *parent)
-    : QFrame(parent), FHost(host), FFlags(flags), FTags(tags), FInfo(info) {
+    : QFrame(parent), FHost(host), FFlags(flags), FTags(tags), FInfo(info)
+{
     setObjectName(QStringLiteral("Panel3"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
@@ -76,7 +77,8 @@ TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortT
         TrackPointerElsewhere(box);
 }
 
-void TRoutingView::BuildOutputBox(int k) {
+void TRoutingView::BuildOutputBox(int k)
+{
     auto *box =
         Placed(new QGroupBox(QStringLiteral("Output%1").arg(k), this),
                k == 1 ? QStringLiteral("gbOutput1") : QStringLiteral("GroupBox%1").arg(k),

@@ -19,41 +19,48 @@ namespace {
 constexpr int kPopupBelowPointer = 28;
 const QString kRoutingText = QStringLiteral("Setting...");
 
-QString TaggedPort(const QString &name, int k, const QString &tag) {
+QString TaggedPort(const QString &name, int k, const QString &tag)
+{
     const QString bare = name + QString::number(k);
     return tag.isEmpty() ? bare : bare + QStringLiteral(" - [") + tag + QLatin1Char(']');
 }
 } // namespace
 
-TLCD99 *TRoutingView::FindOutputLed(int k) const {
+TLCD99 *TRoutingView::FindOutputLed(int k) const
+{
     return k >= 1 && k <= kPortCount ? FLeds[size_t(k - 1)] : nullptr;
 }
 
-TRoutingButton *TRoutingView::FindInputButton(int k, int m) const {
+TRoutingButton *TRoutingView::FindInputButton(int k, int m) const
+{
     if (k < 1 || k > kPortCount || m < 1 || m > kPortCount)
         return nullptr;
     return FInputButtons[size_t(k - 1)][size_t(m - 1)];
 }
 
-TRoutingButton *TRoutingView::FindStepButton(int number) const {
+TRoutingButton *TRoutingView::FindStepButton(int number) const
+{
     if (number < 1 || number > 2 * kPortCount)
         return nullptr;
     return FStepButtons[size_t(number - 1)];
 }
 
-int TRoutingView::ShownInput(int k) const {
+int TRoutingView::ShownInput(int k) const
+{
     bool ok = false;
     const int m = FindOutputLed(k)->Value().toInt(&ok, 10);
     return ok ? m : 0;
 }
 
-void TRoutingView::ShowInput(int k, int m) {
+void TRoutingView::ShowInput(int k, int m)
+{
     TLCD99 *led = FindOutputLed(k);
     led->setValue(QString::number(m));
     led->repaint();
 }
 
-void TRoutingView::sbSetInputClick(TRoutingButton *button) {
+void TRoutingView::sbSetInputClick(TRoutingButton *button)
+{
     if (!button || !button->IsInputButton())
         return;
     const int k = button->Group();
@@ -82,7 +89,8 @@ void TRoutingView::sbSetInputClick(TRoutingButton *button) {
     FFlags.RouteFailed = true;
 }
 
-void TRoutingView::sbPreviousClick(TRoutingButton *button) {
+void TRoutingView::sbPreviousClick(TRoutingButton *button)
+{
     if (!button || button->IsInputButton())
         return;
     const int k = button->Output();
@@ -95,7 +103,8 @@ void TRoutingView::sbPreviousClick(TRoutingButton *button) {
     sbSetInputClick(FindInputButton(k, m));
 }
 
-void TRoutingView::mnuAllOutputsClick(int itemNumber) {
+void TRoutingView::mnuAllOutputsClick(int itemNumber)
+{
     FFlags.RouteFailed = false;
     const bool portToPort = itemNumber == kPortToPortItem;
     int first = 1;
@@ -119,19 +128,22 @@ void TRoutingView::mnuAllOutputsClick(int itemNumber) {
     }
 }
 
-void TRoutingView::pmPopup() {
+void TRoutingView::pmPopup()
+{
     if (FInfo.isVisible())
         FInfo.close();
 }
 
-void TRoutingView::ShowPopupMenu(TRoutingButton *button, const QPoint &localPos) {
+void TRoutingView::ShowPopupMenu(TRoutingButton *button, const QPoint &localPos)
+{
     // The menu acts on the button it was opened on, also when no pointer move preceded it.
     FHovered = button;
     pmPopup();
     FMenu->popup(button->mapToGlobal(localPos));
 }
 
-void TRoutingView::ReadRouting() {
+void TRoutingView::ReadRouting()
+{
     QStringList outOfRange;
     for (int k = 1; k <= kPortCount; ++k) {
         TCommandReply reply;
@@ -153,7 +165,8 @@ void TRoutingView::ReadRouting() {
         FHost.SetStatusText(spNotice, outOfRange.join(QStringLiteral(", ")));
 }
 
-bool TRoutingView::BuildPortInfo() {
+bool TRoutingView::BuildPortInfo()
+{
     QStringList lines;
     bool anyTag = false;
     auto addLine = [&](const QString &name, int k, const QString &tag) {
@@ -169,7 +182,8 @@ bool TRoutingView::BuildPortInfo() {
     return anyTag;
 }
 
-void TRoutingView::sbSetInputMouseMove(TRoutingButton *button, const QPoint &globalPos) {
+void TRoutingView::sbSetInputMouseMove(TRoutingButton *button, const QPoint &globalPos)
+{
     FHovered = button;
     const int k = button->Output();
     const int m = button->IsInputButton() ? button->Number() : ShownInput(k);
@@ -185,18 +199,21 @@ void TRoutingView::sbSetInputMouseMove(TRoutingButton *button, const QPoint &glo
     }
 }
 
-void TRoutingView::gbOutput1MouseMove() {
+void TRoutingView::gbOutput1MouseMove()
+{
     FNote->setText(kIdleNote);
     if (FInfo.isVisible())
         FInfo.close();
 }
 
-void TRoutingView::TrackPointerElsewhere(QWidget *widget) {
+void TRoutingView::TrackPointerElsewhere(QWidget *widget)
+{
     widget->setMouseTracking(true);
     widget->installEventFilter(this);
 }
 
-bool TRoutingView::eventFilter(QObject *watched, QEvent *event) {
+bool TRoutingView::eventFilter(QObject *watched, QEvent *event)
+{
     if (event->type() == QEvent::MouseMove)
         gbOutput1MouseMove();
     return QFrame::eventFilter(watched, event);

@@ -12,7 +12,8 @@ constexpr QRect kPresetsPlace{8, 264, 985, 256};
 TSettingTab::TSettingTab(TCommandHost &host, TSharedFlags &flags, TDialogs &dialogs,
                          const TPortTagSource &tags, TfrmPreSettingEdit &editor,
                          TfrmShowInOutInfo &info, QWidget *parent)
-    : QWidget(parent), FHost(host) {
+    : QWidget(parent), FHost(host)
+{
     setObjectName(QStringLiteral("tsSetting"));
     FView = new TRoutingView(host, flags, tags, info, this);
     FView->move(kViewPlace);
@@ -21,7 +22,8 @@ TSettingTab::TSettingTab(TCommandHost &host, TSharedFlags &flags, TDialogs &dial
     FView->TrackPointerElsewhere(this);
 }
 
-void TSettingTab::tsSettingShow() {
+void TSettingTab::tsSettingShow()
+{
     if (!FHost.PowerOn())
         return;
     FPresets->SelectFirstIfNone();

@@ -13,7 +13,8 @@ const QString kLineBreak = QStringLiteral("\r\n");
 } // namespace
 
 TfrmShowInOutInfo::TfrmShowInOutInfo(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
     setObjectName(QStringLiteral("frmShowInOutInfo"));
     // Pointing at a button must not take the focus away from the main window.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -36,7 +37,8 @@ TfrmShowInOutInfo::TfrmShowInOutInfo(QWidget *parent)
     FPanel->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TfrmShowInOutInfo::SetLines(const QStringList &lines) {
+void TfrmShowInOutInfo::SetLines(const QStringList &lines)
+{
     const QFontMetrics metrics(FInfo->font());
     int width = 0;
     int height = 0;
@@ -52,7 +54,8 @@ void TfrmShowInOutInfo::SetLines(const QStringList &lines) {
     FPanel->setGeometry(rect());
 }
 
-void TfrmShowInOutInfo::mousePressEvent(QMouseEvent *event) {
+void TfrmShowInOutInfo::mousePressEvent(QMouseEvent *event)
+{
     event->accept();
     close();
 }

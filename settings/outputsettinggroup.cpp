@@ -22,7 +22,8 @@ const QString kSelectInput = QStringLiteral("Select Input");
 const QString kPortToPort = QStringLiteral("Port to Port");
 } // namespace
 
-TOutputSettingGroup::TOutputSettingGroup(QWidget *parent) : QGroupBox(parent) {
+TOutputSettingGroup::TOutputSettingGroup(QWidget *parent) : QGroupBox(parent)
+{
     setObjectName(QStringLiteral("gbOutputSetting"));
     setTitle(QStringLiteral("Output setting"));
 
@@ -60,21 +61,24 @@ TOutputSettingGroup::TOutputSettingGroup(QWidget *parent) : QGroupBox(parent) {
     }
 }
 
-QComboBox *TOutputSettingGroup::ListByNumber(int number) const {
+QComboBox *TOutputSettingGroup::ListByNumber(int number) const
+{
     for (QComboBox *list : FLists)
         if (list->property("number").toInt() == number)
             return list;
     return nullptr;
 }
 
-QLabel *TOutputSettingGroup::LabelByNumber(int number) const {
+QLabel *TOutputSettingGroup::LabelByNumber(int number) const
+{
     for (QLabel *label : FLabels)
         if (label->property("number").toInt() == number)
             return label;
     return nullptr;
 }
 
-void TOutputSettingGroup::FillPresetDialog(const QString &name, const TPortTagSource &tags) {
+void TOutputSettingGroup::FillPresetDialog(const QString &name, const TPortTagSource &tags)
+{
     FSettingName->setText(name);
     QStringList inputs;
     for (int k = 1; k <= kPortCount; ++k)
@@ -89,7 +93,8 @@ void TOutputSettingGroup::FillPresetDialog(const QString &name, const TPortTagSo
     FAllOutputs->setCurrentIndex(0);
 }
 
-void TOutputSettingGroup::SelectRouting(const QStringList &entries) {
+void TOutputSettingGroup::SelectRouting(const QStringList &entries)
+{
     for (int k = 1; k <= kPortCount; ++k) {
         bool isNumber = false;
         const int n = k <= entries.size() ? entries.at(k - 1).toInt(&isNumber, 10) : 0;
@@ -98,14 +103,16 @@ void TOutputSettingGroup::SelectRouting(const QStringList &entries) {
     }
 }
 
-QStringList TOutputSettingGroup::Routing() const {
+QStringList TOutputSettingGroup::Routing() const
+{
     QStringList routing;
     for (const QComboBox *list : FLists)
         routing << QString::number(list->currentIndex() + 1);
     return routing;
 }
 
-void TOutputSettingGroup::cbFromDeviceOfAllOutputChange(int index) {
+void TOutputSettingGroup::cbFromDeviceOfAllOutputChange(int index)
+{
     const int last = FAllOutputs->count() - 1;
     if (index <= 0 || index > last)
         return;

@@ -12,14 +12,16 @@ public:
 };
 
 // "In3 - [DVD]" or "In3"; the form used by the port lists of the dialogs and the EDID tab.
-inline QString InputPortText(const TPortTagSource &tags, int k) {
+inline QString InputPortText(const TPortTagSource &tags, int k)
+{
     const QString tag = tags.InputTag(k);
     const QString bare = QStringLiteral("In%1").arg(k);
     return tag.isEmpty() ? bare : bare + QStringLiteral(" - [") + tag + QLatin1Char(']');
 }
 
 // "Out5 - [Projector]" or "Out5".
-inline QString OutputPortText(const TPortTagSource &tags, int k) {
+inline QString OutputPortText(const TPortTagSource &tags, int k)
+{
     const QString tag = tags.OutputTag(k);
     const QString bare = QStringLiteral("Out%1").arg(k);
     return tag.isEmpty() ? bare : bare + QStringLiteral(" - [") + tag + QLatin1Char(']');

@@ -30,14 +30,16 @@ constexpr int kRowPitch = 44;
 constexpr QRect kEditButtonPlace{kFieldLeft, 400, 97, 33};
 
 // Blanks and control characters both count as nothing.
-bool IsBlank(const QString &value) {
+bool IsBlank(const QString &value)
+{
     return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
 }
 } // namespace
 
 TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QString &settingsPath,
                          QWidget *parent)
-    : QWidget(parent), FEditor(editor), FDialogs(dialogs), FSettingsPath(settingsPath) {
+    : QWidget(parent), FEditor(editor), FDialogs(dialogs), FSettingsPath(settingsPath)
+{
     setObjectName(QStringLiteral("tsPortTag"));
     for (const bool input : {true, false}) {
         auto *box =
@@ -78,7 +80,8 @@ TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QS
     }
 }
 
-QLineEdit *TPortTagTab::FindTagEdit(int number) const {
+QLineEdit *TPortTagTab::FindTagEdit(int number) const
+{
     for (const auto *fields : {&FInputTags, &FOutputTags})
         for (QLineEdit *field : *fields)
             if (field->property("number").toInt() == number)
@@ -86,27 +89,32 @@ QLineEdit *TPortTagTab::FindTagEdit(int number) const {
     return nullptr;
 }
 
-QString TPortTagTab::InputTag(int k) const {
+QString TPortTagTab::InputTag(int k) const
+{
     const QLineEdit *field = FindTagEdit(k);
     return field ? field->text() : QString();
 }
 
-QString TPortTagTab::OutputTag(int k) const {
+QString TPortTagTab::OutputTag(int k) const
+{
     const QLineEdit *field = FindTagEdit(kOutputNumberBase + k);
     return field ? field->text() : QString();
 }
 
-QString TPortTagTab::InputSection(TControlMode mode, const QString &deviceMAC) {
+QString TPortTagTab::InputSection(TControlMode mode, const QString &deviceMAC)
+{
     return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Input - COM")
                                        : QStringLiteral("Tag of Input - TCP:") + deviceMAC;
 }
 
-QString TPortTagTab::OutputSection(TControlMode mode, const QString &deviceMAC) {
+QString TPortTagTab::OutputSection(TControlMode mode, const QString &deviceMAC)
+{
     return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Output - COM")
                                        : QStringLiteral("Tag of Output - TCP:") + deviceMAC;
 }
 
-void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC) {
+void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC)
+{
     FMode = mode;
     FDeviceMAC = deviceMAC;
     const TProfileFile file(FSettingsPath);
@@ -119,7 +127,8 @@ void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC) {
     emit tagsChanged();
 }
 
-bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC) {
+bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC)
+{
     TProfileFile file(FSettingsPath);
     if (mode == TControlMode::cmCOM || deviceMAC != kNoDeviceMAC) {
         const QString inputs = InputSection(mode, deviceMAC);
@@ -134,7 +143,8 @@ bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC) {
     return PruneTagSections();
 }
 
-bool TPortTagTab::PruneTagSections() {
+bool TPortTagTab::PruneTagSections()
+{
     TProfileFile file(FSettingsPath);
     const QStringList sections = file.ReadSections();
     for (const QString &section : sections) {
@@ -147,29 +157,34 @@ bool TPortTagTab::PruneTagSections() {
     return Flush(file);
 }
 
-void TPortTagTab::ClearPortTags() {
+void TPortTagTab::ClearPortTags()
+{
     for (const auto *fields : {&FInputTags, &FOutputTags})
         for (QLineEdit *field : *fields)
             field->clear();
     emit tagsChanged();
 }
 
-bool TPortTagTab::Flush(TProfileFile &file) {
+bool TPortTagTab::Flush(TProfileFile &file)
+{
     if (file.Flush())
         return true;
     FLastError = file.ErrorText();
     return false;
 }
 
-void TPortTagTab::btnEditInputPortTagClick() {
+void TPortTagTab::btnEditInputPortTagClick()
+{
     EditTags(TTagKind::Input);
 }
 
-void TPortTagTab::btnEditOutputPortTagClick() {
+void TPortTagTab::btnEditOutputPortTagClick()
+{
     EditTags(TTagKind::Output);
 }
 
-void TPortTagTab::EditTags(TTagKind kind) {
+void TPortTagTab::EditTags(TTagKind kind)
+{
     auto &fields = kind == TTagKind::Input ? FInputTags : FOutputTags;
     std::array<QString, 8> tags;
     for (size_t i = 0; i < tags.size(); ++i)

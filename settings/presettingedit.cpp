@@ -28,7 +28,8 @@ constexpr QPoint kPresetCancelPlace{424, 352};
 constexpr QSize kButtonSize{113, 33};
 } // namespace
 
-TfrmPreSettingEdit::TfrmPreSettingEdit(TDialogs &dialogs, QWidget *parent) : QDialog(parent) {
+TfrmPreSettingEdit::TfrmPreSettingEdit(TDialogs &dialogs, QWidget *parent) : QDialog(parent)
+{
     setObjectName(QStringLiteral("frmPreSettingEdit"));
     QFont windowFont(QStringLiteral("Times New Roman"));
     windowFont.setPixelSize(kFontPixels);
@@ -59,7 +60,8 @@ TfrmPreSettingEdit::TfrmPreSettingEdit(TDialogs &dialogs, QWidget *parent) : QDi
     SetMode(TEditMode::OutputSetting);
 }
 
-QComboBox *TfrmPreSettingEdit::FindDialogCombo(int number) const {
+QComboBox *TfrmPreSettingEdit::FindDialogCombo(int number) const
+{
     if (QComboBox *combo = FInputTags->EditorByNumber(number))
         return combo;
     if (QComboBox *combo = FOutputTags->EditorByNumber(number))
@@ -67,11 +69,13 @@ QComboBox *TfrmPreSettingEdit::FindDialogCombo(int number) const {
     return FOutputSetting->ListByNumber(number);
 }
 
-QLabel *TfrmPreSettingEdit::FindDialogLabel(int number) const {
+QLabel *TfrmPreSettingEdit::FindDialogLabel(int number) const
+{
     return FOutputSetting->LabelByNumber(number);
 }
 
-void TfrmPreSettingEdit::SetMode(TEditMode mode) {
+void TfrmPreSettingEdit::SetMode(TEditMode mode)
+{
     FMode = mode;
     const bool preset = mode == TEditMode::OutputSetting;
     setFixedSize(preset ? kPresetDialogSize : kTagDialogSize);
@@ -93,7 +97,8 @@ void TfrmPreSettingEdit::SetMode(TEditMode mode) {
     }
 }
 
-bool TfrmPreSettingEdit::EditTags(TTagKind kind, std::array<QString, 8> &tags) {
+bool TfrmPreSettingEdit::EditTags(TTagKind kind, std::array<QString, 8> &tags)
+{
     const bool input = kind == TTagKind::Input;
     SetMode(input ? TEditMode::InputTags : TEditMode::OutputTags);
     TTagEditorGroup *group = input ? FInputTags : FOutputTags;
@@ -105,8 +110,8 @@ bool TfrmPreSettingEdit::EditTags(TTagKind kind, std::array<QString, 8> &tags) {
     return true;
 }
 
-bool TfrmPreSettingEdit::EditPreset(QString &name, QStringList &entries,
-                                    const TPortTagSource &tags) {
+bool TfrmPreSettingEdit::EditPreset(QString &name, QStringList &entries, const TPortTagSource &tags)
+{
     SetMode(TEditMode::OutputSetting);
     FOutputSetting->FillPresetDialog(name, tags);
     FOutputSetting->SelectRouting(entries);
@@ -122,7 +127,8 @@ bool TfrmPreSettingEdit::EditPreset(QString &name, QStringList &entries,
     return true;
 }
 
-void TfrmPreSettingEdit::btnOKClick() {
+void TfrmPreSettingEdit::btnOKClick()
+{
     if (FMode == TEditMode::InputTags)
         FInputTags->MergeTypedNames();
     else if (FMode == TEditMode::OutputTags)
@@ -130,7 +136,8 @@ void TfrmPreSettingEdit::btnOKClick() {
     accept();
 }
 
-bool TfrmPreSettingEdit::eventFilter(QObject *watched, QEvent *event) {
+bool TfrmPreSettingEdit::eventFilter(QObject *watched, QEvent *event)
+{
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && isVisible()) {
         reject();
@@ -139,12 +146,14 @@ bool TfrmPreSettingEdit::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TfrmPreSettingEdit::LoadKnownNames(const TProfileFile &file) {
+void TfrmPreSettingEdit::LoadKnownNames(const TProfileFile &file)
+{
     FInputTags->SetKnownNames(file.ReadList(kInputNamesSection));
     FOutputTags->SetKnownNames(file.ReadList(kOutputNamesSection));
 }
 
-void TfrmPreSettingEdit::SaveKnownNames(TProfileFile &file) const {
+void TfrmPreSettingEdit::SaveKnownNames(TProfileFile &file) const
+{
     file.WriteList(kInputNamesSection, kInputNamesKey, FInputTags->KnownNames());
     file.WriteList(kOutputNamesSection, kOutputNamesKey, FOutputTags->KnownNames());
 }

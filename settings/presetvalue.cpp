@@ -6,13 +6,15 @@ constexpr QChar Delimiter = u',';
 constexpr QChar Quote = u'"';
 
 // Control characters count as blanks, as in the list form these values were written in.
-bool IsSeparatorBlank(QChar c) {
+bool IsSeparatorBlank(QChar c)
+{
     return c.unicode() <= u' ';
 }
 
 } // namespace
 
-QStringList ParsePresetValue(const QString &value) {
+QStringList ParsePresetValue(const QString &value)
+{
     QStringList entries;
     const qsizetype size = value.size();
     qsizetype i = 0;
@@ -57,7 +59,8 @@ QStringList ParsePresetValue(const QString &value) {
     return entries;
 }
 
-QString FormatPresetValue(const QStringList &entries) {
+QString FormatPresetValue(const QStringList &entries)
+{
     QStringList written;
     for (const QString &entry : entries) {
         bool needsQuotes = entry.startsWith(Quote);

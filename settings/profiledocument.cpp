@@ -8,11 +8,13 @@ namespace {
 const QByteArray Utf8ByteOrderMark("\xEF\xBB\xBF");
 const QByteArray LineEnd("\r\n");
 
-bool IsBlank(QChar c) {
+bool IsBlank(QChar c)
+{
     return c == u' ' || c == u'\t';
 }
 
-QString StripBlanks(const QString &text) {
+QString StripBlanks(const QString &text)
+{
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && IsBlank(text.at(first)))
@@ -24,7 +26,8 @@ QString StripBlanks(const QString &text) {
 
 // Files written by the other platform's program are in its 8-bit code page; a line that is not
 // valid UTF-8 is taken byte for byte so that it still reads as text close to what was meant.
-QString DecodeLine(const QByteArray &bytes) {
+QString DecodeLine(const QByteArray &bytes)
+{
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (utf8.hasError())
@@ -32,13 +35,15 @@ QString DecodeLine(const QByteArray &bytes) {
     return text;
 }
 
-bool SameName(const QString &a, const QString &b) {
+bool SameName(const QString &a, const QString &b)
+{
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-QString TProfileDocument::CleanText(const QString &text) {
+QString TProfileDocument::CleanText(const QString &text)
+{
     QString clean = text;
     for (QChar &c : clean) {
         if (c == u'\r' || c == u'\n' || c == QChar(0))
@@ -47,11 +52,13 @@ QString TProfileDocument::CleanText(const QString &text) {
     return clean;
 }
 
-QString TProfileDocument::CleanName(const QString &name) {
+QString TProfileDocument::CleanName(const QString &name)
+{
     return StripBlanks(CleanText(name));
 }
 
-TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes) {
+TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes)
+{
     Line line;
     line.raw = bytes;
     const QString text = DecodeLine(bytes);
@@ -77,7 +84,8 @@ TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes) {
     return line;
 }
 
-TProfileDocument TProfileDocument::Parse(const QByteArray &bytes) {
+TProfileDocument TProfileDocument::Parse(const QByteArray &bytes)
+{
     TProfileDocument document;
     qsizetype start = 0;
     if (bytes.startsWith(Utf8ByteOrderMark)) {
@@ -97,7 +105,8 @@ TProfileDocument TProfileDocument::Parse(const QByteArray &bytes) {
     return document;
 }
 
-QByteArray TProfileDocument::Serialize() const {
+QByteArray TProfileDocument::Serialize() const
+{
     QByteArray out;
     if (FByteOrderMark)
         out += Utf8ByteOrderMark;
@@ -114,7 +123,8 @@ QByteArray TProfileDocument::Serialize() const {
 }
 
 std::optional<TProfileDocument::Extent> TProfileDocument::FindSection(const QString &section,
-                                                                      std::size_t from) const {
+                                                                      std::size_t from) const
+{
     for (std::size_t i = from; i < FLines.size(); ++i) {
         if (FLines[i].kind != LineKind::Section || !SameName(FLines[i].name, section))
             continue;
@@ -126,8 +136,8 @@ std::optional<TProfileDocument::Extent> TProfileDocument::FindSection(const QStr
     return std::nullopt;
 }
 
-std::optional<std::size_t> TProfileDocument::FindKey(const Extent &extent,
-                                                     const QString &key) const {
+std::optional<std::size_t> TProfileDocument::FindKey(const Extent &extent, const QString &key) const
+{
     for (std::size_t i = extent.header + 1; i < extent.end; ++i) {
         if (FLines[i].kind == LineKind::Key && SameName(FLines[i].name, key))
             return i;
@@ -135,7 +145,8 @@ std::optional<std::size_t> TProfileDocument::FindKey(const Extent &extent,
     return std::nullopt;
 }
 
-std::optional<QString> TProfileDocument::Value(const QString &section, const QString &key) const {
+std::optional<QString> TProfileDocument::Value(const QString &section, const QString &key) const
+{
     const auto extent = FindSection(CleanName(section));
     if (!extent)
         return std::nullopt;
@@ -153,7 +164,8 @@ std::optional<QString> TProfileDocument::Value(const QString &section, const QSt
     return value;
 }
 
-bool TProfileDocument::SetValue(const QString &section, const QString &key, const QString &value) {
+bool TProfileDocument::SetValue(const QString &section, const QString &key, const QString &value)
+{
     const QString sectionName = CleanName(section);
     const QString keyName = CleanName(key);
     const QString text = CleanText(value);
@@ -195,7 +207,8 @@ bool TProfileDocument::SetValue(const QString &section, const QString &key, cons
     return true;
 }
 
-bool TProfileDocument::EraseSection(const QString &section) {
+bool TProfileDocument::EraseSection(const QString &section)
+{
     const QString name = CleanName(section);
     bool erased = false;
     while (const auto extent = FindSection(name)) {
@@ -206,7 +219,8 @@ bool TProfileDocument::EraseSection(const QString &section) {
     return erased;
 }
 
-QStringList TProfileDocument::LimitListing(const QStringList &names) {
+QStringList TProfileDocument::LimitListing(const QStringList &names)
+{
     QStringList listed;
     QSet<QString> seen;
     qsizetype used = 0;
@@ -224,7 +238,8 @@ QStringList TProfileDocument::LimitListing(const QStringList &names) {
     return listed;
 }
 
-QStringList TProfileDocument::SectionKeys(const QString &section) const {
+QStringList TProfileDocument::SectionKeys(const QString &section) const
+{
     const auto extent = FindSection(CleanName(section));
     if (!extent)
         return {};
@@ -236,7 +251,8 @@ QStringList TProfileDocument::SectionKeys(const QString &section) const {
     return LimitListing(keys);
 }
 
-QStringList TProfileDocument::Sections() const {
+QStringList TProfileDocument::Sections() const
+{
     QStringList sections;
     for (const Line &line : FLines) {
         if (line.kind == LineKind::Section)

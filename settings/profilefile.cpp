@@ -16,7 +16,8 @@ struct TProfileShared {
     // The file exists but could not be read: writing it from an empty document would wipe it.
     bool unreadable = false;
 
-    bool Save() {
+    bool Save()
+    {
         if (unreadable)
             return false;
         QSaveFile file(path);
@@ -29,7 +30,8 @@ struct TProfileShared {
         return true;
     }
 
-    ~TProfileShared() {
+    ~TProfileShared()
+    {
         if (dirty)
             Save();
     }
@@ -38,7 +40,8 @@ struct TProfileShared {
 namespace {
 
 // Two spellings of one file (relative, through a linked folder) must share one document.
-QString RegistryKey(const QString &absolutePath) {
+QString RegistryKey(const QString &absolutePath)
+{
     const QFileInfo info(absolutePath);
     const QString canonical = info.canonicalFilePath();
     if (!canonical.isEmpty())
@@ -49,7 +52,8 @@ QString RegistryKey(const QString &absolutePath) {
     return QDir::cleanPath(absolutePath);
 }
 
-std::shared_ptr<TProfileShared> OpenShared(const QString &path) {
+std::shared_ptr<TProfileShared> OpenShared(const QString &path)
+{
     static QHash<QString, std::weak_ptr<TProfileShared>> open;
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString key = RegistryKey(absolute);
@@ -69,7 +73,8 @@ std::shared_ptr<TProfileShared> OpenShared(const QString &path) {
     return shared;
 }
 
-bool IsAsciiDigits(QStringView text, int base) {
+bool IsAsciiDigits(QStringView text, int base)
+{
     if (text.isEmpty())
         return false;
     for (QChar c : text) {
@@ -83,7 +88,8 @@ bool IsAsciiDigits(QStringView text, int base) {
 
 } // namespace
 
-std::optional<qint64> ParseProfileInteger(const QString &text) {
+std::optional<qint64> ParseProfileInteger(const QString &text)
+{
     constexpr int decimalBase = 10;
     constexpr int hexBase = 16;
     bool ok = false;
@@ -110,22 +116,26 @@ TProfileFile::TProfileFile(const QString &path) : FShared(OpenShared(path)) {}
 
 TProfileFile::~TProfileFile() = default;
 
-QString TProfileFile::Path() const {
+QString TProfileFile::Path() const
+{
     return FShared->path;
 }
 
 QString TProfileFile::ReadString(const QString &section, const QString &key,
-                                 const QString &defaultValue) const {
+                                 const QString &defaultValue) const
+{
     return FShared->document.Value(section, key).value_or(defaultValue);
 }
 
-bool TProfileFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const {
+bool TProfileFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
     const auto text = FShared->document.Value(section, key);
     const auto number = text ? ParseProfileInteger(*text) : std::nullopt;
     return number ? *number != 0 : defaultValue;
 }
 
-int TProfileFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const {
+int TProfileFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
     const auto text = FShared->document.Value(section, key);
     const auto number = text ? ParseProfileInteger(*text) : std::nullopt;
     if (!number || *number < std::numeric_limits<int>::min() ||
@@ -134,24 +144,29 @@ int TProfileFile::ReadInteger(const QString &section, const QString &key, int de
     return static_cast<int>(*number);
 }
 
-void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value) {
+void TProfileFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
     if (FShared->document.SetValue(section, key, value))
         FShared->dirty = true;
 }
 
-void TProfileFile::WriteBool(const QString &section, const QString &key, bool value) {
+void TProfileFile::WriteBool(const QString &section, const QString &key, bool value)
+{
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QStringList TProfileFile::ReadSectionKeys(const QString &section) const {
+QStringList TProfileFile::ReadSectionKeys(const QString &section) const
+{
     return FShared->document.SectionKeys(section);
 }
 
-QStringList TProfileFile::ReadSections() const {
+QStringList TProfileFile::ReadSections() const
+{
     return FShared->document.Sections();
 }
 
-QStringList TProfileFile::ReadList(const QString &section) const {
+QStringList TProfileFile::ReadList(const QString &section) const
+{
     QStringList values;
     for (const QString &key : ReadSectionKeys(section))
         values << ReadString(section, key);
@@ -159,18 +174,21 @@ QStringList TProfileFile::ReadList(const QString &section) const {
 }
 
 void TProfileFile::WriteList(const QString &section, const QString &keyPrefix,
-                             const QStringList &values) {
+                             const QStringList &values)
+{
     EraseSection(section);
     for (qsizetype i = 0; i < values.size(); ++i)
         WriteString(section, keyPrefix + QString::number(i + 1), values.at(i));
 }
 
-void TProfileFile::EraseSection(const QString &section) {
+void TProfileFile::EraseSection(const QString &section)
+{
     if (FShared->document.EraseSection(section))
         FShared->dirty = true;
 }
 
-bool TProfileFile::Flush() {
+bool TProfileFile::Flush()
+{
     FErrorText.clear();
     if (!FShared->dirty || FShared->Save())
         return true;

@@ -23,20 +23,23 @@ constexpr int kDeleteWidth = 26;
 constexpr int kVisibleRows = 16;
 const QChar kDeleteGlyph(0x00D7);
 
-void SortNames(QStringList &names) {
+void SortNames(QStringList &names)
+{
     std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
 }
 
-bool ContainsIgnoringCase(const QStringList &names, const QString &name) {
+bool ContainsIgnoringCase(const QStringList &names, const QString &name)
+{
     return std::any_of(names.begin(), names.end(), [&](const QString &n) {
         return QString::compare(n, name, Qt::CaseInsensitive) == 0;
     });
 }
 
 // Replacing the items of an editable combo box moves its text to the first item; keep it.
-void ReplaceItems(QComboBox *combo, const QStringList &items) {
+void ReplaceItems(QComboBox *combo, const QStringList &items)
+{
     const QString text = combo->currentText();
     combo->clear();
     combo->addItems(items);
@@ -45,7 +48,8 @@ void ReplaceItems(QComboBox *combo, const QStringList &items) {
 } // namespace
 
 TTagEditorGroup::TTagEditorGroup(TTagKind kind, TDialogs &dialogs, QWidget *parent)
-    : QGroupBox(parent), FKind(kind), FDialogs(dialogs) {
+    : QGroupBox(parent), FKind(kind), FDialogs(dialogs)
+{
     const bool input = kind == TTagKind::Input;
     setTitle(input ? QStringLiteral("Input port tags") : QStringLiteral("Output port tags"));
     setObjectName(input ? QStringLiteral("gbInputPortTags") : QStringLiteral("gbOutputPortTags"));
@@ -90,25 +94,29 @@ TTagEditorGroup::TTagEditorGroup(TTagKind kind, TDialogs &dialogs, QWidget *pare
     }
 }
 
-int TTagEditorGroup::NumberOf(int k) const {
+int TTagEditorGroup::NumberOf(int k) const
+{
     return FKind == TTagKind::Input ? k : kOutputNumberBase + k;
 }
 
-QComboBox *TTagEditorGroup::EditorByNumber(int number) const {
+QComboBox *TTagEditorGroup::EditorByNumber(int number) const
+{
     for (QComboBox *editor : FEditors)
         if (editor->property("number").toInt() == number)
             return editor;
     return nullptr;
 }
 
-QPushButton *TTagEditorGroup::DeleteButtonByNumber(int number) const {
+QPushButton *TTagEditorGroup::DeleteButtonByNumber(int number) const
+{
     for (QPushButton *button : FDeleteButtons)
         if (button->property("number").toInt() == number)
             return button;
     return nullptr;
 }
 
-QStringList TTagEditorGroup::KnownNames() const {
+QStringList TTagEditorGroup::KnownNames() const
+{
     QStringList names;
     const QComboBox *first = FEditors.front();
     for (int i = 0; i < first->count(); ++i)
@@ -116,25 +124,29 @@ QStringList TTagEditorGroup::KnownNames() const {
     return names;
 }
 
-void TTagEditorGroup::SetKnownNames(QStringList names) {
+void TTagEditorGroup::SetKnownNames(QStringList names)
+{
     SortNames(names);
     for (QComboBox *editor : FEditors)
         ReplaceItems(editor, names);
 }
 
-std::array<QString, 8> TTagEditorGroup::Texts() const {
+std::array<QString, 8> TTagEditorGroup::Texts() const
+{
     std::array<QString, 8> texts;
     for (size_t i = 0; i < texts.size(); ++i)
         texts[i] = FEditors[i]->currentText();
     return texts;
 }
 
-void TTagEditorGroup::SetTexts(const std::array<QString, 8> &texts) {
+void TTagEditorGroup::SetTexts(const std::array<QString, 8> &texts)
+{
     for (size_t i = 0; i < texts.size(); ++i)
         FEditors[i]->setEditText(texts[i]);
 }
 
-void TTagEditorGroup::MergeTypedNames() {
+void TTagEditorGroup::MergeTypedNames()
+{
     QStringList names = KnownNames();
     for (const QComboBox *editor : FEditors) {
         const QString text = editor->currentText();
@@ -144,11 +156,13 @@ void TTagEditorGroup::MergeTypedNames() {
     SetKnownNames(names);
 }
 
-QString TTagEditorGroup::Noun() const {
+QString TTagEditorGroup::Noun() const
+{
     return FKind == TTagKind::Input ? QStringLiteral("Input") : QStringLiteral("Output");
 }
 
-void TTagEditorGroup::btnDeleteTagClick(int number) {
+void TTagEditorGroup::btnDeleteTagClick(int number)
+{
     QComboBox *target = EditorByNumber(number);
     if (!target)
         return;

@@ -6,20 +6,24 @@
 namespace mxsim {
 namespace {
 
-bool isPort(int v) {
+bool isPort(int v)
+{
     return v >= 1 && v <= kPorts;
 }
-bool isOnOff(int v) {
+bool isOnOff(int v)
+{
     return v == kOn || v == kOff;
 }
 
-bool isModeWord(int w) {
+bool isModeWord(int w)
+{
     return ((w & 0xFF00) == 0xF000 && (w & 0xFF) >= 1 && (w & 0xFF) <= 15) || w == 0xF100 ||
            w == 0xF200;
 }
 
 // The request echoed with byte 4 (and byte 6 when given) replaced.
-QByteArray reply(const QByteArray &req, int b4, int b6 = -1) {
+QByteArray reply(const QByteArray &req, int b4, int b6 = -1)
+{
     QByteArray r = req.left(kFrameLen);
     r[4] = char(b4);
     if (b6 >= 0)
@@ -28,14 +32,15 @@ QByteArray reply(const QByteArray &req, int b4, int b6 = -1) {
     return r;
 }
 
-uint8_t switchByte(bool on) {
+uint8_t switchByte(bool on)
+{
     return on ? 0xFF : 0x00;
 }
 
 } // namespace
 
-bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &actions,
-                 Outgoing &out) {
+bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &actions, Outgoing &out)
+{
     using T = FaultAction::Type;
     const bool frameLike = shape == AnswerShape::Frame || shape == AnswerShape::ReadBlock;
     int statusAt = -1;
@@ -133,14 +138,16 @@ bool applyFaults(QByteArray &b, AnswerShape shape, const QList<FaultAction> &act
 }
 
 QList<Outgoing> CommandHandler::answer(QByteArray bytes, AnswerShape shape,
-                                       const QList<FaultAction> &actions) {
+                                       const QList<FaultAction> &actions)
+{
     Outgoing o;
     if (!applyFaults(bytes, shape, actions, o))
         return {};
     return {o};
 }
 
-bool CommandHandler::looksLikeBlock(const QByteArray &h) const {
+bool CommandHandler::looksLikeBlock(const QByteArray &h) const
+{
     const int cmd = at(h, 2), sub = at(h, 3);
     const int p1 = param(h, 1);
     if (p1 != kMarkMore && p1 != kMarkLast)
@@ -148,7 +155,8 @@ bool CommandHandler::looksLikeBlock(const QByteArray &h) const {
     return (cmd == 0x03 && (sub == 0x06 || sub == 0x07)) || isFirmwareCommand(cmd);
 }
 
-int CommandHandler::itemLength(const QByteArray &h) const {
+int CommandHandler::itemLength(const QByteArray &h) const
+{
     if (!looksLikeBlock(h))
         return kFrameLen;
     const int cmd = at(h, 2), sub = at(h, 3);
@@ -160,7 +168,8 @@ int CommandHandler::itemLength(const QByteArray &h) const {
     return staged ? kBlockLen : kBlockHeadLen + blockDataLen(h);
 }
 
-FaultStep CommandHandler::stepOf(const QByteArray &f) const {
+FaultStep CommandHandler::stepOf(const QByteArray &f) const
+{
     const int cmd = at(f, 2), sub = at(f, 3), p1 = param(f, 1);
     if (cmd == 0x03 && sub == 0x05)
         return (p1 & 0xFF00) == 0xF000 ? FaultStep::EdidRead : FaultStep::EdidBlock;
@@ -178,7 +187,8 @@ FaultStep CommandHandler::stepOf(const QByteArray &f) const {
     return FaultStep::Command;
 }
 
-QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f) {
+QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f)
+{
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());
@@ -214,7 +224,8 @@ QList<Outgoing> CommandHandler::handleFrame(const QByteArray &f) {
 }
 
 QByteArray CommandHandler::plainCommand(const QByteArray &f, const QList<FaultAction> &,
-                                        bool *refused) {
+                                        bool *refused)
+{
     DeviceState &s = m_core.stateLocked();
     const int cmd = at(f, 2), sub = at(f, 3);
     const int p1 = param(f, 1), p2 = param(f, 2), p3 = param(f, 3), p4 = param(f, 4);

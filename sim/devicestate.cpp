@@ -7,22 +7,26 @@
 
 namespace mxsim {
 
-QString ModuleState::macText() const {
+QString ModuleState::macText() const
+{
     QStringList parts;
     for (char c : mac)
         parts << QStringLiteral("%1").arg(uint8_t(c), 2, 16, QLatin1Char('0')).toUpper();
     return parts.join(QLatin1Char('-'));
 }
 
-QString ModuleState::ipText(const std::array<uint8_t, 4> &a) {
+QString ModuleState::ipText(const std::array<uint8_t, 4> &a)
+{
     return QStringLiteral("%1.%2.%3.%4").arg(a[0]).arg(a[1]).arg(a[2]).arg(a[3]);
 }
 
-uint16_t FirmwarePart::p(int k) const {
+uint16_t FirmwarePart::p(int k) const
+{
     return wordAt(opening, 2 + 2 * (k - 1));
 }
 
-QString FirmwarePart::name() const {
+QString FirmwarePart::name() const
+{
     return QStringLiteral("Part_%1.%2.%3.%4")
         .arg(sub())
         .arg(p(1) & 0xFF)
@@ -30,23 +34,27 @@ QString FirmwarePart::name() const {
         .arg(p(4) & 0xFF);
 }
 
-DeviceState::DeviceState() {
+DeviceState::DeviceState()
+{
     for (int k = 0; k < kPorts; ++k)
         displayEdid[size_t(k)] = generateDisplayEdid(k + 1);
 }
 
-FirmwarePart *DeviceState::findPart(const QByteArray &opening) {
+FirmwarePart *DeviceState::findPart(const QByteArray &opening)
+{
     for (auto &p : firmwareParts)
         if (p.opening == opening)
             return &p;
     return nullptr;
 }
 
-const FirmwarePart *DeviceState::findPart(const QByteArray &opening) const {
+const FirmwarePart *DeviceState::findPart(const QByteArray &opening) const
+{
     return const_cast<DeviceState *>(this)->findPart(opening);
 }
 
-QString edidSourceText(const InputEdid &e) {
+QString edidSourceText(const InputEdid &e)
+{
     switch (e.source) {
     case EdidSource::Default:
         return QStringLiteral("default");
@@ -61,7 +69,8 @@ QString edidSourceText(const InputEdid &e) {
     return {};
 }
 
-QString DeviceState::dump() const {
+QString DeviceState::dump() const
+{
     QStringList l;
     auto onOff = [](bool b) { return b ? QStringLiteral("on") : QStringLiteral("off"); };
     auto hex2 = [](int v) {

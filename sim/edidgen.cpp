@@ -7,12 +7,14 @@
 namespace mxsim {
 namespace {
 
-void putBytes(QByteArray &b, int offset, std::initializer_list<int> values) {
+void putBytes(QByteArray &b, int offset, std::initializer_list<int> values)
+{
     for (int v : values)
         b[offset++] = char(v);
 }
 
-void putText(QByteArray &b, int offset, uint8_t tag, const QByteArray &text) {
+void putText(QByteArray &b, int offset, uint8_t tag, const QByteArray &text)
+{
     // Display descriptor: 00 00 00 tag 00, then 13 characters ended by 0A and padded with blanks.
     putBytes(b, offset, {0, 0, 0, tag, 0});
     QByteArray t = text.left(13);
@@ -24,13 +26,15 @@ void putText(QByteArray &b, int offset, uint8_t tag, const QByteArray &text) {
         b[offset + 5 + i] = t[i];
 }
 
-void sealBlock(QByteArray &b, int start) {
+void sealBlock(QByteArray &b, int start)
+{
     b[start + 127] = char(negSum(QByteArrayView(b).sliced(start, 127)));
 }
 
 } // namespace
 
-QByteArray generateDisplayEdid(int k) {
+QByteArray generateDisplayEdid(int k)
+{
     QByteArray e(256, '\0');
     putBytes(e, 0, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00});
     putBytes(e, 8, {0x37, 0x13}); // "MXS" in 5-bit letters, big-endian
@@ -71,7 +75,8 @@ QByteArray generateDisplayEdid(int k) {
     return e;
 }
 
-bool edidBlockSumsOk(const QByteArray &edid) {
+bool edidBlockSumsOk(const QByteArray &edid)
+{
     for (int start = 0; start + 128 <= edid.size(); start += 128)
         if (plainSum(QByteArrayView(edid).sliced(start, 128)) != 0)
             return false;

@@ -27,7 +27,8 @@ constexpr StepName kStepNames[] = {
     {"udp-config", FaultStep::UdpConfig},
 };
 
-bool toInt(const QString &s, int *out, int base = 10) {
+bool toInt(const QString &s, int *out, int base = 10)
+{
     bool ok = false;
     const int v = s.toInt(&ok, base);
     if (ok)
@@ -35,13 +36,15 @@ bool toInt(const QString &s, int *out, int base = 10) {
     return ok;
 }
 
-bool fail(QString *error, const QString &text) {
+bool fail(QString *error, const QString &text)
+{
     if (error)
         *error = text;
     return false;
 }
 
-bool parseSelector(const QString &s, FaultRule &r, QString *error) {
+bool parseSelector(const QString &s, FaultRule &r, QString *error)
+{
     for (const auto &n : kStepNames) {
         if (s == QLatin1String(n.name)) {
             r.step = n.step;
@@ -62,7 +65,8 @@ bool parseSelector(const QString &s, FaultRule &r, QString *error) {
     return fail(error, QStringLiteral("unknown selector '%1'").arg(s));
 }
 
-bool parseWhen(const QString &s, FaultRule &r, QString *error) {
+bool parseWhen(const QString &s, FaultRule &r, QString *error)
+{
     if (s.isEmpty() || s == QLatin1String("*")) {
         r.when = FaultRule::When::Every;
         return true;
@@ -94,7 +98,8 @@ bool parseWhen(const QString &s, FaultRule &r, QString *error) {
     return fail(error, QStringLiteral("bad occurrence '%1' (use N, N+, N-M, N,M,... or *)").arg(s));
 }
 
-bool parseAction(const QString &s, FaultAction &a, QString *error) {
+bool parseAction(const QString &s, FaultAction &a, QString *error)
+{
     using T = FaultAction::Type;
     const QStringList p = s.split(QLatin1Char(':'));
     const QString name = p[0];
@@ -148,7 +153,8 @@ bool parseAction(const QString &s, FaultAction &a, QString *error) {
 
 } // namespace
 
-bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const {
+bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const
+{
     switch (step) {
     case FaultStep::Any:
         return s != FaultStep::UdpSearch && s != FaultStep::UdpConfig;
@@ -159,7 +165,8 @@ bool FaultRule::selects(FaultStep s, int c, int sc, bool isFrame) const {
     }
 }
 
-bool FaultRule::fires(int k) const {
+bool FaultRule::fires(int k) const
+{
     switch (when) {
     case When::Every:
         return true;
@@ -175,7 +182,8 @@ bool FaultRule::fires(int k) const {
     return false;
 }
 
-std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *error) {
+std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *error)
+{
     FaultRule r;
     r.text = ruleText;
     const int eq = ruleText.indexOf(QLatin1Char('='));
@@ -206,7 +214,8 @@ std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *erro
     return r;
 }
 
-bool FaultPlan::add(const QString &ruleText, QString *error) {
+bool FaultPlan::add(const QString &ruleText, QString *error)
+{
     auto r = parse(ruleText, error);
     if (!r)
         return false;
@@ -214,12 +223,14 @@ bool FaultPlan::add(const QString &ruleText, QString *error) {
     return true;
 }
 
-void FaultPlan::resetCounters() {
+void FaultPlan::resetCounters()
+{
     for (auto &r : m_rules)
         r.seen = 0;
 }
 
-QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFrame) {
+QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFrame)
+{
     QList<FaultAction> out;
     for (auto &r : m_rules) {
         if (!r.selects(step, cmd, sub, isFrame))
@@ -231,14 +242,16 @@ QList<FaultAction> FaultPlan::match(FaultStep step, int cmd, int sub, bool isFra
     return out;
 }
 
-const FaultAction *findAction(const QList<FaultAction> &actions, FaultAction::Type type) {
+const FaultAction *findAction(const QList<FaultAction> &actions, FaultAction::Type type)
+{
     for (const auto &a : actions)
         if (a.type == type)
             return &a;
     return nullptr;
 }
 
-QString FaultPlan::syntaxHelp() {
+QString FaultPlan::syntaxHelp()
+{
     return QStringLiteral(
         R"(Fault syntax:  --fault "SELECTOR[@WHEN]=ACTION[,ACTION...]"   (repeatable)
   SELECTOR  CC:SS          13-byte frames with command bytes 2,3 (hex), e.g. 02:03; CC:* any sub

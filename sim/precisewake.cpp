@@ -14,20 +14,24 @@ namespace {
 constexpr qint64 kNsPerSecond = 1000000000;
 }
 
-PreciseWake::PreciseWake(QObject *parent) : QObject(parent) {
+PreciseWake::PreciseWake(QObject *parent) : QObject(parent)
+{
     m_fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0)
-        qFatal("timerfd_create failed: %s", std::strerror(errno)); // out of descriptors: nothing can run
+        qFatal("timerfd_create failed: %s",
+               std::strerror(errno)); // out of descriptors: nothing can run
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PreciseWake::fired);
 }
 
-PreciseWake::~PreciseWake() {
+PreciseWake::~PreciseWake()
+{
     delete m_notifier;
     ::close(m_fd);
 }
 
-void PreciseWake::start(qint64 waitNs) {
+void PreciseWake::start(qint64 waitNs)
+{
     // An all-zero value would disarm the timer instead of firing it.
     const qint64 ns = qMax<qint64>(waitNs, 1);
     itimerspec deadline{};
@@ -36,12 +40,14 @@ void PreciseWake::start(qint64 waitNs) {
     timerfd_settime(m_fd, 0, &deadline, nullptr);
 }
 
-void PreciseWake::stop() {
+void PreciseWake::stop()
+{
     const itimerspec disarmed{};
     timerfd_settime(m_fd, 0, &disarmed, nullptr);
 }
 
-void PreciseWake::fired() {
+void PreciseWake::fired()
+{
     std::uint64_t expirations = 0;
     // Nothing to read: the wake-up was re-armed or stopped after it had fired.
     if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)

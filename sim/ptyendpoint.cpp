@@ -15,7 +15,8 @@ namespace mxsim {
 
 PtyEndpoint::PtyEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core) {}
 
-PtyEndpoint::~PtyEndpoint() {
+PtyEndpoint::~PtyEndpoint()
+{
     m_readNotifier.reset();
     m_writeNotifier.reset();
     if (!m_linkPath.isEmpty())
@@ -26,7 +27,8 @@ PtyEndpoint::~PtyEndpoint() {
         ::close(m_master);
 }
 
-bool PtyEndpoint::open(const QString &linkPath, QString *error) {
+bool PtyEndpoint::open(const QString &linkPath, QString *error)
+{
     char name[256] = {};
     termios tio{};
     ::cfmakeraw(&tio);
@@ -65,7 +67,8 @@ bool PtyEndpoint::open(const QString &linkPath, QString *error) {
     return true;
 }
 
-void PtyEndpoint::readMaster() {
+void PtyEndpoint::readMaster()
+{
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -79,12 +82,14 @@ void PtyEndpoint::readMaster() {
     }
 }
 
-void PtyEndpoint::writeMaster(const QByteArray &bytes) {
+void PtyEndpoint::writeMaster(const QByteArray &bytes)
+{
     m_pending.append(bytes);
     flushPending();
 }
 
-void PtyEndpoint::flushPending() {
+void PtyEndpoint::flushPending()
+{
     while (!m_pending.isEmpty()) {
         const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
         if (n > 0) {

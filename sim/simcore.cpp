@@ -8,14 +8,16 @@
 namespace mxsim {
 
 SimCore::SimCore(const DeviceState &initial, const SimConfig &config, QObject *parent)
-    : QObject(parent), m_state(initial), m_config(config) {
+    : QObject(parent), m_state(initial), m_config(config)
+{
     qRegisterMetaType<mxsim::RxRecord>();
     m_clock.start();
 }
 
 SimCore::~SimCore() = default;
 
-bool SimCore::silentLocked() {
+bool SimCore::silentLocked()
+{
     if (!m_state.rebooting)
         return false;
     if (m_silentUntil < 0 || m_clock.elapsed() < m_silentUntil)
@@ -24,14 +26,16 @@ bool SimCore::silentLocked() {
     return false;
 }
 
-void SimCore::startRebootLocked(bool endless) {
+void SimCore::startRebootLocked(bool endless)
+{
     m_state.rebooting = true;
     ++m_state.reboots;
     const int ms = m_config.rebootSilenceMs;
     m_silentUntil = (endless || ms < 0) ? -1 : m_clock.elapsed() + ms;
 }
 
-void SimCore::writePartFileLocked(const FirmwarePart &part) {
+void SimCore::writePartFileLocked(const FirmwarePart &part)
+{
     if (m_config.firmwareDir.isEmpty())
         return;
     QDir().mkpath(m_config.firmwareDir);
@@ -42,7 +46,8 @@ void SimCore::writePartFileLocked(const FirmwarePart &part) {
     }
 }
 
-void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint) {
+void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint)
+{
     RxRecord r{kind, bytes, endpoint, m_clock.elapsed()};
     {
         QMutexLocker lock(&m_mutex);
@@ -62,7 +67,8 @@ void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString
     emit itemReceived(r);
 }
 
-void SimCore::changed() {
+void SimCore::changed()
+{
     QString dump;
     QString path;
     {
@@ -86,23 +92,27 @@ void SimCore::changed() {
     emit stateChanged();
 }
 
-DeviceState SimCore::state() const {
+DeviceState SimCore::state() const
+{
     QMutexLocker lock(&m_mutex);
     const_cast<SimCore *>(this)->silentLocked();
     return m_state;
 }
 
-QList<RxRecord> SimCore::received() const {
+QList<RxRecord> SimCore::received() const
+{
     QMutexLocker lock(&m_mutex);
     return m_rx;
 }
 
-void SimCore::clearReceived() {
+void SimCore::clearReceived()
+{
     QMutexLocker lock(&m_mutex);
     m_rx.clear();
 }
 
-bool SimCore::openLog(const QString &path, QString *error) {
+bool SimCore::openLog(const QString &path, QString *error)
+{
     QMutexLocker lock(&m_mutex);
     m_log.setFileName(path);
     if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -113,7 +123,8 @@ bool SimCore::openLog(const QString &path, QString *error) {
     return true;
 }
 
-bool SimCore::openStateFile(const QString &path, QString *error) {
+bool SimCore::openStateFile(const QString &path, QString *error)
+{
     {
         QMutexLocker lock(&m_mutex);
         m_statePath = path;

@@ -42,19 +42,23 @@ uint8_t negSum(QByteArrayView bytes);
 // Plain byte sum, low 8 bits (management frame over 0..30, configuration record over 0..74).
 uint8_t plainSum(QByteArrayView bytes);
 
-inline uint8_t at(QByteArrayView b, int i) {
+inline uint8_t at(QByteArrayView b, int i)
+{
     return uint8_t(b[i]);
 }
-inline uint16_t wordAt(QByteArrayView b, int offset) {
+inline uint16_t wordAt(QByteArrayView b, int offset)
+{
     return uint16_t(at(b, offset) | (at(b, offset + 1) << 8));
 }
 void setWordAt(QByteArray &b, int offset, uint16_t value);
 
 // Parameter word k (1..4) of a frame or block header.
-inline uint16_t param(QByteArrayView f, int k) {
+inline uint16_t param(QByteArrayView f, int k)
+{
     return wordAt(f, 4 + 2 * (k - 1));
 }
-inline void setParam(QByteArray &f, int k, uint16_t v) {
+inline void setParam(QByteArray &f, int k, uint16_t v)
+{
     setWordAt(f, 4 + 2 * (k - 1), v);
 }
 

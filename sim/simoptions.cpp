@@ -53,20 +53,23 @@ constexpr Opt kOptions[] = {
     {"reboot-on-main-part", nullptr, "A completed 20 01 part also starts the reboot silence."},
     {"fw-dir", "DIR", "Write each completed firmware part to DIR/Part_a.b.c.d.bin."},
     {"baud", "N", "Pace both directions at N baud, 10 bits per byte (default: no pacing)."},
-    {"partial-timeout", "MS", "Discard an incomplete item after MS without a byte (default 2000; 0 never)."},
+    {"partial-timeout", "MS",
+     "Discard an incomplete item after MS without a byte (default 2000; 0 never)."},
     {"fault", "RULE", "Inject a fault (repeatable); syntax below."},
     {"log", "FILE", "One line per received item, upper-case hex, flushed per line."},
     {"state", "FILE",
      "Keep FILE holding the device state as key=value lines, rewritten on change."},
 };
 
-bool fail(QString *error, const QString &text) {
+bool fail(QString *error, const QString &text)
+{
     if (error)
         *error = text;
     return false;
 }
 
-bool parseOnOff(const QString &v, const char *on, const char *off, bool *out) {
+bool parseOnOff(const QString &v, const char *on, const char *off, bool *out)
+{
     if (v == QLatin1String(on))
         *out = true;
     else if (v == QLatin1String(off))
@@ -76,7 +79,8 @@ bool parseOnOff(const QString &v, const char *on, const char *off, bool *out) {
     return true;
 }
 
-bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor) {
+bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor)
+{
     const auto p = v.split(QLatin1Char('.'));
     bool a = false, b = false;
     if (p.size() != 2)
@@ -89,7 +93,8 @@ bool parseVersion(const QString &v, uint8_t *major, uint8_t *minor) {
     return true;
 }
 
-bool parseIp(const QString &text, std::array<uint8_t, 4> *ip) {
+bool parseIp(const QString &text, std::array<uint8_t, 4> *ip)
+{
     QHostAddress a;
     if (!a.setAddress(text) || a.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
@@ -98,7 +103,8 @@ bool parseIp(const QString &text, std::array<uint8_t, 4> *ip) {
     return true;
 }
 
-bool parseAssign(const QString &text, int *n, QString *value) {
+bool parseAssign(const QString &text, int *n, QString *value)
+{
     const int eq = text.indexOf(QLatin1Char('='));
     if (eq < 0)
         return false;
@@ -110,7 +116,8 @@ bool parseAssign(const QString &text, int *n, QString *value) {
 
 } // namespace
 
-bool parsePortList(const QString &text, QList<int> *ports) {
+bool parsePortList(const QString &text, QList<int> *ports)
+{
     ports->clear();
     if (text == QLatin1String("all")) {
         for (int k = 1; k <= kPorts; ++k)
@@ -129,7 +136,8 @@ bool parsePortList(const QString &text, QList<int> *ports) {
     return true;
 }
 
-bool parseModule(const QString &text, ModuleState *m, QString *error) {
+bool parseModule(const QString &text, ModuleState *m, QString *error)
+{
     const QStringList p = text.split(QLatin1Char(','));
     if (p.size() < 4)
         return fail(error, QStringLiteral("--module needs MAC,IP,GW,MASK: '%1'").arg(text));
@@ -152,7 +160,8 @@ bool parseModule(const QString &text, ModuleState *m, QString *error) {
     return true;
 }
 
-bool loadEdidFile(const QString &path, QByteArray *edid, QString *error) {
+bool loadEdidFile(const QString &path, QByteArray *edid, QString *error)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("cannot read EDID file %1").arg(path));
@@ -162,7 +171,8 @@ bool loadEdidFile(const QString &path, QByteArray *edid, QString *error) {
     return true;
 }
 
-QString commandLineHelp() {
+QString commandLineHelp()
+{
     QString t = QStringLiteral(
         "Usage: matrix-sim [options]\n"
         "Simulator of the 8x8 HDMI matrix switcher and its network module: a real peer on TCP,\n"
@@ -189,7 +199,8 @@ QString commandLineHelp() {
 }
 
 bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *error,
-                      QString *helpText) {
+                      QString *helpText)
+{
     QCommandLineParser p;
     p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},

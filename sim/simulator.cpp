@@ -8,7 +8,8 @@ namespace mxsim {
 
 Simulator::Simulator(const SimOptions &options, QObject *parent)
     : QObject(parent), m_options(options),
-      m_core(new SimCore(options.initial, options.config, this)) {
+      m_core(new SimCore(options.initial, options.config, this))
+{
     {
         QMutexLocker lock(&m_core->mutex());
         for (const QString &f : options.faults)
@@ -18,19 +19,22 @@ Simulator::Simulator(const SimOptions &options, QObject *parent)
     connect(m_core, &SimCore::stateChanged, this, &Simulator::stateChanged, Qt::DirectConnection);
 }
 
-Simulator::~Simulator() {
+Simulator::~Simulator()
+{
     if (QThread::currentThread() == thread())
         stopHere();
 }
 
-template <typename F> void Simulator::inOwnThread(F &&f) {
+template <typename F> void Simulator::inOwnThread(F &&f)
+{
     if (QThread::currentThread() == thread())
         f();
     else
         QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
-bool Simulator::start(QString *error) {
+bool Simulator::start(QString *error)
+{
     bool ok = false;
     QString err;
     inOwnThread([&] { ok = startHere(&err); });
@@ -39,11 +43,13 @@ bool Simulator::start(QString *error) {
     return ok;
 }
 
-void Simulator::stop() {
+void Simulator::stop()
+{
     inOwnThread([this] { stopHere(); });
 }
 
-bool Simulator::startHere(QString *error) {
+bool Simulator::startHere(QString *error)
+{
     if (m_running)
         return true;
     if (!m_options.logFile.isEmpty() && !m_core->openLog(m_options.logFile, error))
@@ -97,7 +103,8 @@ bool Simulator::startHere(QString *error) {
     return true;
 }
 
-void Simulator::stopHere() {
+void Simulator::stopHere()
+{
     delete m_tcp;
     m_tcp = nullptr;
     delete m_pty;
@@ -109,63 +116,75 @@ void Simulator::stopHere() {
     m_tcpConnections = 0;
 }
 
-bool Simulator::isRunning() const {
+bool Simulator::isRunning() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_running;
 }
 
-QHostAddress Simulator::tcpAddress() const {
+QHostAddress Simulator::tcpAddress() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_tcpAddress;
 }
 
-quint16 Simulator::tcpPort() const {
+quint16 Simulator::tcpPort() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_tcpPort;
 }
 
-QString Simulator::ptyPath() const {
+QString Simulator::ptyPath() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_ptyPath;
 }
 
-QString Simulator::ptyLink() const {
+QString Simulator::ptyLink() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_ptyLink;
 }
 
-QHostAddress Simulator::udpAddress() const {
+QHostAddress Simulator::udpAddress() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_udpAddress;
 }
 
-quint16 Simulator::udpSearchPort() const {
+quint16 Simulator::udpSearchPort() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_udpSearchPort;
 }
 
-quint16 Simulator::udpConfigPort() const {
+quint16 Simulator::udpConfigPort() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_udpConfigPort;
 }
 
-int Simulator::tcpConnectionCount() const {
+int Simulator::tcpConnectionCount() const
+{
     QMutexLocker lock(&m_infoMutex);
     return m_tcpConnections;
 }
 
-void Simulator::dropConnections() {
+void Simulator::dropConnections()
+{
     inOwnThread([this] {
         if (m_tcp)
             m_tcp->closeConnections();
     });
 }
 
-DeviceState Simulator::state() const {
+DeviceState Simulator::state() const
+{
     return m_core->state();
 }
 
-void Simulator::editState(const std::function<void(DeviceState &)> &edit) {
+void Simulator::editState(const std::function<void(DeviceState &)> &edit)
+{
     {
         QMutexLocker lock(&m_core->mutex());
         edit(m_core->stateLocked());
@@ -173,31 +192,37 @@ void Simulator::editState(const std::function<void(DeviceState &)> &edit) {
     m_core->changed();
 }
 
-void Simulator::setPower(bool on) {
+void Simulator::setPower(bool on)
+{
     editState([on](DeviceState &s) { s.power = on; });
 }
 
-void Simulator::setRoute(int output, int input) {
+void Simulator::setRoute(int output, int input)
+{
     if (output >= 1 && output <= kPorts)
         editState([=](DeviceState &s) { s.routes[size_t(output - 1)] = uint8_t(input); });
 }
 
-void Simulator::setInputConnection(int input, uint8_t value) {
+void Simulator::setInputConnection(int input, uint8_t value)
+{
     if (input >= 1 && input <= kPorts)
         editState([=](DeviceState &s) { s.inputConn[size_t(input - 1)] = value; });
 }
 
-void Simulator::setOutputConnection(int output, uint8_t value) {
+void Simulator::setOutputConnection(int output, uint8_t value)
+{
     if (output >= 1 && output <= kPorts)
         editState([=](DeviceState &s) { s.outputConn[size_t(output - 1)] = value; });
 }
 
-void Simulator::setDisplayEdid(int output, const QByteArray &edid) {
+void Simulator::setDisplayEdid(int output, const QByteArray &edid)
+{
     if (output >= 1 && output <= kPorts)
         editState([&](DeviceState &s) { s.displayEdid[size_t(output - 1)] = edid; });
 }
 
-bool Simulator::loadDisplayEdid(int output, const QString &path, QString *error) {
+bool Simulator::loadDisplayEdid(int output, const QString &path, QString *error)
+{
     QByteArray e;
     if (output < 1 || output > kPorts || !loadEdidFile(path, &e, error))
         return false;
@@ -205,44 +230,53 @@ bool Simulator::loadDisplayEdid(int output, const QString &path, QString *error)
     return true;
 }
 
-SimConfig Simulator::config() const {
+SimConfig Simulator::config() const
+{
     QMutexLocker lock(&m_core->mutex());
     return m_core->configLocked();
 }
 
-void Simulator::editConfig(const std::function<void(SimConfig &)> &edit) {
+void Simulator::editConfig(const std::function<void(SimConfig &)> &edit)
+{
     QMutexLocker lock(&m_core->mutex());
     edit(m_core->configLocked());
 }
 
-void Simulator::setBaudRate(int baud) {
+void Simulator::setBaudRate(int baud)
+{
     editConfig([=](SimConfig &c) { c.baud = qMax(0, baud); });
 }
 
-void Simulator::setRebootSilenceMs(int ms) {
+void Simulator::setRebootSilenceMs(int ms)
+{
     editConfig([=](SimConfig &c) { c.rebootSilenceMs = ms; });
 }
 
-bool Simulator::addFault(const QString &ruleText, QString *error) {
+bool Simulator::addFault(const QString &ruleText, QString *error)
+{
     QMutexLocker lock(&m_core->mutex());
     return m_core->faultsLocked().add(ruleText, error);
 }
 
-void Simulator::addFault(const FaultRule &rule) {
+void Simulator::addFault(const FaultRule &rule)
+{
     QMutexLocker lock(&m_core->mutex());
     m_core->faultsLocked().add(rule);
 }
 
-void Simulator::clearFaults() {
+void Simulator::clearFaults()
+{
     QMutexLocker lock(&m_core->mutex());
     m_core->faultsLocked().clear();
 }
 
-QList<RxRecord> Simulator::received() const {
+QList<RxRecord> Simulator::received() const
+{
     return m_core->received();
 }
 
-QList<QByteArray> Simulator::receivedFrames() const {
+QList<QByteArray> Simulator::receivedFrames() const
+{
     QList<QByteArray> out;
     for (const auto &r : m_core->received())
         if (r.kind == RxRecord::Kind::Frame)
@@ -250,21 +284,25 @@ QList<QByteArray> Simulator::receivedFrames() const {
     return out;
 }
 
-int Simulator::receivedCount() const {
+int Simulator::receivedCount() const
+{
     return int(m_core->received().size());
 }
 
-void Simulator::clearReceived() {
+void Simulator::clearReceived()
+{
     m_core->clearReceived();
 }
 
-SimulatorThread::SimulatorThread(const SimOptions &options) : m_sim(new Simulator(options)) {
+SimulatorThread::SimulatorThread(const SimOptions &options) : m_sim(new Simulator(options))
+{
     m_thread.setObjectName(QStringLiteral("matrix-sim"));
     m_sim->moveToThread(&m_thread);
     m_thread.start();
 }
 
-SimulatorThread::~SimulatorThread() {
+SimulatorThread::~SimulatorThread()
+{
     Simulator *s = m_sim;
     QMetaObject::invokeMethod(
         s, [s] { delete s; }, Qt::BlockingQueuedConnection);
@@ -272,7 +310,8 @@ SimulatorThread::~SimulatorThread() {
     m_thread.wait();
 }
 
-bool SimulatorThread::start(QString *error) {
+bool SimulatorThread::start(QString *error)
+{
     return m_sim->start(error);
 }
 

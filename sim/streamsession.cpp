@@ -15,19 +15,22 @@ constexpr int kBitsPerByte = 10; // start, 8 data, stop
 } // namespace
 
 StreamSession::StreamSession(SimCore &core, const QString &endpoint, QObject *parent)
-    : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core) {
+    : QObject(parent), m_core(core), m_endpoint(endpoint), m_handler(core)
+{
     m_clock.start();
     connect(&m_wake, &PreciseWake::timeout, this, &StreamSession::tick);
 }
 
-void StreamSession::readLineConfig() {
+void StreamSession::readLineConfig()
+{
     QMutexLocker lock(&m_core.mutex());
     const SimConfig &config = m_core.configLocked();
     m_byteNs = config.baud > 0 ? kBitsPerByte * kNsPerSecond / config.baud : 0;
     m_partialTimeoutNs = qint64(config.partialTimeoutMs) * kNsPerMs;
 }
 
-void StreamSession::feed(const QByteArray &bytes) {
+void StreamSession::feed(const QByteArray &bytes)
+{
     if (bytes.isEmpty())
         return;
     readLineConfig();
@@ -45,7 +48,8 @@ void StreamSession::feed(const QByteArray &bytes) {
     advance();
 }
 
-void StreamSession::releaseInput(qint64 now) {
+void StreamSession::releaseInput(qint64 now)
+{
     const qint64 bt = stepNs();
     bool got = false;
     while (!m_inLine.empty()) {
@@ -67,7 +71,8 @@ void StreamSession::releaseInput(qint64 now) {
 }
 
 // How many more bytes the next item needs at least; none can be answered before they are in.
-int StreamSession::bytesWanted() const {
+int StreamSession::bytesWanted() const
+{
     if (m_in.isEmpty())
         return qMin(kFrameLen, kMgmtLen);
     const int size = int(m_in.size());
@@ -75,7 +80,8 @@ int StreamSession::bytesWanted() const {
         // Until its whole header is in, a management item may still turn out to be noise, and a
         // frame could start at its second byte.
         const int wanted = kMgmtLen - size;
-        return size < int(kMgmtHeader.size()) ? qMax(1, qMin(wanted, kFrameLen - size + 1)) : wanted;
+        return size < int(kMgmtHeader.size()) ? qMax(1, qMin(wanted, kFrameLen - size + 1))
+                                              : wanted;
     }
     if (size < kFrameLen)
         return kFrameLen - size;
@@ -83,7 +89,8 @@ int StreamSession::bytesWanted() const {
 }
 
 // When the bytes wanted have crossed the line, or, when the line holds fewer, when it is empty.
-qint64 StreamSession::inputWakeNs() const {
+qint64 StreamSession::inputWakeNs() const
+{
     const qint64 bt = stepNs();
     qint64 wanted = bytesWanted();
     qint64 lastDone = 0;
@@ -96,7 +103,8 @@ qint64 StreamSession::inputWakeNs() const {
     return lastDone;
 }
 
-void StreamSession::parse() {
+void StreamSession::parse()
+{
     for (;;) {
         // Resynchronise: an item starts with A5 5B or with the 16-byte management header.
         int skip = 0;
@@ -143,7 +151,8 @@ void StreamSession::parse() {
     }
 }
 
-void StreamSession::schedule(const QList<Outgoing> &answers) {
+void StreamSession::schedule(const QList<Outgoing> &answers)
+{
     const qint64 now = nowNs();
     for (const Outgoing &o : answers) {
         const qint64 at = now + qint64(o.delayMs) * kNsPerMs;
@@ -163,7 +172,8 @@ void StreamSession::schedule(const QList<Outgoing> &answers) {
     rearm();
 }
 
-void StreamSession::pumpOutput(qint64 now) {
+void StreamSession::pumpOutput(qint64 now)
+{
     const qint64 bt = m_byteNs;
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
         Chunk c = m_scheduled.begin()->second;
@@ -202,17 +212,20 @@ void StreamSession::pumpOutput(qint64 now) {
     }
 }
 
-qint64 StreamSession::outputWakeNs(qint64 now) const {
+qint64 StreamSession::outputWakeNs(qint64 now) const
+{
     const qint64 lastDone = m_outNextDoneNs + (m_outLine.size() - 1) * stepNs();
     return qMin(lastDone, qMax(m_outNextDoneNs, now + kOutputGranuleNs));
 }
 
-void StreamSession::tick() {
+void StreamSession::tick()
+{
     readLineConfig();
     advance();
 }
 
-void StreamSession::advance() {
+void StreamSession::advance()
+{
     const qint64 now = nowNs();
     releaseInput(now);
     pumpOutput(now);
@@ -225,7 +238,8 @@ void StreamSession::advance() {
     rearm();
 }
 
-void StreamSession::rearm() {
+void StreamSession::rearm()
+{
     const qint64 now = nowNs();
     qint64 next = -1;
     auto consider = [&next](qint64 t) {

@@ -6,11 +6,13 @@
 
 namespace mxsim {
 
-TcpEndpoint::TcpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core) {
+TcpEndpoint::TcpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core)
+{
     connect(&m_server, &QTcpServer::newConnection, this, &TcpEndpoint::accept);
 }
 
-bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *error) {
+bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *error)
+{
     if (m_server.listen(address, port))
         return true;
     if (error)
@@ -21,7 +23,8 @@ bool TcpEndpoint::listen(const QHostAddress &address, quint16 port, QString *err
     return false;
 }
 
-void TcpEndpoint::accept() {
+void TcpEndpoint::accept()
+{
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto *session = new StreamSession(m_core, QStringLiteral("tcp"), socket);
@@ -42,7 +45,8 @@ void TcpEndpoint::accept() {
     }
 }
 
-void TcpEndpoint::closeConnections() {
+void TcpEndpoint::closeConnections()
+{
     for (QTcpSocket *s : m_server.findChildren<QTcpSocket *>())
         s->abort();
 }

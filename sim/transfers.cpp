@@ -7,7 +7,8 @@
 namespace mxsim {
 namespace {
 
-QByteArray status(const QByteArray &req, int b4) {
+QByteArray status(const QByteArray &req, int b4)
+{
     QByteArray r = req.left(kFrameLen);
     r[4] = char(b4);
     fixFrameSum(r);
@@ -15,14 +16,16 @@ QByteArray status(const QByteArray &req, int b4) {
 }
 
 // The status a fault forces on this answer, or -1.
-int forcedStatus(const QList<FaultAction> &actions) {
+int forcedStatus(const QList<FaultAction> &actions)
+{
     const FaultAction *a = findAction(actions, FaultAction::Type::Status);
     return a ? a->a : -1;
 }
 
 } // namespace
 
-QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAction> &actions) {
+QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAction> &actions)
+{
     DeviceState &s = m_core.stateLocked();
     const int sub = at(f, 3), p1 = param(f, 1);
     const int forced = forcedStatus(actions);
@@ -59,7 +62,8 @@ QByteArray CommandHandler::edidCommand(const QByteArray &f, const QList<FaultAct
 }
 
 QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f,
-                                                 const QList<FaultAction> &actions) {
+                                                 const QList<FaultAction> &actions)
+{
     const int p1 = param(f, 1);
     if (m_t.mode != Mode::EdidRead || (p1 != kMarkMore && p1 != kMarkNext && p1 != kMarkAgain))
         return answer(status(f, kStRefused), AnswerShape::Frame, actions);
@@ -81,7 +85,8 @@ QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f,
 }
 
 QByteArray CommandHandler::firmwareFrame(const QByteArray &f, FaultStep step,
-                                         const QList<FaultAction> &actions) {
+                                         const QList<FaultAction> &actions)
+{
     DeviceState &s = m_core.stateLocked();
     const int cmd = at(f, 2), sub = at(f, 3), p1 = param(f, 1);
     const int forced = forcedStatus(actions);
@@ -119,7 +124,8 @@ QByteArray CommandHandler::firmwareFrame(const QByteArray &f, FaultStep step,
     return status(f, kStReady);
 }
 
-QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b) {
+QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b)
+{
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());
@@ -199,7 +205,8 @@ QList<Outgoing> CommandHandler::handleBlock(const QByteArray &b) {
     return out;
 }
 
-QList<Outgoing> CommandHandler::handleMgmt(const QByteArray &f) {
+QList<Outgoing> CommandHandler::handleMgmt(const QByteArray &f)
+{
     QList<Outgoing> out;
     {
         QMutexLocker lock(&m_core.mutex());

@@ -11,7 +11,8 @@
 namespace mxsim {
 namespace {
 
-QByteArray searchRecord(const ModuleState &m) {
+QByteArray searchRecord(const ModuleState &m)
+{
     QByteArray r(kModuleAnswerLen, '\0');
     for (int i = 0; i < 6; ++i)
         r[i] = i < m.mac.size() ? m.mac[i] : '\0';
@@ -31,25 +32,29 @@ QByteArray searchRecord(const ModuleState &m) {
     return r;
 }
 
-std::array<uint8_t, 4> ipAt(const QByteArray &b, int offset) {
+std::array<uint8_t, 4> ipAt(const QByteArray &b, int offset)
+{
     return {uint8_t(b[offset]), uint8_t(b[offset + 1]), uint8_t(b[offset + 2]),
             uint8_t(b[offset + 3])};
 }
 
-bool needsBroadcastListener(const QHostAddress &a) {
+bool needsBroadcastListener(const QHostAddress &a)
+{
     return !a.isLoopback() && a != QHostAddress(QHostAddress::Any) &&
            a != QHostAddress(QHostAddress::AnyIPv4) && a != QHostAddress(QHostAddress::Broadcast);
 }
 
 } // namespace
 
-UdpEndpoint::UdpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core) {
+UdpEndpoint::UdpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core)
+{
     connect(&m_search, &QUdpSocket::readyRead, this, [this] { readAll(&m_search, true); });
     connect(&m_config, &QUdpSocket::readyRead, this, [this] { readAll(&m_config, false); });
 }
 
 bool UdpEndpoint::bind(const QHostAddress &address, quint16 searchPort, quint16 configPort,
-                       bool broadcastListen, QString *error) {
+                       bool broadcastListen, QString *error)
+{
     m_address = address;
     const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
     for (auto [socket, port] :
@@ -77,7 +82,8 @@ bool UdpEndpoint::bind(const QHostAddress &address, quint16 searchPort, quint16 
     return true;
 }
 
-void UdpEndpoint::readAll(QUdpSocket *from, bool search) {
+void UdpEndpoint::readAll(QUdpSocket *from, bool search)
+{
     while (from->hasPendingDatagrams()) {
         const QNetworkDatagram d = from->receiveDatagram();
         if (!d.isValid())
@@ -93,7 +99,8 @@ void UdpEndpoint::readAll(QUdpSocket *from, bool search) {
 }
 
 void UdpEndpoint::send(QUdpSocket &socket, const QList<QByteArray> &datagrams, int delayMs,
-                       const QHostAddress &to, quint16 port) {
+                       const QHostAddress &to, quint16 port)
+{
     if (delayMs <= 0) {
         for (const QByteArray &d : datagrams)
             socket.writeDatagram(d, to, port);
@@ -107,7 +114,8 @@ void UdpEndpoint::send(QUdpSocket &socket, const QList<QByteArray> &datagrams, i
     });
 }
 
-void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port) {
+void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port)
+{
     QList<QByteArray> datagrams;
     int delayMs = 0;
     {
@@ -145,7 +153,8 @@ void UdpEndpoint::answerSearch(const QHostAddress &to, quint16 port) {
     send(m_search, datagrams, delayMs, to, port);
 }
 
-void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, quint16 port) {
+void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, quint16 port)
+{
     QByteArray answer;
     Outgoing o;
     {

@@ -66,7 +66,8 @@ public:
         QFile file(settingsPath());
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromLatin1(file.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return QString::fromLatin1(file.readAll())
+            .replace(QLatin1String("\r\n"), QLatin1String("\n"));
     }
 
     // The simulator as a known TCP device, as the settings file names it.
@@ -92,7 +93,8 @@ public:
             form->COMControl().setDevicePort(sim->tcpPort());
         // Only the simulator's line is offered; the machine's own serial ports stay untouched.
         const QString pty = sim ? sim->ptyPath() : QString();
-        form->Connection().setPortSource([pty] { return pty.isEmpty() ? QStringList() : QStringList{pty}; });
+        form->Connection().setPortSource(
+            [pty] { return pty.isEmpty() ? QStringList() : QStringList{pty}; });
     }
 
     bool show()
@@ -125,5 +127,8 @@ public:
         return list;
     }
 
-    static uint16_t param1(const QByteArray &frame) { return uint16_t(uint8_t(frame[4]) | (uint8_t(frame[5]) << 8)); }
+    static uint16_t param1(const QByteArray &frame)
+    {
+        return uint16_t(uint8_t(frame[4]) | (uint8_t(frame[5]) << 8));
+    }
 };

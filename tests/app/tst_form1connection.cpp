@@ -93,10 +93,12 @@ void TestForm1Connection::connectFailures()
     QFETCH(bool, com);
     QFETCH(QString, text);
     TFormFixture f;
-    f.writeSettings(com ? comSettings(QStringLiteral("/dev/mx-no-such-port")) : TFormFixture::tcpSettings());
+    f.writeSettings(com ? comSettings(QStringLiteral("/dev/mx-no-such-port"))
+                        : TFormFixture::tcpSettings());
     f.makeForm();
     f.form->COMControl().setDevicePort(closedPort());
-    f.form->Connection().setPortSource([] { return QStringList{QStringLiteral("/dev/mx-no-such-port")}; });
+    f.form->Connection().setPortSource(
+        [] { return QStringList{QStringLiteral("/dev/mx-no-such-port")}; });
     QVERIFY(f.show());
 
     // A command connects on demand; when that fails it gives up without a message of its own.
@@ -122,7 +124,8 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
     QVERIFY(modInfo && reset);
     QStringList tagCalls;
     f.form->TagOps.Clear = [&] {
-        tagCalls << QStringLiteral("clear, %1").arg(f.form->COMControl().Connected() ? "connected" : "closed");
+        tagCalls << QStringLiteral("clear, %1")
+                        .arg(f.form->COMControl().Connected() ? "connected" : "closed");
     };
     f.form->TagOps.Load = [&](TControlMode mode, const QString &mac) {
         tagCalls << QStringLiteral("load %1 %2").arg(int(mode)).arg(mac);
@@ -189,9 +192,9 @@ void TestForm1Connection::portList_data()
     QTest::newRow("same port twice gives one entry")
         << QStringList{"ttyUSB0"} << QStringList{"ttyUSB1", "TTYUSB1", "ttyUSB0"}
         << QStringList{"ttyUSB1", "ttyUSB0"};
-    QTest::newRow("another order is no change") << QStringList{"ttyUSB0", "ttyUSB1"}
-                                                << QStringList{"ttyUSB1", "ttyUSB0"}
-                                                << QStringList{"ttyUSB0", "ttyUSB1"};
+    QTest::newRow("another order is no change")
+        << QStringList{"ttyUSB0", "ttyUSB1"} << QStringList{"ttyUSB1", "ttyUSB0"}
+        << QStringList{"ttyUSB0", "ttyUSB1"};
     QTest::newRow("all gone") << QStringList{"ttyUSB0"} << QStringList{} << QStringList{};
 }
 

@@ -19,7 +19,8 @@ QStringList repeat(const QString &command, int n)
 }
 
 const QStringList kRefreshTail = QStringList{"01:01", "01:02", "01:03"} + repeat("01:04", 8) +
-                                 repeat("01:05", 8) + QStringList{"04:04", "01:0E", "01:0A", "01:0C"};
+                                 repeat("01:05", 8) +
+                                 QStringList{"04:04", "01:0E", "01:0A", "01:0C"};
 } // namespace
 
 class TestForm1Device : public QObject {
@@ -84,11 +85,12 @@ void TestForm1Device::powerButtonFailures_data()
     QTest::addColumn<int>("glyph");
     QTest::addColumn<QString>("notice");
     // A refused power-on: no second status query, the state stays off.
-    QTest::newRow("power-on refused") << "10:02=status:FF" << (QStringList{"10:01"} + repeat("10:02", 5))
-                                      << int(TPowerGlyph::Off) << AppText::MatrixPowerOff;
+    QTest::newRow("power-on refused")
+        << "10:02=status:FF" << (QStringList{"10:01"} + repeat("10:02", 5)) << int(TPowerGlyph::Off)
+        << AppText::MatrixPowerOff;
     // A failed status query: state unknown, nothing else happens.
-    QTest::newRow("status query fails") << "10:01=status:FF" << repeat("10:01", 5)
-                                        << int(TPowerGlyph::Init) << QString();
+    QTest::newRow("status query fails")
+        << "10:01=status:FF" << repeat("10:01", 5) << int(TPowerGlyph::Init) << QString();
 }
 
 void TestForm1Device::powerButtonFailures()
@@ -133,9 +135,12 @@ void TestForm1Device::deviceLabels_data()
     QTest::addColumn<int>("minor");
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("version");
-    QTest::newRow("HDMI 8x8, 1.10") << 1 << 8 << 8 << 1 << 10 << "Device: HDMI Matrix, 8x8" << "Version: 1.10";
-    QTest::newRow("HDBT 4x2, 1.5") << 2 << 4 << 2 << 1 << 5 << "Device: HDBT Matrix, 4x2" << "Version: 1.5";
-    QTest::newRow("both kinds") << 3 << 8 << 8 << 2 << 0 << "Device: HDMI+HDBT Matrix, 8x8" << "Version: 2.0";
+    QTest::newRow("HDMI 8x8, 1.10") << 1 << 8 << 8 << 1 << 10 << "Device: HDMI Matrix, 8x8"
+                                    << "Version: 1.10";
+    QTest::newRow("HDBT 4x2, 1.5") << 2 << 4 << 2 << 1 << 5 << "Device: HDBT Matrix, 4x2"
+                                   << "Version: 1.5";
+    QTest::newRow("both kinds") << 3 << 8 << 8 << 2 << 0 << "Device: HDMI+HDBT Matrix, 8x8"
+                                << "Version: 2.0";
     QTest::newRow("type 7 has no name") << 7 << 8 << 8 << 1 << 10 << "Device: Unknown type 7, 8x8"
                                         << "Version: 1.10";
     QTest::newRow("type 0 has no name") << 0 << 8 << 8 << 1 << 10 << "Device: Unknown type 0, 8x8"
@@ -178,7 +183,7 @@ void TestForm1Device::refreshStopsAtFailingInfoQuery()
 
 void TestForm1Device::connectionLabel_data()
 {
-    QTest::addColumn<int>("second");   // byte 6 of the second refresh's input 3 answer
+    QTest::addColumn<int>("second"); // byte 6 of the second refresh's input 3 answer
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("bold");
@@ -223,10 +228,14 @@ void TestForm1Device::switchClick_data()
     QTest::addColumn<bool>("on");
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("text");
-    QTest::newRow("IR off") << int(TSwitch::IR) << false << "04:03" << "Disable IR control ...";
-    QTest::newRow("keys lock") << int(TSwitch::Keys) << false << "01:0F" << "Lock Keys on panel ...";
-    QTest::newRow("beeper off") << int(TSwitch::Beeper) << false << "01:0D" << "Disable Beeper control ...";
-    QTest::newRow("APM on") << int(TSwitch::APM) << true << "01:0B" << "Set APM ON ...";
+    QTest::newRow("IR off") << int(TSwitch::IR) << false << "04:03"
+                            << "Disable IR control ...";
+    QTest::newRow("keys lock") << int(TSwitch::Keys) << false << "01:0F"
+                               << "Lock Keys on panel ...";
+    QTest::newRow("beeper off") << int(TSwitch::Beeper) << false << "01:0D"
+                                << "Disable Beeper control ...";
+    QTest::newRow("APM on") << int(TSwitch::APM) << true << "01:0B"
+                            << "Set APM ON ...";
 }
 
 void TestForm1Device::switchClick()
@@ -331,13 +340,17 @@ void TestForm1Device::switchReadStopsAtFirstFailure()
     TFormFixture f;
     QVERIFY(f.startAll());
     QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
-    f.sim->editState([](mxsim::DeviceState &s) { s.ir = false; s.apm = true; });
+    f.sim->editState([](mxsim::DeviceState &s) {
+        s.ir = false;
+        s.apm = true;
+    });
     QVERIFY(f.sim->addFault(QStringLiteral("01:0E=status:FF")));
     f.sim->clearReceived();
     f.form->DeviceStatus().ReadSwitchStatus();
     QCOMPARE(f.commands(), QStringList{"04:04"} + repeat("01:0E", 5));
     QVERIFY(f.form->Advanced().Switch(TSwitch::IR).off->isChecked());
-    QVERIFY2(f.form->Advanced().Switch(TSwitch::APM).off->isChecked(), "APM is not read after the failure");
+    QVERIFY2(f.form->Advanced().Switch(TSwitch::APM).off->isChecked(),
+             "APM is not read after the failure");
 }
 
 void TestForm1Device::outputConnection_data()

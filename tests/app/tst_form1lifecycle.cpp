@@ -5,9 +5,9 @@
 #include "notifications.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -125,7 +125,8 @@ void TestForm1Lifecycle::refusedWriteIsReportedOnce()
     QVERIFY(f.show());
     QCOMPARE(f.dialogs.shown().size(), size_t(1));
     QVERIFY(f.dialogs.shown().front().kind == TScriptedDialogs::Kind::Error);
-    QCOMPARE(f.dialogs.shown().front().text, QStringLiteral("Unable to write to ") + f.settingsPath());
+    QCOMPARE(f.dialogs.shown().front().text,
+             QStringLiteral("Unable to write to ") + f.settingsPath());
 }
 
 void TestForm1Lifecycle::unwritableFolderStopsTheStart()
@@ -294,13 +295,17 @@ void TestForm1Lifecycle::notificationTexts_data()
     QTest::newRow("time-out") << false << Msg::TimeOut << 0 << "Time out!" << true;
     QTest::newRow("data invalid") << false << Msg::DataInvalid << 0 << "Data invalid!" << true;
     QTest::newRow("send failed") << false << Msg::SendFailed << 0 << "Send data failed!" << true;
-    QTest::newRow("access, TCP") << false << Msg::AccessFailed << 0 << "TCP control failed!" << true;
+    QTest::newRow("access, TCP") << false << Msg::AccessFailed << 0 << "TCP control failed!"
+                                 << true;
     QTest::newRow("access, COM") << true << Msg::AccessFailed << 0 << "COM access failed!" << true;
-    QTest::newRow("connect, TCP") << false << Msg::ConnectFailed << 0 << "Connect 127.0.0.1 failed" << true;
-    QTest::newRow("disconnect, TCP") << false << Msg::ConnectFailed << 1 << "Disconnect 127.0.0.1 failed"
-                                     << true;
-    QTest::newRow("open, COM") << true << Msg::ConnectFailed << 0 << "Open COM [ttyQ9] failed" << true;
-    QTest::newRow("close, COM") << true << Msg::ConnectFailed << 1 << "Close COM [ttyQ9] failed" << true;
+    QTest::newRow("connect, TCP") << false << Msg::ConnectFailed << 0 << "Connect 127.0.0.1 failed"
+                                  << true;
+    QTest::newRow("disconnect, TCP")
+        << false << Msg::ConnectFailed << 1 << "Disconnect 127.0.0.1 failed" << true;
+    QTest::newRow("open, COM") << true << Msg::ConnectFailed << 0 << "Open COM [ttyQ9] failed"
+                               << true;
+    QTest::newRow("close, COM") << true << Msg::ConnectFailed << 1 << "Close COM [ttyQ9] failed"
+                                << true;
     QTest::newRow("trace: nothing") << false << Msg::FrameTrace << 0 << "before" << false;
     QTest::newRow("bytes: nothing") << false << Msg::BytesReceived << 13 << "before" << false;
 }
@@ -336,7 +341,8 @@ void TestForm1Lifecycle::progressIsPassedOn()
     QSignalSpy search(f.form.get(), &TForm1::searchProgress);
     QSignalSpy firmware(f.form.get(), &TForm1::firmwareNotice);
 
-    f.form->ControllerMessage(Msg::LanProgress, 0, 0, QStringLiteral("Searching TCP control device .../"));
+    f.form->ControllerMessage(Msg::LanProgress, 0, 0,
+                              QStringLiteral("Searching TCP control device .../"));
     QCOMPARE(search.size(), 1);
     QCOMPARE(search[0][0].toInt(), Msg::SearchProgress);
     QCOMPARE(search[0][3].toString(), QStringLiteral("Searching TCP control device .../"));

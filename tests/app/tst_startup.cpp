@@ -24,14 +24,14 @@ void TestStartup::clockText_data()
 {
     QTest::addColumn<QDateTime>("when");
     QTest::addColumn<QString>("text");
-    QTest::newRow("last minute of a year") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
-                                           << "2024-12-31 23:59";
-    QTest::newRow("first minute of the next") << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0))
-                                              << "2025-01-01 00:00";
-    QTest::newRow("leading zeros") << QDateTime(QDate(2024, 3, 7), QTime(9, 5, 30))
-                                   << "2024-03-07 09:05";
-    QTest::newRow("year in plain decimal") << QDateTime(QDate(999, 10, 11), QTime(12, 13))
-                                           << "999-10-11 12:13";
+    QTest::newRow("last minute of a year")
+        << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)) << "2024-12-31 23:59";
+    QTest::newRow("first minute of the next")
+        << QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)) << "2025-01-01 00:00";
+    QTest::newRow("leading zeros")
+        << QDateTime(QDate(2024, 3, 7), QTime(9, 5, 30)) << "2024-03-07 09:05";
+    QTest::newRow("year in plain decimal")
+        << QDateTime(QDate(999, 10, 11), QTime(12, 13)) << "999-10-11 12:13";
 }
 
 void TestStartup::clockText()
@@ -56,7 +56,8 @@ void TestStartup::scratchNameIsPaddedTo240()
 void TestStartup::longFolderGetsNoLetters()
 {
     QRandomGenerator random(7);
-    const QString folder = QLatin1Char('/') + QString(kScratchNameLength, QLatin1Char('d')) + QLatin1Char('/');
+    const QString folder =
+        QLatin1Char('/') + QString(kScratchNameLength, QLatin1Char('d')) + QLatin1Char('/');
     QCOMPARE(ScratchFileName(folder, random), folder + QLatin1String(".tmp"));
 }
 
@@ -86,8 +87,9 @@ void TestStartup::longFolderWithLeftoverScratchFileStillAnswers()
     QTemporaryDir dir;
     QString folder = dir.path();
     while (folder.size() < kScratchNameLength)
-        folder += QLatin1Char('/') + QString(std::min<qsizetype>(60, kScratchNameLength - folder.size()),
-                                             QLatin1Char('x'));
+        folder +=
+            QLatin1Char('/') +
+            QString(std::min<qsizetype>(60, kScratchNameLength - folder.size()), QLatin1Char('x'));
     QVERIFY(QDir().mkpath(folder));
     QFile leftover(folder + QLatin1String("/.tmp"));
     QVERIFY(leftover.open(QIODevice::WriteOnly));

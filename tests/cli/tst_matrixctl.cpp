@@ -21,7 +21,10 @@ private slots:
     void refusedCommandExitsOne();
 
 private:
-    QStringList tcp() const { return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->sim()->tcpPort())}; }
+    QStringList tcp() const
+    {
+        return {"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->sim()->tcpPort())};
+    }
 
     std::unique_ptr<mxsim::SimulatorThread> FSim;
 };
@@ -38,21 +41,23 @@ void TestMatrixctl::init()
 
 void TestMatrixctl::routeThenReadBackOverTcp()
 {
-    const TMatrixctlRun routed = RunMatrixctl(tcp() << "route" << "3" << "5");
+    const TMatrixctlRun routed = RunMatrixctl(tcp() << "route"
+                                                    << "3"
+                                                    << "5");
     QCOMPARE(routed.code, 0);
     QCOMPARE(routed.out, QStringLiteral("output5: 3\n"));
     QCOMPARE(FSim->sim()->state().routes[4], uint8_t(3));
 
     const TMatrixctlRun read = RunMatrixctl(tcp() << "routes");
     QCOMPARE(read.code, 0);
-    QCOMPARE(read.lines(),
-             QStringList({"output1: 1", "output2: 2", "output3: 3", "output4: 4", "output5: 3",
-                          "output6: 6", "output7: 7", "output8: 8"}));
+    QCOMPARE(read.lines(), QStringList({"output1: 1", "output2: 2", "output3: 3", "output4: 4",
+                                        "output5: 3", "output6: 6", "output7: 7", "output8: 8"}));
 }
 
 void TestMatrixctl::routeOverThePty()
 {
-    const TMatrixctlRun routed = RunMatrixctl({"--serial", FSim->sim()->ptyPath(), "route", "8", "1"});
+    const TMatrixctlRun routed =
+        RunMatrixctl({"--serial", FSim->sim()->ptyPath(), "route", "8", "1"});
     QCOMPARE(routed.code, 0);
     QCOMPARE(FSim->sim()->state().routes[0], uint8_t(8));
 }
@@ -64,7 +69,8 @@ void TestMatrixctl::statusListsEveryFact()
     QCOMPARE(status.code, 0);
     const QStringList lines = status.lines();
     QCOMPARE(lines.size(), 4 + 16);
-    QCOMPARE(lines.mid(0, 4), QStringList({"power: on", "type: HDMI Matrix", "size: 8x8", "version: 1.10"}));
+    QCOMPARE(lines.mid(0, 4),
+             QStringList({"power: on", "type: HDMI Matrix", "size: 8x8", "version: 1.10"}));
     QVERIFY(lines.contains("input1: connected"));
     QVERIFY(lines.contains("output3: not connected"));
 }
@@ -103,7 +109,8 @@ void TestMatrixctl::refusedCommandExitsOne()
 {
     // Routing while the matrix is off is refused with 0xFF every time: five invalid replies.
     FSim->sim()->setPower(false);
-    const TMatrixctlRun r = RunMatrixctl(tcp() << "raw" << "02 03 01 00 01 00");
+    const TMatrixctlRun r = RunMatrixctl(tcp() << "raw"
+                                               << "02 03 01 00 01 00");
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.trimmed(), QStringLiteral("Send data failed!"));
     QVERIFY(r.out.startsWith("A5 5B 02 03 FF"));

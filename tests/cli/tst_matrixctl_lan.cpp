@@ -44,9 +44,13 @@ void TestMatrixctlLan::infoOverThePty()
 void TestMatrixctlLan::resetNeedsYesThenShowsTheModule()
 {
     QCOMPARE(RunMatrixctl(serial() << "module-reset").code, 2);
-    QCOMPARE(RunMatrixctl(serial() << "module-reset" << "yes").code, 2);
+    QCOMPARE(RunMatrixctl(serial() << "module-reset"
+                                   << "yes")
+                 .code,
+             2);
     QCOMPARE(FSim->sim()->state().modules[0].ip, (std::array<uint8_t, 4>{10, 0, 0, 9}));
-    const TMatrixctlRun reset = RunMatrixctl(serial() << "module-reset" << "--yes");
+    const TMatrixctlRun reset = RunMatrixctl(serial() << "module-reset"
+                                                      << "--yes");
     QCOMPARE(reset.code, 0);
     QCOMPARE(reset.lines(), (QStringList{"version: 2.10", "dhcp: static", "ip: 192.168.0.100"}));
 }

@@ -7,7 +7,8 @@
 
 namespace {
 // One routing display as the main window sets it up.
-void SetUpAsOutputDisplay(TLCD99 &display) {
+void SetUpAsOutputDisplay(TLCD99 &display)
+{
     display.resize(81, 89);
     display.setDigitNum(1);
     display.setSegmentSize(10);
@@ -17,7 +18,8 @@ void SetUpAsOutputDisplay(TLCD99 &display) {
     display.setOnColor(Qt::red);
 }
 
-QPoint Centre(TSegment segment, const TLCD99 &display) {
+QPoint Centre(TSegment segment, const TLCD99 &display)
+{
     const TDigitCells cells = TSevenSegment::CellLayout(display.width(), display.height(),
                                                         display.DigitNum(), display.DigitSpacing());
     const TSegmentStyle style{display.SegmentSize(), display.GapX(), display.GapY()};
@@ -38,7 +40,8 @@ private slots:
     void litAndUnlitSegments();
 };
 
-void TestLCD99::valueRules_data() {
+void TestLCD99::valueRules_data()
+{
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("stored");
     QTest::newRow("digit") << "3"
@@ -56,7 +59,8 @@ void TestLCD99::valueRules_data() {
                                             << " -1:2";
 }
 
-void TestLCD99::valueRules() {
+void TestLCD99::valueRules()
+{
     QFETCH(QString, written);
     QFETCH(QString, stored);
     TLCD99 display;
@@ -65,7 +69,8 @@ void TestLCD99::valueRules() {
     QCOMPARE(display.Value(), stored);
 }
 
-void TestLCD99::sameValuePaintsOnce() {
+void TestLCD99::sameValuePaintsOnce()
+{
     TLCD99 display;
     SetUpAsOutputDisplay(display);
     display.setValue("8");
@@ -81,7 +86,8 @@ void TestLCD99::sameValuePaintsOnce() {
     QCOMPARE(paints.count, 1);
 }
 
-void TestLCD99::litAndUnlitSegments_data() {
+void TestLCD99::litAndUnlitSegments_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("topLit");
     QTest::addColumn<bool>("upperRightLit");
@@ -91,7 +97,8 @@ void TestLCD99::litAndUnlitSegments_data() {
     QTest::newRow("blank") << "" << false << false;
 }
 
-void TestLCD99::litAndUnlitSegments() {
+void TestLCD99::litAndUnlitSegments()
+{
     QFETCH(QString, value);
     QFETCH(bool, topLit);
     QFETCH(bool, upperRightLit);

@@ -27,7 +27,8 @@ private slots:
     void textSplitsAtTheBarEdge();
 };
 
-void TestProgressGauge::barWidth_data() {
+void TestProgressGauge::barWidth_data()
+{
     QTest::addColumn<int>("inner");
     QTest::addColumn<int>("progress");
     QTest::addColumn<int>("minValue");
@@ -42,7 +43,8 @@ void TestProgressGauge::barWidth_data() {
     QTest::newRow("no overflow near int max") << 359 << 2000000000 << 0 << 2147483647 << 334;
 }
 
-void TestProgressGauge::barWidth() {
+void TestProgressGauge::barWidth()
+{
     QFETCH(int, inner);
     QFETCH(int, progress);
     QFETCH(int, minValue);
@@ -51,7 +53,8 @@ void TestProgressGauge::barWidth() {
     QCOMPARE(TProgressGauge::BarWidth(inner, progress, minValue, maxValue), width);
 }
 
-void TestProgressGauge::percent_data() {
+void TestProgressGauge::percent_data()
+{
     QTest::addColumn<int>("progress");
     QTest::addColumn<int>("minValue");
     QTest::addColumn<int>("maxValue");
@@ -63,7 +66,8 @@ void TestProgressGauge::percent_data() {
     QTest::newRow("no overflow near int max") << 2000000000 << 0 << 2147483647 << 93;
 }
 
-void TestProgressGauge::percent() {
+void TestProgressGauge::percent()
+{
     QFETCH(int, progress);
     QFETCH(int, minValue);
     QFETCH(int, maxValue);
@@ -71,7 +75,8 @@ void TestProgressGauge::percent() {
     QCOMPARE(TProgressGauge::Percent(progress, minValue, maxValue), percent);
 }
 
-void TestProgressGauge::text_data() {
+void TestProgressGauge::text_data()
+{
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("showPercent");
     QTest::addColumn<int>("percent");
@@ -83,7 +88,8 @@ void TestProgressGauge::text_data() {
                                    << "Searching TCP control device ... |";
 }
 
-void TestProgressGauge::text() {
+void TestProgressGauge::text()
+{
     QFETCH(QString, caption);
     QFETCH(bool, showPercent);
     QFETCH(int, percent);
@@ -91,7 +97,8 @@ void TestProgressGauge::text() {
     QCOMPARE(TProgressGauge::Text(caption, showPercent, percent), text);
 }
 
-void TestProgressGauge::refusals_data() {
+void TestProgressGauge::refusals_data()
+{
     QTest::addColumn<int>("minValue");
     QTest::addColumn<int>("maxValue");
     QTest::addColumn<Property>("property");
@@ -120,7 +127,8 @@ void TestProgressGauge::refusals_data() {
     QTest::newRow("max just above min") << 10 << 100 << Property::MaxValue << 11 << "";
 }
 
-void TestProgressGauge::refusals() {
+void TestProgressGauge::refusals()
+{
     QFETCH(int, minValue);
     QFETCH(int, maxValue);
     QFETCH(Property, property);
@@ -171,7 +179,8 @@ void TestProgressGauge::refusals() {
     }
 }
 
-void TestProgressGauge::progressRepaintsAtOnceAndOnlyOnChange() {
+void TestProgressGauge::progressRepaintsAtOnceAndOnlyOnChange()
+{
     TProgressGauge gauge;
     gauge.show();
     QVERIFY(QTest::qWaitForWindowExposed(&gauge));
@@ -186,7 +195,8 @@ void TestProgressGauge::progressRepaintsAtOnceAndOnlyOnChange() {
     QCOMPARE(paints.count, 1);
 }
 
-void TestProgressGauge::unchangedCaptionSchedulesNoPaint() {
+void TestProgressGauge::unchangedCaptionSchedulesNoPaint()
+{
     TProgressGauge gauge;
     gauge.setCaption("Upgrade progress");
     gauge.show();
@@ -201,7 +211,8 @@ void TestProgressGauge::unchangedCaptionSchedulesNoPaint() {
     QTRY_COMPARE(paints.count, 1);
 }
 
-void TestProgressGauge::textSplitsAtTheBarEdge() {
+void TestProgressGauge::textSplitsAtTheBarEdge()
+{
     const QColor front(0, 0, 255);
     const QColor back(255, 255, 255);
     const QColor fontColor(255, 0, 0);

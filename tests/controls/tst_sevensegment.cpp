@@ -29,7 +29,8 @@ private slots:
     void cellText();
 };
 
-void TestSevenSegment::cellLayout_data() {
+void TestSevenSegment::cellLayout_data()
+{
     QTest::addColumn<int>("digitNum");
     QTest::addColumn<int>("cellWidth");
     QTest::addColumn<QList<int>>("cellX");
@@ -37,7 +38,8 @@ void TestSevenSegment::cellLayout_data() {
     QTest::newRow("four digits") << 4 << 12 << QList<int>{6, 24, 42, 60};
 }
 
-void TestSevenSegment::cellLayout() {
+void TestSevenSegment::cellLayout()
+{
     QFETCH(int, digitNum);
     QFETCH(int, cellWidth);
     QFETCH(QList<int>, cellX);
@@ -50,7 +52,8 @@ void TestSevenSegment::cellLayout() {
         QCOMPARE(TSevenSegment::CellX(cells, i), cellX.at(i));
 }
 
-void TestSevenSegment::segmentsOfTheFormDisplay_data() {
+void TestSevenSegment::segmentsOfTheFormDisplay_data()
+{
     QTest::addColumn<TSegment>("segment");
     QTest::addColumn<QPolygon>("corners");
     QTest::newRow("a top") << TSegment::a
@@ -73,7 +76,8 @@ void TestSevenSegment::segmentsOfTheFormDisplay_data() {
         << TSegment::c << QPolygon({{72, 47}, {74, 52}, {74, 80}, {72, 85}, {64, 75}, {64, 57}});
 }
 
-void TestSevenSegment::segmentsOfTheFormDisplay() {
+void TestSevenSegment::segmentsOfTheFormDisplay()
+{
     QFETCH(TSegment, segment);
     QFETCH(QPolygon, corners);
     const TDigitCells cells = TSevenSegment::CellLayout(FormWidth, FormHeight, 1, FormSpacing);
@@ -82,7 +86,8 @@ void TestSevenSegment::segmentsOfTheFormDisplay() {
         corners);
 }
 
-void TestSevenSegment::cornerOffsetsRoundHalvesToEven_data() {
+void TestSevenSegment::cornerOffsetsRoundHalvesToEven_data()
+{
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("quarter");
     QTest::addColumn<int>("halfRounded");
@@ -94,7 +99,8 @@ void TestSevenSegment::cornerOffsetsRoundHalvesToEven_data() {
     QTest::newRow("14: 3.5 and 7") << 14 << 4 << 7;
 }
 
-void TestSevenSegment::cornerOffsetsRoundHalvesToEven() {
+void TestSevenSegment::cornerOffsetsRoundHalvesToEven()
+{
     QFETCH(int, size);
     QFETCH(int, quarter);
     QFETCH(int, halfRounded);
@@ -110,7 +116,8 @@ void TestSevenSegment::cornerOffsetsRoundHalvesToEven() {
     QCOMPARE(middle.at(0), QPoint(x0, m + halfRounded));
 }
 
-void TestSevenSegment::glyphs_data() {
+void TestSevenSegment::glyphs_data()
+{
     QTest::addColumn<QChar>("character");
     QTest::addColumn<QString>("segments");
     QTest::newRow("8") << QChar(u'8') << "abcdefg";
@@ -125,7 +132,8 @@ void TestSevenSegment::glyphs_data() {
     QTest::newRow("colon") << QChar(u':') << "";
 }
 
-void TestSevenSegment::glyphs() {
+void TestSevenSegment::glyphs()
+{
     QFETCH(QChar, character);
     QFETCH(QString, segments);
     const quint8 mask = TSevenSegment::SegmentMask(character);
@@ -137,7 +145,8 @@ void TestSevenSegment::glyphs() {
     QCOMPARE(lit, segments);
 }
 
-void TestSevenSegment::cellText_data() {
+void TestSevenSegment::cellText_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("digitNum");
     QTest::addColumn<QString>("cells");
@@ -147,7 +156,8 @@ void TestSevenSegment::cellText_data() {
     QTest::newRow("too long keeps the right end") << "12345" << 4 << "2345";
 }
 
-void TestSevenSegment::cellText() {
+void TestSevenSegment::cellText()
+{
     QFETCH(QString, value);
     QFETCH(int, digitNum);
     QFETCH(QString, cells);

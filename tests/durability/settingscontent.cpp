@@ -14,11 +14,13 @@ struct TList {
 
 // The two contents differ in every value and in most lengths, so that a file cut short or
 // mixed from both is told apart from either.
-QString Pick(TContent content, const QString &a, const QString &b) {
+QString Pick(TContent content, const QString &a, const QString &b)
+{
     return content == TContent::A ? a : b;
 }
 
-QString Entry(TContent content, int n) {
+QString Entry(TContent content, int n)
+{
     const QString ip =
         Pick(content, QStringLiteral("192.168.0.%1"), QStringLiteral("10.20.30.%1")).arg(100 + n);
     return QStringLiteral("[%1] - [Static IP] - [%2] - [%3] - [255.255.255.0] - "
@@ -30,7 +32,8 @@ QString Entry(TContent content, int n) {
         .arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QList<TSettingValue> PlainValues(TContent c) {
+QList<TSettingValue> PlainValues(TContent c)
+{
     QList<TSettingValue> v;
     v << TSettingValue{QStringLiteral("WARNING"), QStringLiteral("NOTE"),
                        QStringLiteral("DON'T MODIFY THIS FILE MANUALLY!")}
@@ -97,7 +100,8 @@ QList<TSettingValue> PlainValues(TContent c) {
     return v;
 }
 
-QList<TList> Lists(TContent c) {
+QList<TList> Lists(TContent c)
+{
     QStringList devices, inputs, displays;
     for (int n = 1; n <= kListLength; ++n) {
         devices << Entry(c, n);
@@ -111,7 +115,8 @@ QList<TList> Lists(TContent c) {
 }
 } // namespace
 
-QList<TSettingValue> SettingsValues(TContent content) {
+QList<TSettingValue> SettingsValues(TContent content)
+{
     QList<TSettingValue> values = PlainValues(content);
     for (const TList &list : Lists(content)) {
         for (int i = 0; i < list.values.size(); ++i)
@@ -121,7 +126,8 @@ QList<TSettingValue> SettingsValues(TContent content) {
     return values;
 }
 
-QStringList SettingsSections() {
+QStringList SettingsSections()
+{
     QStringList sections;
     for (const TSettingValue &v : SettingsValues(TContent::A)) {
         if (!sections.contains(v.section))
@@ -130,14 +136,16 @@ QStringList SettingsSections() {
     return sections;
 }
 
-void WriteSettingsContent(TProfileFile &file, TContent content) {
+void WriteSettingsContent(TProfileFile &file, TContent content)
+{
     for (const TSettingValue &v : PlainValues(content))
         file.WriteString(v.section, v.key, v.value);
     for (const TList &list : Lists(content))
         file.WriteList(list.section, list.keyPrefix, list.values);
 }
 
-bool SaveSettingsContent(const QString &path, TContent content) {
+bool SaveSettingsContent(const QString &path, TContent content)
+{
     TProfileFile file(path);
     WriteSettingsContent(file, content);
     return file.Flush();

@@ -22,13 +22,15 @@ constexpr qint64 kFillChunk = 4096;
 // Known names enough to make the new file several times what is left on the disk.
 constexpr int kExtraNames = 300;
 
-QByteArray ReadBytes(const QString &path) {
+QByteArray ReadBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Fills the disk to the last byte, then gives back `room` bytes.
-bool FillDisk(const QString &filler, qint64 room) {
+bool FillDisk(const QString &filler, qint64 room)
+{
     QFile file(filler);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
@@ -52,7 +54,8 @@ private slots:
     void saveOntoFullDiskKeepsOldFile();
 };
 
-void TestFullDisk::initTestCase() {
+void TestFullDisk::initTestCase()
+{
     if (geteuid() != 0)
         QSKIP("a small disk of its own needs root (a tmpfs mount in a private mount namespace)");
     if (unshare(CLONE_NEWNS) != 0 ||
@@ -63,14 +66,16 @@ void TestFullDisk::initTestCase() {
                            .arg(QString::fromLocal8Bit(std::strerror(errno)))));
 }
 
-void TestFullDisk::saveOntoFullDiskKeepsOldFile_data() {
+void TestFullDisk::saveOntoFullDiskKeepsOldFile_data()
+{
     QTest::addColumn<qint64>("room");
     QTest::newRow("no room at all") << qint64(0);
     // The first part of the new file fits, the rest does not.
     QTest::newRow("room for a part") << qint64(8 * 1024);
 }
 
-void TestFullDisk::saveOntoFullDiskKeepsOldFile() {
+void TestFullDisk::saveOntoFullDiskKeepsOldFile()
+{
     QFETCH(qint64, room);
     QTemporaryDir base;
     const QString disk = base.filePath(QStringLiteral("disk"));

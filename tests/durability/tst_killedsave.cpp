@@ -21,19 +21,22 @@ constexpr int kKills = 50;
 constexpr int kMaxRunMicroseconds = 15000;
 constexpr int kProcessWaitMs = 10000;
 
-QByteArray ReadBytes(const QString &path) {
+QByteArray ReadBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes) {
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Which content a freshly opened file reads as, key by key; nothing when it reads as neither.
-std::optional<TContent> ReadContent(const QString &path) {
+std::optional<TContent> ReadContent(const QString &path)
+{
     TProfileFile file(path);
     QStringList sections = file.ReadSections();
     QStringList expected = SettingsSections();
@@ -64,7 +67,8 @@ private:
     QByteArray FBytesB;
 };
 
-void TestKilledSave::initTestCase() {
+void TestKilledSave::initTestCase()
+{
     QVERIFY(QFile::exists(QStringLiteral(MX_SETTINGS_WRITER)));
     // The exact bytes of both contents as the save leaves them once the lists have moved to the
     // end of the file, where every later save keeps them.
@@ -81,7 +85,8 @@ void TestKilledSave::initTestCase() {
     QCOMPARE(SettingsValues(TContent::A).size(), 98);
 }
 
-void TestKilledSave::killedSaveLeavesOldOrNewFile() {
+void TestKilledSave::killedSaveLeavesOldOrNewFile()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Settings.ini"));
     WriteBytes(path, FBytesA);

@@ -61,7 +61,8 @@ QString TControllerProcess::settings() const
     return QString::fromLatin1(file.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
-QString TControllerProcess::Value(const QString &settings, const QString &section, const QString &key)
+QString TControllerProcess::Value(const QString &settings, const QString &section,
+                                  const QString &key)
 {
     bool inSection = false;
     for (const QString &raw : settings.split(QLatin1Char('\n'))) {
@@ -70,7 +71,8 @@ QString TControllerProcess::Value(const QString &settings, const QString &sectio
             inSection = line.mid(1, line.size() - 2).compare(section, Qt::CaseInsensitive) == 0;
             continue;
         }
-        if (inSection && line.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        if (inSection &&
+            line.section(QLatin1Char('='), 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return line.section(QLatin1Char('='), 1).trimmed();
     }
     return {};

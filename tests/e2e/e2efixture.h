@@ -123,8 +123,8 @@ public:
     bool answerFileDialog(const QString &dialog, const QString &path) const
     {
         QThread::msleep(kSettleMs);
-        return x.focus(dialog) && x.key(QStringLiteral("ctrl+a")) && x.type(path) && x.key(QStringLiteral("Return")) &&
-               x.waitUntilGone(dialog, kDialogMs);
+        return x.focus(dialog) && x.key(QStringLiteral("ctrl+a")) && x.type(path) &&
+               x.key(QStringLiteral("Return")) && x.waitUntilGone(dialog, kDialogMs);
     }
 
     // Answers a message box with its default button.

@@ -45,7 +45,8 @@ QByteArray Image(int size, int seed)
 bool ShowsDigits(const TSession &session, const QList<int> &expected)
 {
     QImage last;
-    if (session.lookUntil([&expected](const QImage &w) { return WindowProbe::Digits(w) == expected; }, &last))
+    if (session.lookUntil(
+            [&expected](const QImage &w) { return WindowProbe::Digits(w) == expected; }, &last))
         return true;
     qWarning() << "the displays show" << WindowProbe::Digits(last) << "instead of" << expected;
     return false;
@@ -83,19 +84,22 @@ private:
 
 QString TestE2ETcpDay::entry() const
 {
-    return QStringLiteral("[Matrix-Sim] - [Static IP] - [%1] - [0.0.0.0] - [255.0.0.0] - [%2] - [Same Subnet]")
+    return QStringLiteral(
+               "[Matrix-Sim] - [Static IP] - [%1] - [0.0.0.0] - [255.0.0.0] - [%2] - [Same Subnet]")
         .arg(FAddress, kModuleMac);
 }
 
 QString TestE2ETcpDay::settings() const
 {
-    return QStringLiteral("[Control mode]\nMode=1\n"
-                          "[TCP control device]\nName=%1\n"
-                          "[TCP control device list]\nDevice No.1=%1\n"
-                          "[Tag of Input - TCP:%2]\nIn1=Blu-ray\nIn2=Game console\nIn3=Laptop\nIn4=Media player\n"
-                          "[Tag of Output - TCP:%2]\nOut1=Projector\nOut2=Lobby TV\nOut5=Studio monitor\n"
-                          "[Pre-Setting name]\nSetting2=Evening\n"
-                          "[Pre-Setting value]\nvalue2=4,4,4,4,8,8,8,8\n")
+    return QStringLiteral(
+               "[Control mode]\nMode=1\n"
+               "[TCP control device]\nName=%1\n"
+               "[TCP control device list]\nDevice No.1=%1\n"
+               "[Tag of Input - TCP:%2]\nIn1=Blu-ray\nIn2=Game console\nIn3=Laptop\nIn4=Media "
+               "player\n"
+               "[Tag of Output - TCP:%2]\nOut1=Projector\nOut2=Lobby TV\nOut5=Studio monitor\n"
+               "[Pre-Setting name]\nSetting2=Evening\n"
+               "[Pre-Setting value]\nvalue2=4,4,4,4,8,8,8,8\n")
         .arg(entry(), kModuleMac);
 }
 
@@ -107,7 +111,8 @@ void TestE2ETcpDay::initTestCase()
     QVERIFY(FFiles.isValid());
     const QStringList sim{QStringLiteral("--tcp"), FAddress + QStringLiteral(":8000"),
                           QStringLiteral("--power"), QStringLiteral("off"),
-                          QStringLiteral("--display-edid"), QStringLiteral("%1=%2").arg(kEdidOutput).arg(kDisplayEdid),
+                          QStringLiteral("--display-edid"),
+                          QStringLiteral("%1=%2").arg(kEdidOutput).arg(kDisplayEdid),
                           QStringLiteral("--reboot-silence"), QStringLiteral("500"),
                           QStringLiteral("--fw-dir"), FFiles.path(),
                           // The first IR switch command is refused on all five attempts; the next
@@ -121,12 +126,14 @@ void TestE2ETcpDay::connectsAndReadsStatusOfAMatrixThatIsOff()
     const QImage before = FSession.look();
     QVERIFY(FSession.click(kConnect));
     // The connection picture beside the button changes from the closed to the open one.
-    QVERIFY2(FSession.lookUntil([&before](const QImage &w) { return w.copy(kLinkPicture) != before.copy(kLinkPicture); }),
+    QVERIFY2(FSession.lookUntil([&before](const QImage &w) {
+        return w.copy(kLinkPicture) != before.copy(kLinkPicture);
+    }),
              "the connection picture did not change");
 
     QVERIFY(FSession.click(kDeviceStatus));
-    QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("10 01")).isEmpty(); },
-                                 kCommandMs));
+    QVERIFY(TSimProcess::waitFor(
+        [this] { return !FSession.sim.frames(QStringLiteral("10 01")).isEmpty(); }, kCommandMs));
     // Off: the window says so in a message box and asks nothing more.
     const QString box = FSession.waitForDialog();
     QVERIFY2(!box.isEmpty(), "no message that the matrix is off");
@@ -140,15 +147,20 @@ void TestE2ETcpDay::connectsAndReadsStatusOfAMatrixThatIsOff()
 void TestE2ETcpDay::powersTheMatrixOn()
 {
     QVERIFY(FSession.click(kPower));
-    QVERIFY2(TSimProcess::waitFor([this] { return FSession.sim.stateValue(QStringLiteral("power")) == QLatin1String("on"); },
-                                  kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] {
+                     return FSession.sim.stateValue(QStringLiteral("power")) == QLatin1String("on");
+                 },
+                 kCommandMs),
              "the matrix was not switched on");
     QVERIFY(!FSession.sim.frames(QStringLiteral("10 02 0F 00 00 00 2D D2 D3 2E")).isEmpty());
     // Once on, the whole device status is read, down to output 8's connection.
-    QVERIFY2(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("01 05 08 00")).isEmpty(); },
-                                  kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] { return !FSession.sim.frames(QStringLiteral("01 05 08 00")).isEmpty(); },
+                 kCommandMs),
              "the device status was not read after power on");
-    for (const QString &query : {QStringLiteral("01 01 FE 00"), QStringLiteral("01 02 FE 00"), QStringLiteral("01 03 FE 00")})
+    for (const QString &query : {QStringLiteral("01 01 FE 00"), QStringLiteral("01 02 FE 00"),
+                                 QStringLiteral("01 03 FE 00")})
         QVERIFY2(!FSession.sim.frames(query).isEmpty(), qPrintable(query));
     QThread::msleep(kSettleMs);
     QVERIFY(FSession.keepShot(QStringLiteral("tab-general.png")));
@@ -158,14 +170,19 @@ void TestE2ETcpDay::routesFromTheSettingTab()
 {
     QVERIFY(FSession.showTab(TTab::Setting));
     // Showing the tab while the matrix is on reads every output's route.
-    QVERIFY2(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("02 01 08 00")).isEmpty(); },
-                                  kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] { return !FSession.sim.frames(QStringLiteral("02 01 08 00")).isEmpty(); },
+                 kCommandMs),
              "the routing was not read");
     QVERIFY(ShowsDigits(FSession, {1, 2, 3, 4, 5, 6, 7, 8}));
 
     QVERIFY(FSession.click(InputButton(5, 3)));
-    QVERIFY2(TSimProcess::waitFor([this] { return FSession.sim.stateValue(QStringLiteral("route.5")) == QLatin1String("3"); },
-                                  kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] {
+                     return FSession.sim.stateValue(QStringLiteral("route.5")) ==
+                            QLatin1String("3");
+                 },
+                 kCommandMs),
              "input 3 was not routed to output 5");
     QCOMPARE(FSession.sim.frames(QStringLiteral("02 03")).last(),
              QStringLiteral("A5 5B 02 03 03 00 05 00 00 00 00 00 F3"));
@@ -177,14 +194,18 @@ void TestE2ETcpDay::appliesAPreset()
     const int sentBefore = int(FSession.sim.frames(QStringLiteral("02 03")).size());
     QVERIFY(FSession.click(PresetRow(2)));
     QVERIFY(FSession.click(kPresetSet));
-    QVERIFY2(TSimProcess::waitFor([this] { return FSession.sim.frames(QStringLiteral("02 03")).size() >= 9; }, kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] { return FSession.sim.frames(QStringLiteral("02 03")).size() >= 9; },
+                 kCommandMs),
              "the preset was not applied");
     const QStringList sent = FSession.sim.frames(QStringLiteral("02 03")).mid(sentBefore);
     QCOMPARE(sent.size(), 8);
     for (int k = 1; k <= 8; ++k) {
-        QVERIFY2(sent[k - 1].startsWith(FramePrefix(QStringLiteral("02 03 %1 00 %2 00").arg(Hex2(kPresetRoutes[k - 1]), Hex2(k)))),
+        QVERIFY2(sent[k - 1].startsWith(FramePrefix(
+                     QStringLiteral("02 03 %1 00 %2 00").arg(Hex2(kPresetRoutes[k - 1]), Hex2(k)))),
                  qPrintable(sent[k - 1]));
-        QCOMPARE(FSession.sim.stateValue(QStringLiteral("route.%1").arg(k)), QString::number(kPresetRoutes[k - 1]));
+        QCOMPARE(FSession.sim.stateValue(QStringLiteral("route.%1").arg(k)),
+                 QString::number(kPresetRoutes[k - 1]));
     }
     QVERIFY(ShowsDigits(FSession, kPresetRoutes));
     QVERIFY(FSession.keepShot(QStringLiteral("tab-setting.png")));
@@ -195,9 +216,12 @@ void TestE2ETcpDay::readsADisplaysEdidAndSavesIt()
     QVERIFY(FSession.showTab(TTab::EDIDCtrl));
     QVERIFY(FSession.pickFromList(kReadOutputList, kEdidOutput));
     QVERIFY(FSession.click(kReadButton));
-    QVERIFY2(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("03 05 00 00")).isEmpty() ||
-                                                  !FSession.sim.frames(QStringLiteral("03 05 AA 00")).isEmpty(); },
-                                  kCommandMs),
+    QVERIFY2(TSimProcess::waitFor(
+                 [this] {
+                     return !FSession.sim.frames(QStringLiteral("03 05 00 00")).isEmpty() ||
+                            !FSession.sim.frames(QStringLiteral("03 05 AA 00")).isEmpty();
+                 },
+                 kCommandMs),
              "no EDID block was asked for");
     QVERIFY(!FSession.sim.frames(QStringLiteral("03 05 02 F0")).isEmpty());
     QThread::msleep(kSettleMs);
@@ -222,8 +246,9 @@ void TestE2ETcpDay::opensAnEdidFileAndDownloadsIt()
     QVERIFY(FSession.click(kDownloadButton));
     const QString key = QStringLiteral("edid.input.%1.memory").arg(kDownloadInput);
     const QString expected = QString::fromLatin1(FileBytes(kFileEdid).toHex().toUpper());
-    QVERIFY2(TSimProcess::waitFor([&] { return FSession.sim.stateValue(key) == expected; }, kCommandMs),
-             qPrintable(QStringLiteral("input 3 holds ") + FSession.sim.stateValue(key)));
+    QVERIFY2(
+        TSimProcess::waitFor([&] { return FSession.sim.stateValue(key) == expected; }, kCommandMs),
+        qPrintable(QStringLiteral("input 3 holds ") + FSession.sim.stateValue(key)));
     QVERIFY(!FSession.sim.frames(QStringLiteral("03 08 F0 00")).isEmpty());
     QVERIFY(!FSession.sim.frames(QStringLiteral("03 07 03 F0")).isEmpty());
     QThread::msleep(kSettleMs);
@@ -234,24 +259,31 @@ void TestE2ETcpDay::refusedCommandTurnsTheActivityPanelRed()
 {
     QVERIFY(FSession.showTab(TTab::Advanced));
     // Showing the tab reads the switches.
-    QVERIFY(TSimProcess::waitFor([this] { return !FSession.sim.frames(QStringLiteral("04 04 FE 00")).isEmpty(); },
-                                 kCommandMs));
+    QVERIFY(TSimProcess::waitFor(
+        [this] { return !FSession.sim.frames(QStringLiteral("04 04 FE 00")).isEmpty(); },
+        kCommandMs));
     QVERIFY(FSession.lookUntil(WindowProbe::ActivityNormal));
 
     QVERIFY(FSession.click(kIrOff));
     // Refused five times: "Send data failed!", blinking, then red.
-    QVERIFY(TSimProcess::waitFor([this] { return FSession.sim.frames(QStringLiteral("04 03 F0 00")).size() >= 5; },
-                                 kCommandMs));
+    QVERIFY(TSimProcess::waitFor(
+        [this] { return FSession.sim.frames(QStringLiteral("04 03 F0 00")).size() >= 5; },
+        kCommandMs));
     QThread::msleep(kBlinkMs);
-    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityAlert), "the activity panel is not red after a failure");
+    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityAlert),
+             "the activity panel is not red after a failure");
     QCOMPARE(FSession.sim.frames(QStringLiteral("04 03 F0 00")).size(), 5);
 
     // The next command that goes through puts the panel back in its normal colours.
     QVERIFY(FSession.click(kIrOn));
-    QVERIFY(TSimProcess::waitFor([this] { return FSession.sim.stateValue(QStringLiteral("ir")) == QLatin1String("on") &&
-                                                 !FSession.sim.frames(QStringLiteral("04 03 0F 00")).isEmpty(); },
-                                 kCommandMs));
-    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityNormal), "the activity panel stayed red after a success");
+    QVERIFY(TSimProcess::waitFor(
+        [this] {
+            return FSession.sim.stateValue(QStringLiteral("ir")) == QLatin1String("on") &&
+                   !FSession.sim.frames(QStringLiteral("04 03 0F 00")).isEmpty();
+        },
+        kCommandMs));
+    QVERIFY2(FSession.lookUntil(WindowProbe::ActivityNormal),
+             "the activity panel stayed red after a success");
 }
 
 void TestE2ETcpDay::keepsPortTags()
@@ -270,9 +302,10 @@ void TestE2ETcpDay::upgradesFirmwareFromAMergedPackage()
     const QString packageDir = FFiles.filePath(QStringLiteral("package"));
     QVERIFY(QDir().mkpath(packageDir));
     QProcess merge;
-    merge.start(QStringLiteral(MX_MATRIXCTL), {QStringLiteral("fw-merge"), QStringLiteral("--main"), mainPath + QStringLiteral(":2.0"),
-                                               QStringLiteral("--slave1"), slavePath + QStringLiteral(":1.3"),
-                                               QStringLiteral("--out-dir"), packageDir});
+    merge.start(QStringLiteral(MX_MATRIXCTL),
+                {QStringLiteral("fw-merge"), QStringLiteral("--main"),
+                 mainPath + QStringLiteral(":2.0"), QStringLiteral("--slave1"),
+                 slavePath + QStringLiteral(":1.3"), QStringLiteral("--out-dir"), packageDir});
     QVERIFY(merge.waitForFinished(30000));
     QVERIFY2(merge.exitCode() == 0, merge.readAllStandardError().constData());
     const QStringList packages = QDir(packageDir).entryList({QStringLiteral("*.fw")}, QDir::Files);
@@ -287,21 +320,25 @@ void TestE2ETcpDay::upgradesFirmwareFromAMergedPackage()
     QVERIFY(FSession.click(kUpgrade));
 
     // Done when the matrix has been rebooted and asked whether it is back.
-    const bool done = TSimProcess::waitFor([this] {
-        bool rebooted = false;
-        for (const QString &line : FSession.sim.log()) {
-            rebooted = rebooted || line.startsWith(FramePrefix(QStringLiteral("80 02 0F 00")));
-            if (rebooted && line.startsWith(FramePrefix(QStringLiteral("01 01 00 00 00 00 00 00 00 00"))))
-                return true;
-        }
-        return false;
-    }, kUpgradeMs);
+    const bool done = TSimProcess::waitFor(
+        [this] {
+            bool rebooted = false;
+            for (const QString &line : FSession.sim.log()) {
+                rebooted = rebooted || line.startsWith(FramePrefix(QStringLiteral("80 02 0F 00")));
+                if (rebooted &&
+                    line.startsWith(FramePrefix(QStringLiteral("01 01 00 00 00 00 00 00 00 00"))))
+                    return true;
+            }
+            return false;
+        },
+        kUpgradeMs);
     if (!done) {
         const QStringList heard = FSession.sim.log();
         FSession.keepShot(QStringLiteral("failed-fw-upgrade.png"));
-        QFAIL(qPrintable(QStringLiteral("no reboot and alive check; the window is in failed-fw-upgrade.png, "
-                                        "the matrix last heard:\n") +
-                         heard.mid(heard.size() - 12).join(QLatin1Char('\n'))));
+        QFAIL(qPrintable(
+            QStringLiteral("no reboot and alive check; the window is in failed-fw-upgrade.png, "
+                           "the matrix last heard:\n") +
+            heard.mid(heard.size() - 12).join(QLatin1Char('\n'))));
     }
     QCOMPARE(FSession.sim.stateValue(QStringLiteral("firmware.parts")), QStringLiteral("2"));
     QCOMPARE(FileBytes(FFiles.filePath(QStringLiteral("Part_1.1.2.0.bin"))), mainImage);
@@ -323,9 +360,11 @@ void TestE2ETcpDay::closingSavesWhatTheWindowShows()
     QCOMPARE(value("Pre-Setting value", "value2"), QStringLiteral("4,4,4,4,8,8,8,8"));
     QCOMPARE(value("EDID setting", "Out of Read EDID"), QStringLiteral("Out2 - [Lobby TV]"));
     QCOMPARE(value("EDID setting", "In of Download EDID"), QStringLiteral("In3 - [Laptop]"));
-    QCOMPARE(value("EDID setting", "Save EDID file"), FFiles.filePath(QStringLiteral("lobby-tv.bin")));
+    QCOMPARE(value("EDID setting", "Save EDID file"),
+             FFiles.filePath(QStringLiteral("lobby-tv.bin")));
     QCOMPARE(value("EDID setting", "Open EDID file"), kFileEdid);
-    QCOMPARE(value(qPrintable(QStringLiteral("Tag of Input - TCP:") + kModuleMac), "In3"), QStringLiteral("Laptop"));
+    QCOMPARE(value(qPrintable(QStringLiteral("Tag of Input - TCP:") + kModuleMac), "In3"),
+             QStringLiteral("Laptop"));
 }
 
 QTEST_GUILESS_MAIN(TestE2ETcpDay)

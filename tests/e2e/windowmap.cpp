@@ -14,9 +14,11 @@ constexpr int kPresetRowStep = 24;
 
 // Segment centres in the 81 x 89 display (segment size 10, gaps 3): a top, b upper right,
 // c lower right, d bottom, e lower left, f upper left, g middle.
-constexpr std::array<QPoint, 7> kSegments{{{40, 5}, {69, 22}, {69, 67}, {40, 83}, {11, 67}, {11, 22}, {40, 44}}};
+constexpr std::array<QPoint, 7> kSegments{
+    {{40, 5}, {69, 22}, {69, 67}, {40, 83}, {11, 67}, {11, 22}, {40, 44}}};
 // Lit segments of 0..9 as bits a (1) ... g (64).
-constexpr std::array<int, 10> kDigitSegments{0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+constexpr std::array<int, 10> kDigitSegments{0x3F, 0x06, 0x5B, 0x4F, 0x66,
+                                             0x6D, 0x7D, 0x07, 0x7F, 0x6F};
 
 constexpr int kSeparatorLuma = 200; // tab separators are mid grey on a light strip
 constexpr int kBright = 190;
@@ -38,7 +40,8 @@ QPoint WindowMap::InputButton(int output, int input)
 
 QPoint WindowMap::DigitOrigin(int output)
 {
-    return kPage + kRoutingPanel + kBoxInPanel + QPoint(kOutputBoxStep * (output - 1), 0) + kDigitInBox;
+    return kPage + kRoutingPanel + kBoxInPanel + QPoint(kOutputBoxStep * (output - 1), 0) +
+           kDigitInBox;
 }
 
 QPoint WindowMap::PresetRow(int row)

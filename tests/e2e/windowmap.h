@@ -11,7 +11,10 @@
 
 namespace WindowMap {
 constexpr QPoint kPage{2, 2};
-constexpr QPoint OnPage(int x, int y) { return {kPage.x() + x, kPage.y() + y}; }
+constexpr QPoint OnPage(int x, int y)
+{
+    return {kPage.x() + x, kPage.y() + y};
+}
 
 // General tab: "Connection" box at 8,216 and "Refresh device status" box at 8,304, each with its
 // 129 x 33 button at 80,32 inside; the 73 x 73 power button at 584,400.

@@ -36,7 +36,8 @@ TXSession::~TXSession()
 bool TXSession::start(QString *error)
 {
     FRuntimeDir = std::make_unique<QTemporaryDir>();
-    QFile::setPermissions(FRuntimeDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(FRuntimeDir->path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const int offset = int(QCoreApplication::applicationPid() % kDisplaySpan);
     for (int i = 0; i < kDisplaySpan; ++i) {
         const int n = kFirstDisplay + (offset + i) % kDisplaySpan;
@@ -44,9 +45,9 @@ bool TXSession::start(QString *error)
             continue;
         auto server = std::make_unique<QProcess>();
         server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), kScreen, QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
+        server->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                       kScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server->waitForStarted()) {
             *error = QStringLiteral("Xvfb did not start");
             return false;
@@ -80,7 +81,7 @@ QProcessEnvironment TXSession::environment() const
 }
 
 std::optional<QString> TXSession::run(const QString &program, const QStringList &arguments,
-                                     int timeoutMs, QByteArray *raw) const
+                                      int timeoutMs, QByteArray *raw) const
 {
     QProcess p;
     p.setProcessEnvironment(environment());
@@ -106,8 +107,9 @@ std::optional<QString> TXSession::xdo(const QStringList &arguments, int timeoutM
 QStringList TXSession::windowsMatching(const QString &property, const QString &pattern) const
 {
     // xdotool fails when nothing matches: no windows.
-    const QString out = xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), property, pattern})
-                            .value_or(QString());
+    const QString out =
+        xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), property, pattern})
+            .value_or(QString());
     return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -143,7 +145,8 @@ QString TXSession::waitForOtherWindow(const QString &namePattern, const QString 
 QString TXSession::waitForPopup(const QString &except, int timeoutMs) const
 {
     // The root window has no class; every window of a program has one.
-    return waitForWindowOtherThan(QStringLiteral("--class"), QStringLiteral("."), except, timeoutMs);
+    return waitForWindowOtherThan(QStringLiteral("--class"), QStringLiteral("."), except,
+                                  timeoutMs);
 }
 
 bool TXSession::waitUntilGone(const QString &window, int timeoutMs) const
@@ -161,7 +164,8 @@ QRect TXSession::geometry(const QString &window) const
 {
     // "X=..", "Y=..", "WIDTH=..", "HEIGHT=.." lines.
     const QString out =
-        xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).value_or(QString());
+        xdo({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+            .value_or(QString());
     int x = 0, y = 0, w = 0, h = 0;
     for (const QString &line : out.split(QLatin1Char('\n'))) {
         const QString value = line.section(QLatin1Char('='), 1);
@@ -179,18 +183,18 @@ QRect TXSession::geometry(const QString &window) const
 
 bool TXSession::click(const QString &window, QPoint at, int button) const
 {
-    return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                 QString::number(button)})
-                .has_value();
+    return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                window, QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QString::number(button)})
+        .has_value();
 }
 
 bool TXSession::doubleClick(const QString &window, QPoint at) const
 {
-    return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                 QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")})
-                .has_value();
+    return xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                window, QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")})
+        .has_value();
 }
 
 bool TXSession::focus(const QString &window) const
@@ -200,12 +204,14 @@ bool TXSession::focus(const QString &window) const
 
 bool TXSession::key(const QString &keys) const
 {
-    return xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys}).has_value();
+    return xdo({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys})
+        .has_value();
 }
 
 bool TXSession::type(const QString &text) const
 {
-    return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}).has_value();
+    return xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text})
+        .has_value();
 }
 
 QImage TXSession::screenshot() const
@@ -214,7 +220,8 @@ QImage TXSession::screenshot() const
     // that the PNG reader warns about).
     QByteArray ppm;
     if (!run(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("ppm:-")}, 30000, &ppm))
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("ppm:-")}, 30000,
+             &ppm))
         return {};
     return QImage::fromData(ppm, "PPM");
 }

@@ -32,7 +32,8 @@ public:
     // The first visible window matching the pattern, waiting for it; empty when none came.
     QString waitForWindow(const QString &namePattern, int timeoutMs) const;
     // A visible window matching the pattern other than `except` (a dialog over the main window).
-    QString waitForOtherWindow(const QString &namePattern, const QString &except, int timeoutMs) const;
+    QString waitForOtherWindow(const QString &namePattern, const QString &except,
+                               int timeoutMs) const;
     // A visible window of the program's other than `except`, named or not: a drop-down list's
     // popup has no name.
     QString waitForPopup(const QString &except, int timeoutMs) const;
@@ -43,11 +44,12 @@ public:
     bool click(const QString &window, QPoint at, int button = 1) const;
     bool doubleClick(const QString &window, QPoint at) const;
     bool focus(const QString &window) const; // gives a window the keyboard, as a click on it would
-    bool key(const QString &keys) const;   // to the window that has the focus, e.g. "Return", "ctrl+a"
-    bool type(const QString &text) const;  // typed into the window that has the focus
+    bool
+    key(const QString &keys) const; // to the window that has the focus, e.g. "Return", "ctrl+a"
+    bool type(const QString &text) const; // typed into the window that has the focus
 
-    QImage screenshot() const;                       // the whole screen
-    QImage windowShot(const QString &window) const;  // the window's rectangle of it
+    QImage screenshot() const;                      // the whole screen
+    QImage windowShot(const QString &window) const; // the window's rectangle of it
     bool saveWindowShot(const QString &window, const QString &path) const;
 
     // WM_DELETE_WINDOW, as a window manager's close button sends it.
@@ -55,8 +57,8 @@ public:
 
 private:
     QStringList windowsMatching(const QString &property, const QString &pattern) const;
-    QString waitForWindowOtherThan(const QString &property, const QString &pattern, const QString &except,
-                                   int timeoutMs) const;
+    QString waitForWindowOtherThan(const QString &property, const QString &pattern,
+                                   const QString &except, int timeoutMs) const;
     std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs,
                                QByteArray *raw = nullptr) const;
 

@@ -31,7 +31,8 @@ inline QStringList realNames()
 inline QByteArray synthetic(uint8_t fill = 0x11)
 {
     QByteArray b(256, char(fill));
-    const char header[8] = {0, char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), 0};
+    const char header[8] = {0,          char(0xFF), char(0xFF), char(0xFF),
+                            char(0xFF), char(0xFF), char(0xFF), 0};
     b.replace(0, 8, QByteArray(header, 8));
     for (int block = 0; block < 2; ++block) {
         unsigned sum = 0;

@@ -17,7 +17,8 @@
 // What the main window's creation does to the EDID mode list: its last item ("Auto EDID") goes.
 inline void RemoveLastEdidMode(QWidget &tab)
 {
-    if (auto *modes = tab.findChild<QComboBox *>(QStringLiteral("cbEDIDMode")); modes && modes->count() > 0)
+    if (auto *modes = tab.findChild<QComboBox *>(QStringLiteral("cbEDIDMode"));
+        modes && modes->count() > 0)
         modes->removeItem(modes->count() - 1);
 }
 
@@ -39,9 +40,13 @@ public:
     QList<int> notifications;
     int commands = 0; // SendCommand calls that reached the link
 
-    void SetStatusText(int panel, const QString &text, bool = false) override { panels[panel] = text; }
+    void SetStatusText(int panel, const QString &text, bool = false) override
+    {
+        panels[panel] = text;
+    }
 
-    void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override
+    void SendCommand(const QString &text, const TCommandFrame &request,
+                     TCommandReply &reply) override
     {
         reply.Ok = false;
         if (FFlags.AppClosing || !EnsureConnected())
@@ -60,7 +65,8 @@ public:
         SetStatusText(spNotice, QString());
     }
 
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override
+    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                            TCommandReply &reply) override
     {
         if (!powerOn) {
             FDialogs.Information(EdidText::PowerOff);

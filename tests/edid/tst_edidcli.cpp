@@ -55,8 +55,9 @@ void TestEdidCli::cleanup()
 
 TMatrixctlRun TestEdidCli::run(const QStringList &args, bool pty)
 {
-    const QStringList link = pty ? QStringList{"--serial", FSim->ptyPath()}
-                                 : QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->tcpPort())};
+    const QStringList link =
+        pty ? QStringList{"--serial", FSim->ptyPath()}
+            : QStringList{"--tcp", QStringLiteral("127.0.0.1:%1").arg(FSim->tcpPort())};
     return RunMatrixctl(link + args);
 }
 
@@ -94,9 +95,11 @@ void TestEdidCli::readWritesTheDisplaysEdid()
 
 void TestEdidCli::downloadStoresTheFile()
 {
-    const TMatrixctlRun r = run({"edid-download", "user2", EdidFixtures::dir() + "/acer-acr0000.bin"});
+    const TMatrixctlRun r =
+        run({"edid-download", "user2", EdidFixtures::dir() + "/acer-acr0000.bin"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(sentAfterPowerQuery(), (QStringList{"03 08 F0 00 00 00 00 00", "03 07 00 F2 00 00 00 00"}));
+    QCOMPARE(sentAfterPowerQuery(),
+             (QStringList{"03 08 F0 00 00 00 00 00", "03 07 00 F2 00 00 00 00"}));
     QCOMPARE(FSim->state().userMemory[1], EdidFixtures::real("acer-acr0000.bin"));
 
     // A 257-byte file sends its 256 record bytes.
@@ -121,11 +124,13 @@ void TestEdidCli::modeFrames_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("by text") << QStringList{"4", "1080p, HD Audio 7.1"} << "03 02 06 F0 04 00 00 00";
+    QTest::newRow("by text") << QStringList{"4", "1080p, HD Audio 7.1"}
+                             << "03 02 06 F0 04 00 00 00";
     QTest::newRow("by number") << QStringList{"4", "6"} << "03 02 06 F0 04 00 00 00";
     QTest::newRow("user2 on all") << QStringList{"all", "User2"} << "03 01 00 F2 00 00 00 00";
     QTest::newRow("default on 7") << QStringList{"7", "default"} << "03 0A 07 00 00 00 00 00";
-    QTest::newRow("default on all") << QStringList{"all", "Default EDID"} << "03 09 FE 00 00 00 00 00";
+    QTest::newRow("default on all")
+        << QStringList{"all", "Default EDID"} << "03 09 FE 00 00 00 00 00";
 }
 
 void TestEdidCli::modeFrames()
@@ -141,8 +146,9 @@ void TestEdidCli::copyFrames()
 {
     const TMatrixctlRun r = run({"edid-copy", "2", "5"});
     QCOMPARE(r.code, 0);
-    QCOMPARE(sentAfterPowerQuery(), (QStringList{"01 05 02 00 00 00 00 00", "03 08 F0 00 00 00 00 00",
-                                                 "03 04 02 00 05 00 00 00"}));
+    QCOMPARE(sentAfterPowerQuery(),
+             (QStringList{"01 05 02 00 00 00 00 00", "03 08 F0 00 00 00 00 00",
+                          "03 04 02 00 05 00 00 00"}));
 }
 
 void TestEdidCli::copyFromOutputWithoutDisplay()

@@ -1,6 +1,6 @@
 // The summary beside the grid, checked on real displays' EDIDs against what their reports say.
-#include "edidfixtures.h"
 #include "ediddecode.h"
+#include "edidfixtures.h"
 
 #include <QTest>
 
@@ -29,32 +29,59 @@ void TestEdidDecode::realRecords_data()
     QTest::addColumn<bool>("basicAudio");
     QTest::addColumn<bool>("audioBlock");
 
-    QTest::newRow("panasonic") << "panasonic-meia0a6.bin" << "MEI" << 0xA0A6 << "Panasonic-TV" << "16843009"
+    QTest::newRow("panasonic") << "panasonic-meia0a6.bin"
+                               << "MEI" << 0xA0A6 << "Panasonic-TV"
+                               << "16843009"
                                << "1920x1080 @ 50.000 Hz" << true << true << true;
-    QTest::newRow("vizio, reduced blanking") << "vizio-viz0050.bin" << "VIZ" << 0x0050 << "VO370M"
-                                             << "UKEBAL0700079" << "1920x1080 @ 59.934 Hz" << true << true << true;
-    QTest::newRow("sharp, zero serial") << "sharp-shp1022.bin" << "SHP" << 0x1022 << "SHARP HDMI" << ""
+    QTest::newRow("vizio, reduced blanking") << "vizio-viz0050.bin"
+                                             << "VIZ" << 0x0050 << "VO370M"
+                                             << "UKEBAL0700079"
+                                             << "1920x1080 @ 59.934 Hz" << true << true << true;
+    QTest::newRow("sharp, zero serial") << "sharp-shp1022.bin"
+                                        << "SHP" << 0x1022 << "SHARP HDMI"
+                                        << ""
                                         << "1920x1080 @ 50.000 Hz" << true << true << true;
-    QTest::newRow("dell, no audio") << "dell-del2009.bin" << "DEL" << 0x2009 << "E2219HN" << "0TYT87AD01XB"
+    QTest::newRow("dell, no audio") << "dell-del2009.bin"
+                                    << "DEL" << 0x2009 << "E2219HN"
+                                    << "0TYT87AD01XB"
                                     << "1920x1080 @ 60.000 Hz" << true << false << false;
-    QTest::newRow("philips") << "philips-phl0000.bin" << "PHL" << 0x0000 << "Philips FTV" << "16843009"
+    QTest::newRow("philips") << "philips-phl0000.bin"
+                             << "PHL" << 0x0000 << "Philips FTV"
+                             << "16843009"
                              << "1920x1080 @ 50.000 Hz" << true << true << true;
-    QTest::newRow("lg") << "lg-gsm0001.bin" << "GSM" << 0x0001 << "LG TV" << "16843009"
+    QTest::newRow("lg") << "lg-gsm0001.bin"
+                        << "GSM" << 0x0001 << "LG TV"
+                        << "16843009"
                         << "1920x1080 @ 60.000 Hz" << true << true << true;
-    QTest::newRow("acer") << "acer-acr0000.bin" << "ACR" << 0x0000 << "ED270R" << "TJMEE0013W01"
+    QTest::newRow("acer") << "acer-acr0000.bin"
+                          << "ACR" << 0x0000 << "ED270R"
+                          << "TJMEE0013W01"
                           << "1920x1080 @ 60.000 Hz" << true << true << true;
-    QTest::newRow("samsung 4k") << "samsung-sam0c01.bin" << "SAM" << 0x0C01 << "SAMSUNG" << "16778753"
+    QTest::newRow("samsung 4k") << "samsung-sam0c01.bin"
+                                << "SAM" << 0x0C01 << "SAMSUNG"
+                                << "16778753"
                                 << "3840x2160 @ 60.000 Hz" << true << true << true;
-    QTest::newRow("sony 1360x768") << "sony-sny02a2.bin" << "SNY" << 0x02A2 << "SONY TV" << "16843009"
+    QTest::newRow("sony 1360x768") << "sony-sny02a2.bin"
+                                   << "SNY" << 0x02A2 << "SONY TV"
+                                   << "16843009"
                                    << "1360x768 @ 60.015 Hz" << true << true << true;
-    QTest::newRow("benq projector") << "benq-bnq4002.bin" << "BNQ" << 0x4002 << "BenQ PJ" << "2011"
+    QTest::newRow("benq projector") << "benq-bnq4002.bin"
+                                    << "BNQ" << 0x4002 << "BenQ PJ"
+                                    << "2011"
                                     << "1280x720 @ 60.000 Hz" << true << true << true;
-    QTest::newRow("benq, base block only") << "benq-bnq7685.bin" << "BNQ" << 0x7685 << "BenQ FP937s" << "261"
+    QTest::newRow("benq, base block only") << "benq-bnq7685.bin"
+                                           << "BNQ" << 0x7685 << "BenQ FP937s"
+                                           << "261"
                                            << "1280x1024 @ 60.020 Hz" << false << false << false;
-    QTest::newRow("samsung, base block only") << "samsung-sam00e5.bin" << "SAM" << 0x00E5 << "SyncMaster"
-                                              << "H4JX800430" << "1280x1024 @ 60.020 Hz" << false << false << false;
-    QTest::newRow("csot, two extensions, no name") << "csot-cso1600.bin" << "CSO" << 0x1600 << "" << ""
-                                                   << "2560x1600 @ 60.008 Hz" << true << false << false;
+    QTest::newRow("samsung, base block only") << "samsung-sam00e5.bin"
+                                              << "SAM" << 0x00E5 << "SyncMaster"
+                                              << "H4JX800430"
+                                              << "1280x1024 @ 60.020 Hz" << false << false << false;
+    QTest::newRow("csot, two extensions, no name")
+        << "csot-cso1600.bin"
+        << "CSO" << 0x1600 << ""
+        << ""
+        << "2560x1600 @ 60.008 Hz" << true << false << false;
 }
 
 void TestEdidDecode::realRecords()
@@ -158,8 +185,8 @@ void TestEdidDecode::interlacedTiming()
 {
     // 1920x1080i @ 60: 74.25 MHz, 2200 x 1125 total, fields of 540 lines.
     QByteArray b = EdidFixtures::real("dell-del2009.bin");
-    const uint8_t dtd[18] = {0x01, 0x1D, 0x80, 0x18, 0x71, 0x1C, 0x16, 0x20,
-                             0x58, 0x2C, 0x25, 0x00, 0xC4, 0x8E, 0x21, 0x00, 0x00, 0x9E};
+    const uint8_t dtd[18] = {0x01, 0x1D, 0x80, 0x18, 0x71, 0x1C, 0x16, 0x20, 0x58,
+                             0x2C, 0x25, 0x00, 0xC4, 0x8E, 0x21, 0x00, 0x00, 0x9E};
     for (int i = 0; i < 18; ++i)
         b[54 + i] = char(dtd[i]);
     const TEdidSummary s = DecodeEdid(b);

@@ -38,7 +38,8 @@ void TestEdidRecordFile::verdicts_data()
     // Base block still sums right on its own; only the whole-record sum is off.
     QByteArray extensionOff = good;
     extensionOff[200] = char(uint8_t(extensionOff[200]) + 1);
-    QTest::newRow("base block right, record sum wrong") << extensionOff << TEdidVerdict::WrongChecksum;
+    QTest::newRow("base block right, record sum wrong")
+        << extensionOff << TEdidVerdict::WrongChecksum;
 
     // Two compensating changes: sum fine, header broken.
     QByteArray header = good;
@@ -76,12 +77,18 @@ void TestEdidRecordFile::saveName_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "/tmp/x/edid" << "/tmp/x/edid.bin";
-    QTest::newRow("other extension") << "/tmp/x/edid.txt" << "/tmp/x/edid.txt.bin";
-    QTest::newRow("upper case kept") << "/tmp/x/EDID.BIN" << "/tmp/x/EDID.BIN";
-    QTest::newRow("mixed case kept") << "/tmp/x/edid.BIN" << "/tmp/x/edid.BIN";
-    QTest::newRow("bin in the folder only") << "/tmp/a.bin/edid" << "/tmp/a.bin/edid.bin";
-    QTest::newRow("bin without dot") << "/tmp/x/edidbin" << "/tmp/x/edidbin.bin";
+    QTest::newRow("no extension") << "/tmp/x/edid"
+                                  << "/tmp/x/edid.bin";
+    QTest::newRow("other extension") << "/tmp/x/edid.txt"
+                                     << "/tmp/x/edid.txt.bin";
+    QTest::newRow("upper case kept") << "/tmp/x/EDID.BIN"
+                                     << "/tmp/x/EDID.BIN";
+    QTest::newRow("mixed case kept") << "/tmp/x/edid.BIN"
+                                     << "/tmp/x/edid.BIN";
+    QTest::newRow("bin in the folder only") << "/tmp/a.bin/edid"
+                                            << "/tmp/a.bin/edid.bin";
+    QTest::newRow("bin without dot") << "/tmp/x/edidbin"
+                                     << "/tmp/x/edidbin.bin";
 }
 
 void TestEdidRecordFile::saveName()

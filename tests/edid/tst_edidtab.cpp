@@ -36,8 +36,9 @@ struct TTabRig {
     TScriptedDialogs dialogs;
     TEdidTestHost host{link, flags, dialogs};
     QMap<QPair<bool, int>, QString> tags;
-    TEdidTab tab{link, flags, host, dialogs,
-                 [this](bool input, int k) { return tags.value({input, k}); }};
+    TEdidTab tab{link, flags, host, dialogs, [this](bool input, int k) {
+                     return tags.value({input, k});
+                 }};
 
     TTabRig() { RemoveLastEdidMode(tab); }
 
@@ -132,8 +133,10 @@ void TestEdidTab::creation()
 void TestEdidTab::refreshKeepsPositionsWithNewTags()
 {
     TTabRig rig;
-    const QList<QPair<const char *, int>> picks = {{"cbSetEDIDModeInput", 3}, {"cbCopyEDIDInput", 9},
-                                                   {"cbDownloadEDIDInput", 11}, {"cbCopyEDIDOutput", 2},
+    const QList<QPair<const char *, int>> picks = {{"cbSetEDIDModeInput", 3},
+                                                   {"cbCopyEDIDInput", 9},
+                                                   {"cbDownloadEDIDInput", 11},
+                                                   {"cbCopyEDIDOutput", 2},
                                                    {"cbReadEDIDDataOutput", 8}};
     for (const auto &[name, position] : picks)
         rig.list(name)->setCurrentIndex(position);
@@ -273,9 +276,12 @@ void TestEdidTab::saveNaming_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("edid") << "edid" << "edid.bin";
-    QTest::newRow("edid.txt") << "edid.txt" << "edid.txt.bin";
-    QTest::newRow("EDID.BIN") << "EDID.BIN" << "EDID.BIN";
+    QTest::newRow("edid") << "edid"
+                          << "edid.bin";
+    QTest::newRow("edid.txt") << "edid.txt"
+                              << "edid.txt.bin";
+    QTest::newRow("EDID.BIN") << "EDID.BIN"
+                              << "EDID.BIN";
 }
 
 void TestEdidTab::saveNaming()
@@ -360,7 +366,8 @@ void TestEdidTab::downloadRefusals()
     TTabRig rig;
     rig.list("cbDownloadEDIDInput")->setCurrentIndex(10);
     rig.tab.btnDownloadEDIDClick();
-    QCOMPARE(rig.host.panels.value(spNotice), QStringLiteral("EDID Content empty, open EDID file first"));
+    QCOMPARE(rig.host.panels.value(spNotice),
+             QStringLiteral("EDID Content empty, open EDID file first"));
 
     rig.host.powerOn = false;
     rig.host.panels.clear();
@@ -443,7 +450,8 @@ void TestEdidTab::settingsSave()
     const QString s = "EDID setting";
     QCOMPARE(ini.ReadSectionKeys(s),
              (QStringList{"EDID mode", "In of EDID mode", "Out of Copy EDID", "In of Copy EDID",
-                          "Out of Read EDID", "In of Download EDID", "Save EDID file", "Open EDID file"}));
+                          "Out of Read EDID", "In of Download EDID", "Save EDID file",
+                          "Open EDID file"}));
     QCOMPARE(ini.ReadString(s, "EDID mode"), QStringLiteral("1080p, HD Audio 7.1"));
     QCOMPARE(ini.ReadString(s, "In of EDID mode"), QStringLiteral("Select Input"));
     QCOMPARE(ini.ReadString(s, "Out of Copy EDID"), QStringLiteral("Out3 - [TV]"));

@@ -118,7 +118,8 @@ void TestEdidTabDevice::copy()
     rig.list("cbCopyEDIDOutput")->setCurrentIndex(output);
     rig.list("cbCopyEDIDInput")->setCurrentIndex(input);
     rig.tab.btnCopyEDIDClick();
-    const QString query = QStringLiteral("01 05 %1 00 00 00 00 00").arg(output, 2, 10, QLatin1Char('0'));
+    const QString query =
+        QStringLiteral("01 05 %1 00 00 00 00 00").arg(output, 2, 10, QLatin1Char('0'));
     QCOMPARE(heads(rig.frames()), (QStringList{query, kPreStep, frame}));
     QCOMPARE(rig.host.panels.value(spActivity), QStringLiteral("Done"));
 }

@@ -88,7 +88,8 @@ void TestEdidTransfer::badBlockIsAskedAgain_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QList<uint16_t>>("requests");
     // Before any block is accepted the read starts over (0x00AA); later it asks again (0x00FF).
-    for (const auto &[name, wire] : {std::pair{"tcp", TSimWire::Tcp}, std::pair{"pty", TSimWire::Pty}}) {
+    for (const auto &[name, wire] :
+         {std::pair{"tcp", TSimWire::Tcp}, std::pair{"pty", TSimWire::Pty}}) {
         QTest::addRow("%s, first block", name)
             << wire << "edid-block@1=datasum"
             << QList<uint16_t>{kMarkerMore, kMarkerMore, kMarkerNext, kMarkerNext};

@@ -74,7 +74,8 @@ bool TFaultRig::start(QString *error)
     FForm->Connection().setToggleSettle(0ms);
     const QString pty = FSim->ptyPath();
     // Only the simulator's line is offered; the machine's own serial ports stay untouched.
-    FForm->Connection().setPortSource([pty] { return pty.isEmpty() ? QStringList() : QStringList{pty}; });
+    FForm->Connection().setPortSource(
+        [pty] { return pty.isEmpty() ? QStringList() : QStringList{pty}; });
     TCOMControl &link = FForm->COMControl();
     link.setTimings(ShortTimings());
     link.setDevicePort(FSim->tcpPort());

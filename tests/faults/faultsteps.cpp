@@ -57,7 +57,8 @@ QByteArray Image(int size, int seed)
     return data;
 }
 
-QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2, const QByteArray &image)
+QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
+                const QByteArray &image)
 {
     return TPartHeader::Make(type, index, v1, v2, uint32_t(image.size())).toByteArray() +
            ScrambleImage(image);
@@ -66,7 +67,8 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2, co
 TStepResult RunCommand(TFaultRig &rig)
 {
     TCommandReply reply;
-    rig.form().SendPoweredCommand(QStringLiteral("Setting..."), Cmd::Route(kRouteInput, kRouteOutput), reply);
+    rig.form().SendPoweredCommand(QStringLiteral("Setting..."),
+                                  Cmd::Route(kRouteInput, kRouteOutput), reply);
     TStepResult r;
     r.succeeded = reply.Ok;
     r.deviceAgrees = rig.sim().state().routes[kRouteOutput - 1] == kRouteInput;
@@ -93,7 +95,8 @@ TStepResult RunEdidDownload(TFaultRig &rig)
     const QByteArray record = rig.sim().state().displayEdid[kEdidSourceOutput - 1];
     TEdidOperations ops(form.COMControl(), form.Flags(), form);
     TStepResult r;
-    r.succeeded = ops.Download(record, {TEdidTargetKind::Input, kDownloadInput}) == TEdidOutcome::Done;
+    r.succeeded =
+        ops.Download(record, {TEdidTargetKind::Input, kDownloadInput}) == TEdidOutcome::Done;
     r.deviceAgrees = rig.sim().state().inputEdid[kDownloadInput - 1].memory == record;
     r.shown = rig.activity();
     r.claimsDone = r.succeeded || r.shown == AppText::Done || rig.transfersDone > 0;
@@ -121,7 +124,8 @@ TStepResult RunUpgrade(TStep step, TFaultRig &rig, const TFwPackage &package)
     r.succeeded = tab->LastOutcome() == TFirmwareUpgrade::TOutcome::Succeeded;
     const mxsim::DeviceState state = rig.sim().state();
     r.deviceAgrees = PartStored(state, TFwPackage::kMainName, package.mainImage) &&
-                     PartStored(state, TFwPackage::kSlaveName, package.slaveImage) && state.reboots > 0;
+                     PartStored(state, TFwPackage::kSlaveName, package.slaveImage) &&
+                     state.reboots > 0;
     r.shown = r.log.isEmpty() ? QString() : r.log.last();
     bool partComplete = false;
     for (const QString &line : r.log)
@@ -129,8 +133,8 @@ TStepResult RunUpgrade(TStep step, TFaultRig &rig, const TFwPackage &package)
     // The staged part declares its blocks complete before its own reboot wait; only a failure in
     // the transfer itself must never see that.
     const bool transferClaim = step != TStep::FwAlive && rig.transfersDone > 0;
-    r.claimsDone = r.succeeded || partComplete || transferClaim || r.log.contains(kUpgradeSucceeded) ||
-                   rig.activity() == kUpgradeSucceededPanel;
+    r.claimsDone = r.succeeded || partComplete || transferClaim ||
+                   r.log.contains(kUpgradeSucceeded) || rig.activity() == kUpgradeSucceededPanel;
     return r;
 }
 

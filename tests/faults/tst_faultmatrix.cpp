@@ -36,15 +36,15 @@ struct TFaultInfo {
     const char *name;
 };
 const TFaultInfo kFaults[] = {
-    {TFault::Delay, "delay"},       {TFault::Split, "split"},     {TFault::Trailing, "trailing"},
-    {TFault::Drop, "drop"},         {TFault::PastTimeOut, "late"}, {TFault::BadSum, "badsum"},
-    {TFault::WrongEcho, "echo"},    {TFault::StatusFF, "0xFF"},   {TFault::Close, "close"},
+    {TFault::Delay, "delay"},    {TFault::Split, "split"},      {TFault::Trailing, "trailing"},
+    {TFault::Drop, "drop"},      {TFault::PastTimeOut, "late"}, {TFault::BadSum, "badsum"},
+    {TFault::WrongEcho, "echo"}, {TFault::StatusFF, "0xFF"},    {TFault::Close, "close"},
 };
 
 const TStep kAllSteps[] = {
-    TStep::Command,           TStep::CommandSerial, TStep::EdidReadOpen, TStep::EdidReadBlock,
-    TStep::EdidDownloadOpen,  TStep::EdidDownloadBlock, TStep::FwOpen,   TStep::FwPrepare,
-    TStep::FwBlock,           TStep::FwAlive,       TStep::Module,
+    TStep::Command,          TStep::CommandSerial,     TStep::EdidReadOpen, TStep::EdidReadBlock,
+    TStep::EdidDownloadOpen, TStep::EdidDownloadBlock, TStep::FwOpen,       TStep::FwPrepare,
+    TStep::FwBlock,          TStep::FwAlive,           TStep::Module,
 };
 
 QString Action(TFault fault, TStep step)
@@ -136,7 +136,8 @@ void TestFaultMatrix::everyFaultAtEveryStep_data()
     for (const TStep step : kAllSteps) {
         const TStepInfo &info = StepInfo(step);
         for (const TFaultInfo &f : kFaults) {
-            const QString rule = QLatin1String(info.selector) + QLatin1Char('=') + Action(f.fault, step);
+            const QString rule =
+                QLatin1String(info.selector) + QLatin1Char('=') + Action(f.fault, step);
             QTest::addRow("%s/%s", info.name, f.name)
                 << step << rule << Succeeds(f.fault) << ExpectedFailures(f.fault, step, info.wire);
         }
@@ -167,7 +168,8 @@ void TestFaultMatrix::everyFaultAtEveryStep()
              qPrintable(QStringLiteral("took %1 ms; ").arg(elapsed) + context));
     QVERIFY2(rig.form().Flags().CommandIdle, "the window is left busy");
     // Answer faults are told in the status bar and the log, never by a box the operator must close.
-    QVERIFY2(rig.messageBoxes().isEmpty(), qPrintable(rig.messageBoxes().join(QStringLiteral(" | "))));
+    QVERIFY2(rig.messageBoxes().isEmpty(),
+             qPrintable(rig.messageBoxes().join(QStringLiteral(" | "))));
     QVERIFY2(rig.failureTexts == failures, qPrintable(context));
     if (succeeds) {
         QVERIFY2(result.succeeded, qPrintable(context));
@@ -182,7 +184,8 @@ void TestFaultMatrix::everyFaultAtEveryStep()
         if (!failures.isEmpty() && step != TStep::Module)
             QCOMPARE(rig.activity(), failures.first());
         if (step == TStep::FwAlive)
-            QVERIFY2(result.log.contains(QStringLiteral("System reboot failed")), qPrintable(context));
+            QVERIFY2(result.log.contains(QStringLiteral("System reboot failed")),
+                     qPrintable(context));
         if (IsFirmwareStep(step) && step != TStep::FwAlive)
             QVERIFY2(rig.sim().state().reboots == 0, "a reboot was sent after a failed part");
     }

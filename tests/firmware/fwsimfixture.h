@@ -17,7 +17,8 @@ struct TNotice {
     QString text;
 };
 
-inline TLinkTimings ShortTimings() {
+inline TLinkTimings ShortTimings()
+{
     TLinkTimings t = FastPolling();
     t.retryPause = std::chrono::milliseconds(1);
     t.blockRetryPause = std::chrono::milliseconds(2);
@@ -28,8 +29,8 @@ inline TLinkTimings ShortTimings() {
 
 class TFwSimFixture {
 public:
-    explicit TFwSimFixture(TSimWire wire, const QStringList &faults = {},
-                           int rebootSilenceMs = 50) {
+    explicit TFwSimFixture(TSimWire wire, const QStringList &faults = {}, int rebootSilenceMs = 50)
+    {
         mxsim::SimOptions options;
         options.tcp = wire == TSimWire::Tcp;
         options.tcpPort = 0;
@@ -51,7 +52,8 @@ public:
 
     bool connect() { return link.Connect(); }
 
-    QList<TNotice> noticesOf(int number) const {
+    QList<TNotice> noticesOf(int number) const
+    {
         QList<TNotice> found;
         for (const TNotice &n : notices)
             if (n.number == number)
@@ -60,7 +62,8 @@ public:
     }
     // The block packets the simulator received, in order.
     QList<QByteArray> blocks() const { return ReceivedItems(*sim, mxsim::RxRecord::Kind::Block); }
-    QList<QByteArray> framesWith(uint8_t command, uint8_t subCommand) const {
+    QList<QByteArray> framesWith(uint8_t command, uint8_t subCommand) const
+    {
         QList<QByteArray> found;
         for (const QByteArray &f : sim->receivedFrames())
             if (uint8_t(f[2]) == command && uint8_t(f[3]) == subCommand)
@@ -74,11 +77,13 @@ public:
     QList<TNotice> notices;
 };
 
-inline uint16_t WordAt(const QByteArray &b, int offset) {
+inline uint16_t WordAt(const QByteArray &b, int offset)
+{
     return uint16_t(uint8_t(b[offset]) | (uint8_t(b[offset + 1]) << 8));
 }
 
-inline QByteArray TestImage(int size, int seed = 1) {
+inline QByteArray TestImage(int size, int seed = 1)
+{
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 31 + seed * 7 + (i >> 8)) & 0xFF);

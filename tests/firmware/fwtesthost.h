@@ -16,7 +16,8 @@ public:
         bool blink;
     };
 
-    explicit TFwTestHost(TCOMControl &link) : FLink(link) {
+    explicit TFwTestHost(TCOMControl &link) : FLink(link)
+    {
         QObject::connect(&link, &TCOMControl::message, &link,
                          [this](int number, int wParam, int, const QString &) {
                              const QString text = FailureText(number, wParam, FLink.ControlMode(),
@@ -26,11 +27,13 @@ public:
                          });
     }
 
-    void SetStatusText(int panel, const QString &text, bool blink) override {
+    void SetStatusText(int panel, const QString &text, bool blink) override
+    {
         statuses.append({panel, text, blink});
     }
     void SendCommand(const QString &text, const TCommandFrame &request,
-                     TCommandReply &reply) override {
+                     TCommandReply &reply) override
+    {
         TSharedFlags &flags = FLink.Flags();
         if (flags.AppClosing || !EnsureConnected()) {
             reply.Ok = false;
@@ -50,14 +53,16 @@ public:
         SetStatusText(spNotice, QString(), false);
     }
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override {
+                            TCommandReply &reply) override
+    {
         SendCommand(text, request, reply);
     }
     bool EnsureConnected() override { return FLink.Connected() || FLink.Connect(); }
     bool PowerOn() const override { return true; }
     int QueryOutputConnection(int) override { return 0xFF; }
 
-    QStringList texts(int panel) const {
+    QStringList texts(int panel) const
+    {
         QStringList found;
         for (const TStatus &s : statuses)
             if (s.panel == panel)

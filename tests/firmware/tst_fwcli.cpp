@@ -10,7 +10,8 @@
 #include <QTest>
 
 namespace {
-QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data) {
+QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
+{
     const QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
@@ -18,7 +19,8 @@ QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &d
     return path;
 }
 
-QByteArray Image(int size, int seed) {
+QByteArray Image(int size, int seed)
+{
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 13 + seed) & 0xFF);
@@ -35,7 +37,8 @@ private slots:
     void badPackageSendsNothing();
 };
 
-void TestFwCli::mergeThenInfo() {
+void TestFwCli::mergeThenInfo()
+{
     QTemporaryDir dir;
     const QString main = Write(dir, "main.bin", Image(1000, 1));
     const QString slave = Write(dir, "slave.bin", Image(300, 2));
@@ -46,10 +49,10 @@ void TestFwCli::mergeThenInfo() {
     QCOMPARE(merged.code, 0);
     const QString package = out + "/Quorvale_MM2.0_MS1.4.fw";
     QCOMPARE(merged.lines(), (QStringList{"Main MCU firmware: " + main + " loaded",
-                                      "Main MCU firmware merged, ver2.0",
-                                      "Slave MCU1 firmware: " + slave + " loaded",
-                                      "Slave MCU1 firmware merged, ver1.4",
-                                      "Firmware merged complete, save to file: " + package}));
+                                          "Main MCU firmware merged, ver2.0",
+                                          "Slave MCU1 firmware: " + slave + " loaded",
+                                          "Slave MCU1 firmware merged, ver1.4",
+                                          "Firmware merged complete, save to file: " + package}));
 
     // Without --force and without a terminal to ask, an existing package is kept.
     const TMatrixctlRun again = RunMatrixctl(
@@ -62,14 +65,15 @@ void TestFwCli::mergeThenInfo() {
     QCOMPARE(info.code, 0);
     const QStringList parts = info.lines();
     QCOMPARE(parts.size(), 2);
-    QVERIFY(parts[0].startsWith(
-        "offset 0: Part_1.1.2.0  type 1  index 1  version 2.0  length 1000"));
-    QVERIFY(parts[1].startsWith(
-        "offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
+    QVERIFY(
+        parts[0].startsWith("offset 0: Part_1.1.2.0  type 1  index 1  version 2.0  length 1000"));
+    QVERIFY(
+        parts[1].startsWith("offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
     QVERIFY(parts[1].endsWith("ok"));
 }
 
-void TestFwCli::infoFindsBadHeader() {
+void TestFwCli::infoFindsBadHeader()
+{
     QTemporaryDir dir;
     QByteArray package = TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 10).toByteArray() +
                          ScrambleImage(Image(10, 3));
@@ -82,7 +86,8 @@ void TestFwCli::infoFindsBadHeader() {
     QVERIFY(parts[1].contains("BAD"));
 }
 
-void TestFwCli::upgradeOverThePty() {
+void TestFwCli::upgradeOverThePty()
+{
     mxsim::SimOptions options;
     options.tcp = false;
     options.pty = true;
@@ -96,12 +101,13 @@ void TestFwCli::upgradeOverThePty() {
     const QByteArray package =
         TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 4, 700).toByteArray() + ScrambleImage(image);
     // The shipped reboot grace (10 s) runs: the command line keeps the program's timings.
-    const TMatrixctlRun run = RunMatrixctl(
-        {"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)});
+    const TMatrixctlRun run =
+        RunMatrixctl({"--serial", sim.sim()->ptyPath(), "fw-upgrade", Write(dir, "s.fw", package)});
     QCOMPARE(run.code, 0);
-    QCOMPARE(run.lines(), (QStringList{"Upgrading Part_2.1.1.4 ...", "Part_2.1.1.4 upgrading complete",
-                                   "System rebooting, please wait .../", "System reboot ok",
-                                   "Firmware upgrade successfully!"}));
+    QCOMPARE(run.lines(),
+             (QStringList{"Upgrading Part_2.1.1.4 ...", "Part_2.1.1.4 upgrading complete",
+                          "System rebooting, please wait .../", "System reboot ok",
+                          "Firmware upgrade successfully!"}));
     QVERIFY(run.err.contains("Upgrading Part_2.1 100%"));
     const auto parts = sim.sim()->state().firmwareParts;
     QCOMPARE(parts.size(), 1);
@@ -109,15 +115,17 @@ void TestFwCli::upgradeOverThePty() {
     QCOMPARE(sim.sim()->state().reboots, 1);
 }
 
-void TestFwCli::badPackageSendsNothing() {
+void TestFwCli::badPackageSendsNothing()
+{
     mxsim::SimOptions options;
     options.tcpPort = 0;
     mxsim::SimulatorThread sim(options);
     QString error;
     QVERIFY2(sim.start(&error), qPrintable(error));
     QTemporaryDir dir;
-    const TMatrixctlRun run = RunMatrixctl({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.sim()->tcpPort()),
-                               "fw-upgrade", Write(dir, "bad.fw", QByteArray(200, 'x'))});
+    const TMatrixctlRun run =
+        RunMatrixctl({"--tcp", QStringLiteral("127.0.0.1:%1").arg(sim.sim()->tcpPort()),
+                      "fw-upgrade", Write(dir, "bad.fw", QByteArray(200, 'x'))});
     QCOMPARE(run.code, 1);
     QCOMPARE(run.lines(), QStringList{"Bad FW file!"});
     QVERIFY(!run.err.isEmpty());

@@ -8,19 +8,22 @@
 #include <QTest>
 
 namespace {
-QString WriteFile(const QString &path, const QByteArray &data) {
+QString WriteFile(const QString &path, const QByteArray &data)
+{
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
-QByteArray ReadFile(const QString &path) {
+QByteArray ReadFile(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray Pattern(int size, int seed) {
+QByteArray Pattern(int size, int seed)
+{
     QByteArray data(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
         data[i] = char((i * 7 + seed) & 0xFF);
@@ -34,7 +37,8 @@ struct MergeRecorder {
     QStringList errors;
     bool overwrite = false;
 
-    TFirmwareMerge make() {
+    TFirmwareMerge make()
+    {
         return TFirmwareMerge({[this](const QString &l) { lines << l; },
                                [this](const QString &q) {
                                    questions << q;
@@ -67,7 +71,8 @@ private slots:
     void announceFrameAndPartName();
 };
 
-void TestFwPackage::panelOnlyPackage() {
+void TestFwPackage::panelOnlyPackage()
+{
     QTemporaryDir dir;
     const QByteArray image = Pattern(300, 3);
     TMergeSources sources;
@@ -102,7 +107,8 @@ void TestFwPackage::panelOnlyPackage() {
     QVERIFY(rec.questions.isEmpty());
 }
 
-void TestFwPackage::packageNaming_data() {
+void TestFwPackage::packageNaming_data()
+{
     QTest::addColumn<QStringList>("versions"); // "v1.v2" per MCU, empty = no image
     QTest::addColumn<QString>("name");
     QTest::newRow("main 2.0 + slave1 1.4")
@@ -114,7 +120,8 @@ void TestFwPackage::packageNaming_data() {
                               << "Quorvale_MM1.0_MS2.0_ir3.0_PNL4.0.fw";
 }
 
-void TestFwPackage::packageNaming() {
+void TestFwPackage::packageNaming()
+{
     QFETCH(QStringList, versions);
     QFETCH(QString, name);
     QTemporaryDir dir;
@@ -134,7 +141,8 @@ void TestFwPackage::packageNaming() {
     QVERIFY(QFile::exists(dir.filePath(name)));
 }
 
-void TestFwPackage::versionNormalising_data() {
+void TestFwPackage::versionNormalising_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
     QTest::newRow("999") << "999" << 255;
@@ -149,13 +157,15 @@ void TestFwPackage::versionNormalising_data() {
     QTest::newRow("plain") << "42" << 42;
 }
 
-void TestFwPackage::versionNormalising() {
+void TestFwPackage::versionNormalising()
+{
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(NormaliseVersion(text), value);
 }
 
-void TestFwPackage::mergeWritesNormalisedVersionsBack() {
+void TestFwPackage::mergeWritesNormalisedVersionsBack()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     sources[size_t(TMcu::Main)] = {WriteFile(dir.filePath("m.bin"), "x"), "999", ""};
@@ -170,7 +180,8 @@ void TestFwPackage::mergeWritesNormalisedVersionsBack() {
     QCOMPARE(package.mid(134, 4), QByteArray::fromHex("FF000000"));
 }
 
-void TestFwPackage::zeroLengthImage() {
+void TestFwPackage::zeroLengthImage()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     sources[size_t(TMcu::Slave1)] = {WriteFile(dir.filePath("empty.bin"), {}), "1", "0"};
@@ -189,7 +200,8 @@ void TestFwPackage::zeroLengthImage() {
     QVERIFY(reader.AtEnd());
 }
 
-void TestFwPackage::everyHeaderSumsToZeroAndReadsBack() {
+void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     QList<QByteArray> images;
@@ -221,7 +233,8 @@ void TestFwPackage::everyHeaderSumsToZeroAndReadsBack() {
     QVERIFY(reader.AtEnd());
 }
 
-void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32() {
+void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32()
+{
     // A zero byte scrambles to twice its key character, so the key in use can be read off.
     const QByteArray key = "7B1E40C9D2A65F38E04C91B7A63D5E20";
     const QByteArray stored = ScrambleImage(QByteArray(70, '\0'));
@@ -248,7 +261,8 @@ void TestFwPackage::keyRestartsPerPartAndRepeatsEvery32() {
     QCOMPARE(uint8_t(package[second]), uint8_t(2 * '7'));
 }
 
-void TestFwPackage::unscrambleUndoesScramble() {
+void TestFwPackage::unscrambleUndoesScramble()
+{
     auto *rng = QRandomGenerator::global();
     for (int round = 0; round < 20; ++round) {
         QByteArray image(int(rng->bounded(2000)), Qt::Uninitialized);
@@ -262,7 +276,8 @@ void TestFwPackage::unscrambleUndoesScramble() {
     QCOMPARE(UnscrambleImage(ScrambleImage(all)), all);
 }
 
-void TestFwPackage::missingImageIsReportedOthersMerged() {
+void TestFwPackage::missingImageIsReportedOthersMerged()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     const QString missing = dir.filePath("gone.bin");
@@ -277,7 +292,8 @@ void TestFwPackage::missingImageIsReportedOthersMerged() {
     QCOMPARE(merge.PackagePath(), dir.filePath("Quorvale_ir2.3.fw"));
 }
 
-void TestFwPackage::nothingToMergeWritesNothing() {
+void TestFwPackage::nothingToMergeWritesNothing()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     sources[1] = {"   ", "1", "0"};
@@ -290,7 +306,8 @@ void TestFwPackage::nothingToMergeWritesNothing() {
     QCOMPARE(sources[1].path, QString());
 }
 
-void TestFwPackage::overwriteQuestion() {
+void TestFwPackage::overwriteQuestion()
+{
     QTemporaryDir dir;
     const QString target = WriteFile(dir.filePath("Quorvale_MS1.0.fw"), "old");
     TMergeSources sources;
@@ -312,7 +329,8 @@ void TestFwPackage::overwriteQuestion() {
     QCOMPARE(yes.lines.last(), "Firmware merged complete, save to file: " + target);
 }
 
-void TestFwPackage::unwritableFolderFails() {
+void TestFwPackage::unwritableFolderFails()
+{
     QTemporaryDir dir;
     TMergeSources sources;
     sources[0] = {WriteFile(dir.filePath("m.bin"), "m"), "1", "0"};
@@ -324,7 +342,8 @@ void TestFwPackage::unwritableFolderFails() {
     QVERIFY(!rec.lines.last().startsWith("Firmware merged complete"));
 }
 
-void TestFwPackage::readerRefusesBadHeaders_data() {
+void TestFwPackage::readerRefusesBadHeaders_data()
+{
     const QByteArray image = Pattern(50, 1);
     const QByteArray good =
         TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 50).toByteArray() + ScrambleImage(image);
@@ -343,7 +362,8 @@ void TestFwPackage::readerRefusesBadHeaders_data() {
     QTest::newRow("whole") << good << int(TPackageReader::TResult::Ok);
 }
 
-void TestFwPackage::readerRefusesBadHeaders() {
+void TestFwPackage::readerRefusesBadHeaders()
+{
     QFETCH(QByteArray, package);
     QFETCH(int, result);
     TPackageReader reader(package);
@@ -353,7 +373,8 @@ void TestFwPackage::readerRefusesBadHeaders() {
         QVERIFY(part.image.isEmpty());
 }
 
-void TestFwPackage::announceFrameAndPartName() {
+void TestFwPackage::announceFrameAndPartName()
+{
     const TPartHeader main = TPartHeader::Make(Fw::TPartType::Main, 1, 2, 0, 1000);
     QCOMPARE(main.PartName(), QString("Part_1.1.2.0"));
     const TCommandFrame frame = main.AnnounceFrame();

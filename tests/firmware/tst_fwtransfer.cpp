@@ -3,15 +3,17 @@
 
 namespace {
 constexpr uint16_t kPartNumber = 3;
-TCommandFrame PlainOpening() {
+TCommandFrame PlainOpening()
+{
     return MakeFrame(0x20, 0x02, kPartNumber, 0, 1, 5);
 }
-TCommandFrame StagedOpening() {
+TCommandFrame StagedOpening()
+{
     return MakeFrame(0x20, 0x01, 1, 0, 2, 0);
 }
 
-QByteArray SimImage(const TFwSimFixture &f, const TCommandFrame &opening,
-                    bool *complete = nullptr) {
+QByteArray SimImage(const TFwSimFixture &f, const TCommandFrame &opening, bool *complete = nullptr)
+{
     const QByteArray key = opening.toByteArray().mid(2, 10);
     for (const mxsim::FirmwarePart &p : f.sim->state().firmwareParts) {
         if (p.opening == key) {
@@ -44,7 +46,8 @@ private slots:
     void closingStopsTheTransfer();
 };
 
-void TestFwTransfer::blocksAndMarkers_data() {
+void TestFwTransfer::blocksAndMarkers_data()
+{
     QTest::addColumn<TSimWire>("wire");
     QTest::addColumn<bool>("staged");
     QTest::addColumn<int>("size");
@@ -56,12 +59,13 @@ void TestFwTransfer::blocksAndMarkers_data() {
     QTest::newRow("pty plain 257") << TSimWire::Pty << false << 257 << split257;
     QTest::newRow("pty staged 256") << TSimWire::Pty << true << 256 << one256;
     QTest::newRow("tcp staged 257") << TSimWire::Tcp << true << 257 << split257;
-    QTest::newRow("pty plain 1000") << TSimWire::Pty << false << 1000
-                                    << QList<int>{0xAA, 256, 0xAA, 256, 0xAA, 256, 0x56, 232};
+    QTest::newRow("pty plain 1000")
+        << TSimWire::Pty << false << 1000 << QList<int>{0xAA, 256, 0xAA, 256, 0xAA, 256, 0x56, 232};
     QTest::newRow("tcp plain empty") << TSimWire::Tcp << false << 0 << QList<int>{0x56, 0};
 }
 
-void TestFwTransfer::blocksAndMarkers() {
+void TestFwTransfer::blocksAndMarkers()
+{
     QFETCH(TSimWire, wire);
     QFETCH(bool, staged);
     QFETCH(int, size);
@@ -104,11 +108,13 @@ void TestFwTransfer::blocksAndMarkers() {
     QCOMPARE(f.noticesOf(Msg::FirmwareProgress).last().lParam, 100);
 }
 
-void TestFwTransfer::progressOfThousandBytes_data() {
+void TestFwTransfer::progressOfThousandBytes_data()
+{
     AddWireRows();
 }
 
-void TestFwTransfer::progressOfThousandBytes() {
+void TestFwTransfer::progressOfThousandBytes()
+{
     QFETCH(TSimWire, wire);
     TFwSimFixture f(wire);
     QVERIFY(f.connect());
@@ -129,7 +135,8 @@ void TestFwTransfer::progressOfThousandBytes() {
     QCOMPARE(f.notices.last().number, Msg::TransferDone);
 }
 
-void TestFwTransfer::openingAnswers_data() {
+void TestFwTransfer::openingAnswers_data()
+{
     QTest::addColumn<bool>("staged");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("notice");
@@ -141,7 +148,8 @@ void TestFwTransfer::openingAnswers_data() {
         << true << "fw-open=status:00" << Msg::DataInvalid << false;
 }
 
-void TestFwTransfer::openingAnswers() {
+void TestFwTransfer::openingAnswers()
+{
     QFETCH(bool, staged);
     QFETCH(QString, fault);
     QFETCH(int, notice);
@@ -170,7 +178,8 @@ void TestFwTransfer::openingAnswers() {
     QVERIFY(f.noticesOf(Msg::TransferDone).isEmpty());
 }
 
-void TestFwTransfer::prepareAnswers_data() {
+void TestFwTransfer::prepareAnswers_data()
+{
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("prepares"); // prepare frames that reach the matrix
     QTest::addColumn<int>("notice");
@@ -182,7 +191,8 @@ void TestFwTransfer::prepareAnswers_data() {
     QTest::newRow("first refused") << "fw-prepare@1=status:44" << 1 << Msg::PartRefused << true;
 }
 
-void TestFwTransfer::prepareAnswers() {
+void TestFwTransfer::prepareAnswers()
+{
     QFETCH(QString, fault);
     QFETCH(int, prepares);
     QFETCH(int, notice);
@@ -204,7 +214,8 @@ void TestFwTransfer::prepareAnswers() {
     QVERIFY(f.noticesOf(Msg::RebootProgress).isEmpty());
 }
 
-void TestFwTransfer::rejectedBlockEndsWithSendFailed() {
+void TestFwTransfer::rejectedBlockEndsWithSendFailed()
+{
     TFwSimFixture f(TSimWire::Tcp, {"fw-block@2+=status:01"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
@@ -221,7 +232,8 @@ void TestFwTransfer::rejectedBlockEndsWithSendFailed() {
     QVERIFY(f.noticesOf(Msg::TransferDone).isEmpty());
 }
 
-void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed() {
+void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed()
+{
     TFwSimFixture f(TSimWire::Pty, {"fw-block@1+=status:44"});
     QVERIFY(f.connect());
     f.link.setSendData(TestImage(600));
@@ -236,7 +248,8 @@ void TestFwTransfer::refusedBlockEndsPartWithoutSendFailed() {
     QVERIFY(f.noticesOf(Msg::FirmwareProgress).isEmpty());
 }
 
-void TestFwTransfer::lostAckIsAnsweredOnRepeat() {
+void TestFwTransfer::lostAckIsAnsweredOnRepeat()
+{
     TFwSimFixture f(TSimWire::Tcp, {"fw-block@2=drop", "fw-block@3=badsum"});
     QVERIFY(f.connect());
     const QByteArray image = TestImage(700);
@@ -253,7 +266,8 @@ void TestFwTransfer::lostAckIsAnsweredOnRepeat() {
     QCOMPARE(f.noticesOf(Msg::TransferDone).size(), 1);
 }
 
-void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data() {
+void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data()
+{
     QTest::addColumn<TSimWire>("wire");
     QTest::addColumn<bool>("staged");
     QTest::newRow("tcp staged main") << TSimWire::Tcp << true;
@@ -261,7 +275,8 @@ void TestFwTransfer::onlyStagedMainPartAwaitsReboot_data() {
     QTest::newRow("tcp plain") << TSimWire::Tcp << false;
 }
 
-void TestFwTransfer::onlyStagedMainPartAwaitsReboot() {
+void TestFwTransfer::onlyStagedMainPartAwaitsReboot()
+{
     QFETCH(TSimWire, wire);
     QFETCH(bool, staged);
     TFwSimFixture f(wire);
@@ -300,7 +315,8 @@ void TestFwTransfer::onlyStagedMainPartAwaitsReboot() {
     QCOMPARE(alive[0], QByteArray::fromHex("A55B01010000000000000000FE"));
 }
 
-void TestFwTransfer::rebootNeverBackTimesOut() {
+void TestFwTransfer::rebootNeverBackTimesOut()
+{
     TFwSimFixture f(TSimWire::Pty, {"alive=drop"});
     QVERIFY(f.connect());
     TCommandReply reply;
@@ -314,7 +330,8 @@ void TestFwTransfer::rebootNeverBackTimesOut() {
     QCOMPARE(reboot.last().lParam, 0);
 }
 
-void TestFwTransfer::closingStopsTheTransfer() {
+void TestFwTransfer::closingStopsTheTransfer()
+{
     TFwSimFixture f(TSimWire::Tcp);
     QVERIFY(f.connect());
     QObject::connect(&f.link, &TCOMControl::message, &f.link,

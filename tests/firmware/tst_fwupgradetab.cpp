@@ -19,7 +19,8 @@ namespace {
 const QString kMoving = QStringLiteral("System rebooting, please wait ...");
 
 QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
-                const QByteArray &image) {
+                const QByteArray &image)
+{
     return TPartHeader::Make(type, index, v1, v2, uint32_t(image.size())).toByteArray() +
            ScrambleImage(image);
 }
@@ -27,23 +28,27 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
 // The tab wired as the window wires it, on a simulated matrix.
 struct TTabRig {
     explicit TTabRig(TSimWire wire = TSimWire::Tcp, const QStringList &faults = {})
-        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs) {
+        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs)
+    {
         QObject::connect(&sim.link, &TCOMControl::message, &tab, &TFWUpgradeTab::OnLinkMessage);
     }
 
-    QString write(const QString &name, const QByteArray &data) {
+    QString write(const QString &name, const QByteArray &data)
+    {
         const QString path = dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    void upgrade(const QString &path) {
+    void upgrade(const QString &path)
+    {
         tab.findChild<QLineEdit *>(QStringLiteral("edtFWFile"))->setText(path);
         tab.btnUpgradeClick();
     }
     QStringList log() { return tab.Log().Lines(); }
-    QList<QByteArray> framesOf(uint8_t cmd) const {
+    QList<QByteArray> framesOf(uint8_t cmd) const
+    {
         QList<QByteArray> found;
         for (const QByteArray &f : sim.sim->receivedFrames())
             if (uint8_t(f[2]) == cmd)
@@ -78,11 +83,13 @@ private slots:
     void mergeBoxIsHiddenAndMerges();
 };
 
-void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd_data() {
+void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd_data()
+{
     AddWireRows();
 }
 
-void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd() {
+void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd()
+{
     QFETCH(TSimWire, wire);
     TTabRig rig(wire);
     const QString received = rig.dir.filePath("received");
@@ -144,7 +151,8 @@ void TestFwUpgradeTab::mainAndSlaveUpgradeEndToEnd() {
     QVERIFY(rig.sim.flags.CommandIdle);
 }
 
-void TestFwUpgradeTab::badFirstHeaderSendsNothing() {
+void TestFwUpgradeTab::badFirstHeaderSendsNothing()
+{
     TTabRig rig;
     QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300));
     package[142] = char(package[142] ^ 0x01);
@@ -155,7 +163,8 @@ void TestFwUpgradeTab::badFirstHeaderSendsNothing() {
     QVERIFY(rig.tab.findChild<QPushButton *>("btnUpgrade")->isEnabled());
 }
 
-void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent() {
+void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent()
+{
     TTabRig rig;
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) +
                                Part(Fw::TPartType(3), 1, 1, 0, TestImage(200));
@@ -169,7 +178,8 @@ void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent() {
     QVERIFY(rig.framesOf(0x80).isEmpty());
 }
 
-void TestFwUpgradeTab::imageLongerThanPackageIsRefused() {
+void TestFwUpgradeTab::imageLongerThanPackageIsRefused()
+{
     TTabRig rig;
     QByteArray second = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(500));
     second.chop(1); // the header promises one byte more than is there
@@ -183,7 +193,8 @@ void TestFwUpgradeTab::imageLongerThanPackageIsRefused() {
     QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::Failed);
 }
 
-void TestFwUpgradeTab::badHeaderAfterGoodPartStops() {
+void TestFwUpgradeTab::badHeaderAfterGoodPartStops()
+{
     TTabRig rig;
     QByteArray bad = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(400));
     bad[10] = 'x';
@@ -195,7 +206,8 @@ void TestFwUpgradeTab::badHeaderAfterGoodPartStops() {
     QVERIFY(!rig.log().contains("Firmware upgrade successfully!"));
 }
 
-void TestFwUpgradeTab::refusedPart_data() {
+void TestFwUpgradeTab::refusedPart_data()
+{
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("refusedLines");
     const QString first = "Write to Part_2.1.1.0 failed";
@@ -205,7 +217,8 @@ void TestFwUpgradeTab::refusedPart_data() {
         << "fw-open@2=status:44" << QStringList{"Write to Part_2.2.3.7 failed"};
 }
 
-void TestFwUpgradeTab::refusedPart() {
+void TestFwUpgradeTab::refusedPart()
+{
     QFETCH(QString, fault);
     QFETCH(QStringList, refusedLines);
     TTabRig rig(TSimWire::Tcp, {fault});
@@ -231,7 +244,8 @@ void TestFwUpgradeTab::refusedPart() {
     QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::PartsRefused);
 }
 
-void TestFwUpgradeTab::failedPartStopsWithoutReboot() {
+void TestFwUpgradeTab::failedPartStopsWithoutReboot()
+{
     TTabRig rig(TSimWire::Pty, {"fw-block@2+=status:01"});
     const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 4, TestImage(600, 1)) +
                                Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(300, 2));
@@ -243,7 +257,8 @@ void TestFwUpgradeTab::failedPartStopsWithoutReboot() {
     QVERIFY(rig.framesOf(0x80).isEmpty());
 }
 
-void TestFwUpgradeTab::matrixNotBackAfterReboot() {
+void TestFwUpgradeTab::matrixNotBackAfterReboot()
+{
     TTabRig rig(TSimWire::Tcp, {"reboot=hang"});
     rig.upgrade(rig.write("one.fw", Part(Fw::TPartType::Slave, 3, 1, 5, TestImage(300))));
     QCOMPARE(rig.framesOf(0x80).size(), 1);
@@ -254,7 +269,8 @@ void TestFwUpgradeTab::matrixNotBackAfterReboot() {
     QVERIFY(rig.sim.flags.CommandIdle);
 }
 
-void TestFwUpgradeTab::refusedStarts() {
+void TestFwUpgradeTab::refusedStarts()
+{
     TTabRig rig;
     rig.upgrade(QString());
     QVERIFY(rig.log().isEmpty());
@@ -271,13 +287,15 @@ void TestFwUpgradeTab::refusedStarts() {
     QVERIFY(rig.sim.sim->receivedFrames().isEmpty());
 }
 
-void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange() {
+void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange()
+{
     TTabRig rig;
     rig.tab.show();
     QVERIFY(QTest::qWaitForWindowExposed(&rig.tab));
     struct PaintCounter : QObject {
         int paints = 0;
-        bool eventFilter(QObject *, QEvent *e) override {
+        bool eventFilter(QObject *, QEvent *e) override
+        {
             paints += e->type() == QEvent::Paint;
             return false;
         }
@@ -295,7 +313,8 @@ void TestFwUpgradeTab::gaugeRepaintsOnlyOnChange() {
     QCOMPARE(counter.paints, 1);
 }
 
-void TestFwUpgradeTab::browseSetsFileAndFolder() {
+void TestFwUpgradeTab::browseSetsFileAndFolder()
+{
     TTabRig rig;
     const QString path = rig.write("pick.fw", {});
     rig.dialogs.answerFile(path);
@@ -308,7 +327,8 @@ void TestFwUpgradeTab::browseSetsFileAndFolder() {
     QCOMPARE(edit->text(), path);
 }
 
-void TestFwUpgradeTab::mergeBoxIsHiddenAndMerges() {
+void TestFwUpgradeTab::mergeBoxIsHiddenAndMerges()
+{
     TTabRig rig;
     auto *box = rig.tab.findChild<TMergeFWBox *>("gbMergeFW");
     QVERIFY(box);

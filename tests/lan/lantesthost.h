@@ -27,7 +27,8 @@ public:
     {
         FLink.Transact(request, reply);
     }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply) override
+    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                            TCommandReply &reply) override
     {
         SendCommand(text, request, reply);
     }
@@ -48,7 +49,10 @@ public:
         calls << QStringLiteral("mac ") + mac;
     }
     void LoadPortTags() override { calls << QStringLiteral("load tags ") + deviceMAC; }
-    void ApplyControlMode(bool busy) override { calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle")); }
+    void ApplyControlMode(bool busy) override
+    {
+        calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
+    }
     bool LANModeSelected() const override { return lanMode; }
     bool GeneralTabActive() const override { return true; }
     void SetMacIdBytes(const std::array<QString, 3> &bytes) override { macIdBytes = bytes; }

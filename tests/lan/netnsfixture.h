@@ -9,15 +9,18 @@
 
 using namespace std::chrono_literals;
 
-inline QString ModuleMAC(int i) { return QStringLiteral("02-4D-58-00-00-%1").arg(i, 2, 10, QLatin1Char('0')); }
+inline QString ModuleMAC(int i)
+{
+    return QStringLiteral("02-4D-58-00-00-%1").arg(i, 2, 10, QLatin1Char('0'));
+}
 
 // matrix-sim's --module for module i, reporting its namespace address.
 inline QStringList ModuleArgs(int i, const QString &name, int dhcp = 0)
 {
-    return {QStringLiteral("--module"), QStringLiteral("%1,%2,%3,255.255.255.0,%4,%5")
-                                            .arg(ModuleMAC(i), TNetnsRig::ModuleAddress(i), TNetnsRig::PcAddress(),
-                                                 name)
-                                            .arg(dhcp)};
+    return {QStringLiteral("--module"),
+            QStringLiteral("%1,%2,%3,255.255.255.0,%4,%5")
+                .arg(ModuleMAC(i), TNetnsRig::ModuleAddress(i), TNetnsRig::PcAddress(), name)
+                .arg(dhcp)};
 }
 
 // An attempt becomes about 0.3 s instead of 3 s; a reply wait 1 s instead of 5 s.
@@ -39,7 +42,10 @@ inline TLinkTimings RoomyLink()
     return t;
 }
 
-inline TPinger::TPingTimings FastPing() { return {300ms, 350ms}; }
+inline TPinger::TPingTimings FastPing()
+{
+    return {300ms, 350ms};
+}
 
 inline int CountLines(const QStringList &log, const QString &start)
 {

@@ -61,14 +61,18 @@ void RemoveStaleNamespaces()
         if (!name.startsWith(kNamePrefix))
             continue;
         bool ok = false;
-        const int pid = name.mid(kNamePrefix.size()).section('p', 0, 0).section('m', 0, 0).toInt(&ok);
+        const int pid =
+            name.mid(kNamePrefix.size()).section('p', 0, 0).section('m', 0, 0).toInt(&ok);
         if (ok && pid != int(getpid()) && kill(pid, 0) != 0)
             TNetnsRig::Ip({QStringLiteral("netns"), QStringLiteral("del"), name});
     }
 }
 } // namespace
 
-QString MatrixSimPath() { return QStringLiteral(MX_BINARY_DIR "/sim/matrix-sim"); }
+QString MatrixSimPath()
+{
+    return QStringLiteral(MX_BINARY_DIR "/sim/matrix-sim");
+}
 
 bool TNetnsRig::Ip(const QStringList &arguments, QString *error)
 {
@@ -77,17 +81,20 @@ bool TNetnsRig::Ip(const QStringList &arguments, QString *error)
     if (!ip.waitForFinished() || ip.exitStatus() != QProcess::NormalExit || ip.exitCode() != 0) {
         if (error)
             *error = QStringLiteral("ip %1: %2%3")
-                         .arg(arguments.join(' '), QString::fromLocal8Bit(ip.readAllStandardError()).trimmed(),
+                         .arg(arguments.join(' '),
+                              QString::fromLocal8Bit(ip.readAllStandardError()).trimmed(),
                               ip.errorString());
         return false;
     }
     return true;
 }
 
-TNetnsRig::TNetnsRig(int modules) : FPrefix(kNamePrefix + QString::number(getpid())), FModules(modules)
+TNetnsRig::TNetnsRig(int modules)
+    : FPrefix(kNamePrefix + QString::number(getpid())), FModules(modules)
 {
     if (geteuid() != 0) {
-        FSkipReason = QStringLiteral("network namespaces need root; the LAN tests run inside them only");
+        FSkipReason =
+            QStringLiteral("network namespaces need root; the LAN tests run inside them only");
         return;
     }
     if (!QFile::exists(MatrixSimPath())) {
@@ -126,7 +133,8 @@ bool TNetnsRig::Build(int modules)
     const QString pc = PcNamespace();
     const auto ip = [&](const QStringList &args) { return error.isEmpty() && Ip(args, &error); };
     if (!Ip({"netns", "add", pc}, &error)) {
-        FSkipReason = QStringLiteral("cannot make a network namespace (") + error + QLatin1Char(')');
+        FSkipReason =
+            QStringLiteral("cannot make a network namespace (") + error + QLatin1Char(')');
         return false;
     }
     remember(pc);
@@ -159,7 +167,8 @@ bool TNetnsRig::EnterPc()
     const QByteArray path = ("/run/netns/" + PcNamespace()).toLocal8Bit();
     const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) {
-        FSkipReason = QStringLiteral("cannot enter the pc namespace: ") + QString::fromLocal8Bit(strerror(errno));
+        FSkipReason = QStringLiteral("cannot enter the pc namespace: ") +
+                      QString::fromLocal8Bit(strerror(errno));
         if (fd >= 0)
             close(fd);
         return false;
@@ -178,9 +187,10 @@ bool TNetnsRig::StartSim(int i, const QStringList &arguments, QString *error)
     QFile::remove(log);
     auto sim = std::make_unique<QProcess>();
     sim->setProcessChannelMode(QProcess::SeparateChannels);
-    sim->start(QStringLiteral("ip"), QStringList{"netns", "exec", ModuleNamespace(i), MatrixSimPath(), "--no-tcp",
-                                                 "--udp-bind", ModuleAddress(i), "--log", log}
-                                         + arguments);
+    sim->start(QStringLiteral("ip"),
+               QStringList{"netns", "exec", ModuleNamespace(i), MatrixSimPath(), "--no-tcp",
+                           "--udp-bind", ModuleAddress(i), "--log", log} +
+                   arguments);
     QByteArray out;
     while (!out.contains("ready") && sim->waitForReadyRead(kReadyWaitMs))
         out += sim->readAllStandardOutput();

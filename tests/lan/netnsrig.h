@@ -22,7 +22,10 @@ public:
     QString SkipReason() const { return FSkipReason; }
 
     static QString PcAddress() { return QStringLiteral("10.77.0.1"); }
-    static QString ModuleAddress(int i) { return QStringLiteral("10.77.0.%1").arg(10 + i); } // i from 1
+    static QString ModuleAddress(int i)
+    {
+        return QStringLiteral("10.77.0.%1").arg(10 + i);
+    } // i from 1
     QString PcNamespace() const { return FPrefix + QStringLiteral("pc"); }
     QString ModuleNamespace(int i) const { return FPrefix + QStringLiteral("m%1").arg(i); }
 

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 namespace {
-const QString kHall = QStringLiteral(
-    "[Hall] - [Auto IP] - [192.168.0.100] - [192.168.0.1] - [255.255.255.0] - [00-1A-2B-3C-4D-5E] - [Same Subnet]");
+const QString kHall = QStringLiteral("[Hall] - [Auto IP] - [192.168.0.100] - [192.168.0.1] - "
+                                     "[255.255.255.0] - [00-1A-2B-3C-4D-5E] - [Same Subnet]");
 }
 
 class TestDeviceEntry : public QObject {
@@ -38,7 +38,8 @@ void TestDeviceEntry::entryField_data()
     QTest::newRow("empty entry subnet") << QString() << 6 << "Same Subnet";
     QTest::newRow("no closing bracket runs to the end") << "[a] - [b" << 1 << "b";
     QTest::newRow("too few brackets") << "[a] - [b]" << 4 << "";
-    QTest::newRow("bracket in tag shifts the fields") << "[A[1]] - [Static IP] - [1.2.3.4]" << 1 << "1";
+    QTest::newRow("bracket in tag shifts the fields")
+        << "[A[1]] - [Static IP] - [1.2.3.4]" << 1 << "1";
 }
 
 void TestDeviceEntry::entryField()
@@ -51,9 +52,13 @@ void TestDeviceEntry::entryField()
 
 void TestDeviceEntry::builtEntryReadsBack()
 {
-    TDeviceEntry e{QStringLiteral("Hall"), kAutoIPText, QStringLiteral("192.168.0.100"),
-                   QStringLiteral("192.168.0.1"), QStringLiteral("255.255.255.0"),
-                   QStringLiteral("00-1A-2B-3C-4D-5E"), kSameSubnetText};
+    TDeviceEntry e{QStringLiteral("Hall"),
+                   kAutoIPText,
+                   QStringLiteral("192.168.0.100"),
+                   QStringLiteral("192.168.0.1"),
+                   QStringLiteral("255.255.255.0"),
+                   QStringLiteral("00-1A-2B-3C-4D-5E"),
+                   kSameSubnetText};
     QCOMPARE(e.Text(), kHall);
     QCOMPARE(e.TextBeforeSubnet() + QStringLiteral("[Cross Subnet]"),
              QString(kHall).replace("Same Subnet", "Cross Subnet"));

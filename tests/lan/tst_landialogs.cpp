@@ -29,7 +29,8 @@ QString Entry(const QString &tag, const QString &dhcp, const QString &ip, const 
 }
 const QString kA = Entry("Alpha", "Static IP", "192.168.0.11", "00-00-00-00-00-0A");
 const QString kB = Entry("bravo", "Auto IP", "192.168.0.12", "00-00-00-00-00-0B");
-const QString kC = Entry("Charlie", "Static IP", "192.168.0.13", "00-00-00-00-00-0C", "Cross Subnet");
+const QString kC =
+    Entry("Charlie", "Static IP", "192.168.0.13", "00-00-00-00-00-0C", "Cross Subnet");
 
 QStringList BoxTexts(const TfrmEditLAN::TAddressBoxes &boxes)
 {
@@ -82,7 +83,8 @@ void TestLanDialogs::init()
     FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags);
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FGroup = std::make_unique<TLanDeviceGroup>(
-        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN}, &FTab);
+        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN},
+        &FTab);
 }
 
 void TestLanDialogs::cleanup()
@@ -153,7 +155,8 @@ void TestLanDialogs::resetAsksThenFillsDefaults()
         d.findChild<QPushButton *>("btnOK")->click();
     });
     QCOMPARE(d.exec(), int(QDialog::Accepted));
-    QCOMPARE(FDialogs->texts(), (QStringList{"Sure to reset TCP configurations?", "Sure to reset TCP configurations?"}));
+    QCOMPARE(FDialogs->texts(), (QStringList{"Sure to reset TCP configurations?",
+                                             "Sure to reset TCP configurations?"}));
     QCOMPARE(tagAfterNo, QStringLiteral("bravo"));
     QCOMPARE(d.leDeviceTag->text(), QStringLiteral("TCP Module"));
     QVERIFY(d.rbStaticIP->isChecked());
@@ -262,9 +265,11 @@ void TestLanDialogs::deleteSelectsByRule()
     QCOMPARE(FDialogs->texts(), QStringList{"Sure to delete device: " + gone + " ?"});
     QCOMPARE(FGroup->Entries().size(), entries.size() - 1);
     QCOMPARE(FGroup->SelectedEntry(), selected);
-    const QString mac = selected.isEmpty() ? QStringLiteral("00-00-00-00-00-00") : EntryField(selected, 5);
+    const QString mac =
+        selected.isEmpty() ? QStringLiteral("00-00-00-00-00-00") : EntryField(selected, 5);
     QCOMPARE(FHost->calls, (QStringList{"clear tags", "mac " + mac, "load tags " + mac}));
-    QCOMPARE(FLink->DeviceIP(), selected.isEmpty() ? QStringLiteral("0.0.0.0") : EntryField(selected, 2));
+    QCOMPARE(FLink->DeviceIP(),
+             selected.isEmpty() ? QStringLiteral("0.0.0.0") : EntryField(selected, 2));
 }
 
 void TestLanDialogs::deleteAnsweredNoKeepsTheList()
@@ -287,8 +292,10 @@ void TestLanDialogs::loadAndSaveTheList()
     const QString path = dir.filePath(QStringLiteral("Settings.ini"));
     {
         TProfileFile file(path);
-        file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."), {kC, kB, kA});
-        file.WriteString(QStringLiteral("TCP control device"), QStringLiteral("Name"), kB.toUpper());
+        file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."),
+                       {kC, kB, kA});
+        file.WriteString(QStringLiteral("TCP control device"), QStringLiteral("Name"),
+                         kB.toUpper());
         QVERIFY(file.Flush());
     }
     {
@@ -313,10 +320,12 @@ void TestLanDialogs::loadAndSaveTheList()
     TProfileFile file(path);
     QVERIFY(file.ReadList(QStringLiteral("TCP control device list")).isEmpty());
     QVERIFY(!file.ReadSections().contains(QStringLiteral("TCP control device list")));
-    QCOMPARE(file.ReadString(QStringLiteral("TCP control device"), QStringLiteral("Name")), kB.toUpper());
+    QCOMPARE(file.ReadString(QStringLiteral("TCP control device"), QStringLiteral("Name")),
+             kB.toUpper());
 
     // A stored selection that is not listed falls back to the first entry.
-    file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."), {kC, kA});
+    file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."),
+                   {kC, kA});
     FGroup->LoadSettings(file);
     QCOMPARE(FGroup->SelectedEntry(), kA);
 }

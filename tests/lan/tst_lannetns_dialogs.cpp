@@ -58,7 +58,10 @@ private slots:
 
 private:
     void StartSim(int i, const QStringList &args);
-    bool AtStep(TfrmSearch::TStep step) const { return FSearch->isVisible() && FSearch->CurrentStep() == step; }
+    bool AtStep(TfrmSearch::TStep step) const
+    {
+        return FSearch->isVisible() && FSearch->CurrentStep() == step;
+    }
     void TypeAddress(const QString &dotted);
     void SelectEntry(const QString &text);
 
@@ -81,7 +84,10 @@ void TestLanNetnsDialogs::initTestCase()
         QSKIP(qPrintable(FRig->SkipReason()));
 }
 
-void TestLanNetnsDialogs::cleanupTestCase() { FRig.reset(); }
+void TestLanNetnsDialogs::cleanupTestCase()
+{
+    FRig.reset();
+}
 
 void TestLanNetnsDialogs::init()
 {
@@ -94,15 +100,17 @@ void TestLanNetnsDialogs::init()
     FSearch->Pinger().setTimings(FastPing());
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FTab = std::make_unique<QWidget>();
-    FGroup = new TLanDeviceGroup({*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN}, FTab.get());
+    FGroup = new TLanDeviceGroup({*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN},
+                                 FTab.get());
     FGaugeCaptions.clear();
     // As the window does: search progress goes on to the dialog.
-    connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int lParam, const QString &text) {
-        if (number == Msg::LanProgress && lParam == 0) {
-            FSearch->SearchProgress(text);
-            FGaugeCaptions << FSearch->gaugeSearching->Caption();
-        }
-    });
+    connect(FLink.get(), &TCOMControl::message, this,
+            [this](int number, int, int lParam, const QString &text) {
+                if (number == Msg::LanProgress && lParam == 0) {
+                    FSearch->SearchProgress(text);
+                    FGaugeCaptions << FSearch->gaugeSearching->Caption();
+                }
+            });
 }
 
 void TestLanNetnsDialogs::cleanup()
@@ -151,8 +159,9 @@ void TestLanNetnsDialogs::acceptedSearchAddsEntriesAndSelectsTheLastAdded()
     QString captionWhileSearching;
     QStringList listed;
     TDialogScript script;
-    script.Then([&] { return FSearch->isVisible() && FLink->Searching(); },
-                [&] { captionWhileSearching = FSearch->windowTitle(); })
+    script
+        .Then([&] { return FSearch->isVisible() && FLink->Searching(); },
+              [&] { captionWhileSearching = FSearch->windowTitle(); })
         .Then([&] { return AtStep(TfrmSearch::TStep::Found); },
               [&] {
                   listed = Items(FSearch->cbMXDevice);
@@ -184,12 +193,14 @@ void TestLanNetnsDialogs::acceptingKnownEntriesKeepsTheSelection()
     SelectEntry(other);
     FHost->calls.clear();
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnYESClick(); }).Start();
+    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnYESClick(); })
+        .Start();
     FGroup->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 1);
     QCOMPARE(FGroup->Entries().size(), 2);
     QCOMPARE(FGroup->SelectedEntry(), other);
-    QCOMPARE(FHost->calls, (QStringList{"clear tags", "mac " + ModuleMAC(3), "load tags " + ModuleMAC(3)}));
+    QCOMPARE(FHost->calls,
+             (QStringList{"clear tags", "mac " + ModuleMAC(3), "load tags " + ModuleMAC(3)}));
 }
 
 void TestLanNetnsDialogs::noThenGoWithSilentAddressShowsAutoEntries()
@@ -231,11 +242,12 @@ void TestLanNetnsDialogs::goListsAModuleUnderTheTypedAddress()
                             ModuleMAC(3) + ",192.168.5.5,192.168.5.1,255.255.255.0,Typed,1"});
     QStringList complete;
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
-                [&] {
-                    TypeAddress(TNetnsRig::ModuleAddress(3));
-                    FSearch->btnGOClick();
-                })
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
+              [&] {
+                  TypeAddress(TNetnsRig::ModuleAddress(3));
+                  FSearch->btnGOClick();
+              })
         .Then([&] { return AtStep(TfrmSearch::TStep::Complete); },
               [&] {
                   complete = Items(FSearch->cbMXDevice1);
@@ -244,8 +256,9 @@ void TestLanNetnsDialogs::goListsAModuleUnderTheTypedAddress()
         .Start();
     FGroup->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
-    const QString typed = TDeviceEntry{"Typed",           kAutoIPText, TNetnsRig::ModuleAddress(3), "192.168.5.1",
-                                       "255.255.255.0", ModuleMAC(3), kSameSubnetText}
+    const QString typed = TDeviceEntry{"Typed",        kAutoIPText,     TNetnsRig::ModuleAddress(3),
+                                       "192.168.5.1",  "255.255.255.0", ModuleMAC(3),
+                                       kSameSubnetText}
                               .Text();
     QCOMPARE(complete, QStringList{typed});
     QCOMPARE(FGroup->SelectedEntry(), typed);
@@ -278,12 +291,14 @@ void TestLanNetnsDialogs::nothingFoundClosesWithNo()
     SelectEntry(kept);
     FHost->lanMode = false;
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
-                [&] {
-                    TypeAddress(TNetnsRig::ModuleAddress(2));
-                    FSearch->btnGO->click();
-                })
-        .Then([&] { return AtStep(TfrmSearch::TStep::Nothing); }, [&] { FSearch->btnCloseOfEnd->click(); })
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
+              [&] {
+                  TypeAddress(TNetnsRig::ModuleAddress(2));
+                  FSearch->btnGO->click();
+              })
+        .Then([&] { return AtStep(TfrmSearch::TStep::Nothing); },
+              [&] { FSearch->btnCloseOfEnd->click(); })
         .Start();
     FGroup->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
@@ -316,23 +331,25 @@ void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()
     SelectEntry(entry);
     FHost->calls.clear();
     TDialogScript script;
-    script.Then([&] { return FEditLAN->isVisible(); },
-                [&] {
-                    QTest::mouseClick(FEditLAN->rbDHCP, Qt::LeftButton);
-                    FEditLAN->leDeviceTag->setText(QStringLiteral("Hall"));
-                    FEditLAN->btnOKClick();
-                })
+    script
+        .Then([&] { return FEditLAN->isVisible(); },
+              [&] {
+                  QTest::mouseClick(FEditLAN->rbDHCP, Qt::LeftButton);
+                  FEditLAN->leDeviceTag->setText(QStringLiteral("Hall"));
+                  FEditLAN->btnOKClick();
+              })
         .Start();
     FGroup->btnConfigClick();
     QCOMPARE(script.Done(), 1);
     // The simulated module picks .200 in its subnet for an automatic address.
-    const QString updated = TDeviceEntry{"Hall", kAutoIPText, "10.77.0.200", TNetnsRig::PcAddress(),
-                                         "255.255.255.0", ModuleMAC(1), kSameSubnetText}
-                                .Text();
+    const QString updated =
+        TDeviceEntry{"Hall",          kAutoIPText,  "10.77.0.200",  TNetnsRig::PcAddress(),
+                     "255.255.255.0", ModuleMAC(1), kSameSubnetText}
+            .Text();
     QCOMPARE(FGroup->SelectedEntry(), updated);
     QCOMPARE(FGroup->Entries().size(), 2);
-    QCOMPARE(FHost->activityTexts(),
-             (QStringList{"", "Setting TCP control configuration ...", "", "Modify TCP configuration ok"}));
+    QCOMPARE(FHost->activityTexts(), (QStringList{"", "Setting TCP control configuration ...", "",
+                                                  "Modify TCP configuration ok"}));
     QCOMPARE(FHost->calls.first(), QStringLiteral("busy"));
     QCOMPARE(FHost->calls.last(), QStringLiteral("idle"));
     QVERIFY(FHost->calls.contains("mac " + ModuleMAC(1)));
@@ -341,8 +358,13 @@ void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()
 
     const QByteArray sent =
         QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
-    QCOMPARE(sent.mid(0, 26).toHex().toUpper(),
-             QByteArray("024D58000001" "00000000" "00000000" "00000000" "01" "000000000000" "14"));
+    QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
+                                                           "00000000"
+                                                           "00000000"
+                                                           "00000000"
+                                                           "01"
+                                                           "000000000000"
+                                                           "14"));
     QCOMPARE(sent.mid(ConfigAt::Tag, 5), QByteArray("Hall\0", 5));
 }
 
@@ -355,25 +377,33 @@ void TestLanNetnsDialogs::staticConfigurationTakesTheDialogsValues()
     FDialogs->answerConfirm(true);
     bool autoShownGreyed = false;
     TDialogScript script;
-    script.Then([&] { return FEditLAN->isVisible(); },
-                [&] {
-                    autoShownGreyed = FEditLAN->rbDHCP->isChecked() && !FEditLAN->edtIPField[0]->isEnabled();
-                    FEditLAN->btnResetClick();
-                    FEditLAN->edtIPField[3]->setText(QStringLiteral("300")); // clamped by OK
-                    FEditLAN->btnOKClick();
-                })
+    script
+        .Then([&] { return FEditLAN->isVisible(); },
+              [&] {
+                  autoShownGreyed =
+                      FEditLAN->rbDHCP->isChecked() && !FEditLAN->edtIPField[0]->isEnabled();
+                  FEditLAN->btnResetClick();
+                  FEditLAN->edtIPField[3]->setText(QStringLiteral("300")); // clamped by OK
+                  FEditLAN->btnOKClick();
+              })
         .Start();
     FGroup->btnConfigClick();
     QCOMPARE(script.Done(), 1);
     QVERIFY(autoShownGreyed);
-    const QString updated = TDeviceEntry{"TCP Module", kStaticIPText, "192.168.0.255", "192.168.0.1",
-                                         "255.255.255.0", ModuleMAC(1), kCrossSubnetText}
-                                .Text();
+    const QString updated =
+        TDeviceEntry{"TCP Module",    kStaticIPText, "192.168.0.255", "192.168.0.1",
+                     "255.255.255.0", ModuleMAC(1),  kCrossSubnetText}
+            .Text();
     QCOMPARE(FGroup->SelectedEntry(), updated);
     const QByteArray sent =
         QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
-    QCOMPARE(sent.mid(0, 26).toHex().toUpper(),
-             QByteArray("024D58000001" "C0A800FF" "C0A80001" "FFFFFF00" "00" "000000000000" "15"));
+    QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
+                                                           "C0A800FF"
+                                                           "C0A80001"
+                                                           "FFFFFF00"
+                                                           "00"
+                                                           "000000000000"
+                                                           "15"));
     QCOMPARE(sent.mid(ConfigAt::Tag, 11), QByteArray("TCP Module\0", 11));
 }
 
@@ -387,7 +417,8 @@ void TestLanNetnsDialogs::conflictLeavesTheEntry()
     script.Then([&] { return FEditLAN->isVisible(); }, [&] { FEditLAN->btnOKClick(); }).Start();
     FGroup->btnConfigClick();
     QCOMPARE(script.Done(), 1);
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Setting IP conflict:") + TNetnsRig::ModuleAddress(1));
+    QCOMPARE(FHost->lastText(spActivity),
+             QStringLiteral("Setting IP conflict:") + TNetnsRig::ModuleAddress(1));
     QVERIFY(FHost->lastBlinks(spActivity));
     QCOMPARE(FGroup->Entries(), QStringList{entry});
     QCOMPARE(FHost->macIdBytes, (std::array<QString, 3>{}));

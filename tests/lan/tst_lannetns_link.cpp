@@ -8,14 +8,14 @@
 #include "pinger.h"
 
 #include <QElapsedTimer>
-#include <linux/capability.h>
-#include <optional>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <linux/capability.h>
 #include <memory>
+#include <optional>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 class TestLanNetnsLink : public QObject {
     Q_OBJECT
@@ -58,7 +58,10 @@ void TestLanNetnsLink::initTestCase()
         QSKIP(qPrintable(FRig->SkipReason()));
 }
 
-void TestLanNetnsLink::cleanupTestCase() { FRig.reset(); }
+void TestLanNetnsLink::cleanupTestCase()
+{
+    FRig.reset();
+}
 
 void TestLanNetnsLink::init()
 {
@@ -66,10 +69,11 @@ void TestLanNetnsLink::init()
     FLink = std::make_unique<TCOMControl>(FFlags);
     FLink->setTimings(FastLink());
     FProgress.clear();
-    connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int lParam, const QString &text) {
-        if (number == Msg::LanProgress)
-            FProgress << QString::number(lParam) + QLatin1Char(' ') + text;
-    });
+    connect(FLink.get(), &TCOMControl::message, this,
+            [this](int number, int, int lParam, const QString &text) {
+                if (number == Msg::LanProgress)
+                    FProgress << QString::number(lParam) + QLatin1Char(' ') + text;
+            });
 }
 
 void TestLanNetnsLink::cleanup()
@@ -113,10 +117,12 @@ void TestLanNetnsLink::answerShapes_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("modules");
-    QTest::newRow("the same answer three times") << (ModuleArgs(1, "A") + QStringList{"--udp-repeat", "3"}) << 1;
+    QTest::newRow("the same answer three times")
+        << (ModuleArgs(1, "A") + QStringList{"--udp-repeat", "3"}) << 1;
     QTest::newRow("two records in one 110-byte datagram")
         << (ModuleArgs(1, "A") + ModuleArgs(2, "B") + QStringList{"--udp-pack"}) << 2;
-    QTest::newRow("a 56-byte datagram first") << (ModuleArgs(1, "A") + QStringList{"--udp-junk-first", "56"}) << 1;
+    QTest::newRow("a 56-byte datagram first")
+        << (ModuleArgs(1, "A") + QStringList{"--udp-junk-first", "56"}) << 1;
 }
 
 void TestLanNetnsLink::answerShapes()
@@ -258,7 +264,8 @@ void TestLanNetnsLink::pingSeesWhoAnswers()
     pinger.setTargetIP(TNetnsRig::ModuleAddress(1));
     QVERIFY(pinger.Ping());
     QCOMPARE(log.value(1), QStringLiteral("ping ok -> ") + TNetnsRig::ModuleAddress(1));
-    QVERIFY(log.value(0).startsWith(QStringLiteral("Reply from %1: size=32 time=").arg(TNetnsRig::ModuleAddress(1))));
+    QVERIFY(log.value(0).startsWith(
+        QStringLiteral("Reply from %1: size=32 time=").arg(TNetnsRig::ModuleAddress(1))));
 
     log.clear();
     pinger.setTargetIP(TNetnsRig::ModuleAddress(2));
@@ -295,8 +302,9 @@ private:
 
 bool SetPingGroups(const QString &range)
 {
-    return QProcess::execute(QStringLiteral("sysctl"),
-                             {"-q", "-w", QStringLiteral("net.ipv4.ping_group_range=%1").arg(range)}) == 0;
+    return QProcess::execute(
+               QStringLiteral("sysctl"),
+               {"-q", "-w", QStringLiteral("net.ipv4.ping_group_range=%1").arg(range)}) == 0;
 }
 
 } // namespace
@@ -308,16 +316,19 @@ void TestLanNetnsLink::cliSearchPrintsEntries()
     const TMatrixctlRun found = RunMatrixctl({"search", "--tick", "10"});
     QCOMPARE(found.code, 0);
     QCOMPARE(found.lines().size(), 2);
-    QVERIFY(found.lines().contains(
-        QStringLiteral("[Zulu] - [Static IP] - [10.77.0.11] - [10.77.0.1] - [255.255.255.0] - [%1] - [Same Subnet]")
-            .arg(ModuleMAC(1))));
-    QVERIFY(found.lines().contains(
-        QStringLiteral("[Alpha] - [Auto IP] - [10.77.0.12] - [10.77.0.1] - [255.255.255.0] - [%1] - [Same Subnet]")
-            .arg(ModuleMAC(2))));
+    QVERIFY(
+        found.lines().contains(QStringLiteral("[Zulu] - [Static IP] - [10.77.0.11] - [10.77.0.1] - "
+                                              "[255.255.255.0] - [%1] - [Same Subnet]")
+                                   .arg(ModuleMAC(1))));
+    QVERIFY(
+        found.lines().contains(QStringLiteral("[Alpha] - [Auto IP] - [10.77.0.12] - [10.77.0.1] - "
+                                              "[255.255.255.0] - [%1] - [Same Subnet]")
+                                   .arg(ModuleMAC(2))));
 
     FRig->StopSims();
     StartSim(3, ModuleArgs(3, "Mute") + QStringList{"--fault", "udp-search=drop"});
-    const TMatrixctlRun none = RunMatrixctl({"search", "--ip", TNetnsRig::ModuleAddress(3), "--no-ping", "--tick", "10"});
+    const TMatrixctlRun none =
+        RunMatrixctl({"search", "--ip", TNetnsRig::ModuleAddress(3), "--no-ping", "--tick", "10"});
     QCOMPARE(none.code, 1);
     QCOMPARE(none.err.trimmed(), QStringLiteral("No Matrix found."));
     QCOMPARE(CountLines(FRig->SimLog(3), kProbeLine), 5);
@@ -327,18 +338,21 @@ void TestLanNetnsLink::cliSearchPrintsEntries()
 void TestLanNetnsLink::cliModuleConfig()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
-    const TMatrixctlRun configured = RunMatrixctl({"module-config", ModuleMAC(1).toLower(), "--static", "10.77.0.60",
-                                         "10.77.0.1", "255.255.255.0", "--to", TNetnsRig::ModuleAddress(1), "--tick", "10"});
+    const TMatrixctlRun configured = RunMatrixctl(
+        {"module-config", ModuleMAC(1).toLower(), "--static", "10.77.0.60", "10.77.0.1",
+         "255.255.255.0", "--to", TNetnsRig::ModuleAddress(1), "--tick", "10"});
     QCOMPARE(configured.code, 0);
-    QCOMPARE(configured.lines(), (QStringList{"ip: 10.77.0.60", "gateway: 10.77.0.1", "mask: 255.255.255.0",
-                                          "mac: " + ModuleMAC(1)}));
+    QCOMPARE(configured.lines(), (QStringList{"ip: 10.77.0.60", "gateway: 10.77.0.1",
+                                              "mask: 255.255.255.0", "mac: " + ModuleMAC(1)}));
     // Without --tag the module keeps its name.
-    const QByteArray sent = QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    const QByteArray sent =
+        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
     QCOMPARE(sent.mid(ConfigAt::Tag, 5), QByteArray("Zulu\0", 5));
 
     FRig->StopSims();
     StartSim(1, ModuleArgs(1, "Zulu") + QStringList{"--udp-config-status", "30"});
-    const TMatrixctlRun conflict = RunMatrixctl({"module-config", ModuleMAC(1), "--dhcp", "--tag", "Hall", "--tick", "10"});
+    const TMatrixctlRun conflict =
+        RunMatrixctl({"module-config", ModuleMAC(1), "--dhcp", "--tag", "Hall", "--tick", "10"});
     QCOMPARE(conflict.code, 1);
     QCOMPARE(conflict.err.trimmed(), QStringLiteral("Setting IP conflict:0.0.0.0"));
     QCOMPARE(RunMatrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.60"}).code, 2);
@@ -359,7 +373,8 @@ void TestLanNetnsLink::pingSocketKinds()
     QFETCH(bool, datagramAllowed);
     QFETCH(bool, rawAllowed);
     // This namespace only: the host's setting is never touched.
-    QVERIFY(SetPingGroups(datagramAllowed ? QStringLiteral("0 2147483647") : QStringLiteral("1 0")));
+    QVERIFY(
+        SetPingGroups(datagramAllowed ? QStringLiteral("0 2147483647") : QStringLiteral("1 0")));
     TPinger pinger(FFlags);
     pinger.setTimings(FastPing());
     pinger.setTargetIP(TNetnsRig::ModuleAddress(1));

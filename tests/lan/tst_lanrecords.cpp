@@ -28,7 +28,12 @@ const QString kForeign = QStringLiteral("10.77.0.2");
 // One search answer record with a recognisable MAC.
 QByteArray Answer(uint8_t macLast, const QByteArray &name = "Hall", uint8_t dhcp = 0)
 {
-    QByteArray r = QByteArray::fromHex("001A2B3C4D00" "C0A80064" "C0A80001" "FFFFFF00" "1F90" "0102");
+    QByteArray r = QByteArray::fromHex("001A2B3C4D00"
+                                       "C0A80064"
+                                       "C0A80001"
+                                       "FFFFFF00"
+                                       "1F90"
+                                       "0102");
     r[5] = char(macLast);
     QByteArray field = name.left(kModuleNameSize);
     field.append(QByteArray(kModuleNameSize - field.size(), '\0'));
@@ -73,8 +78,8 @@ void TestLanRecords::answerRecordTexts()
     const QByteArray r = Answer(0x5E, "Hall", 1);
     QCOMPARE(r.size(), kModuleAnswerSize);
     const QStringList texts = ModuleTexts(reinterpret_cast<const uint8_t *>(r.constData()));
-    QCOMPARE(texts, (QStringList{"00-1A-2B-3C-4D-5E", "192.168.0.100", "192.168.0.1", "255.255.255.0",
-                                 "8080", "258", "Hall", "1"}));
+    QCOMPARE(texts, (QStringList{"00-1A-2B-3C-4D-5E", "192.168.0.100", "192.168.0.1",
+                                 "255.255.255.0", "8080", "258", "Hall", "1"}));
 }
 
 void TestLanRecords::nameOf32CharactersWithoutZero()
@@ -102,8 +107,8 @@ void TestLanRecords::datagramSizes_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<QStringList>("macs");
     QTest::newRow("one") << Answer(1) << true << QStringList{"00-1A-2B-3C-4D-01"};
-    QTest::newRow("two back to back, in order") << Answer(2) + Answer(1) << true
-                                                << QStringList{"00-1A-2B-3C-4D-02", "00-1A-2B-3C-4D-01"};
+    QTest::newRow("two back to back, in order")
+        << Answer(2) + Answer(1) << true << QStringList{"00-1A-2B-3C-4D-02", "00-1A-2B-3C-4D-01"};
     QTest::newRow("56 bytes") << Answer(1) + 'x' << false << QStringList{};
     QTest::newRow("54 bytes") << Answer(1).left(54) << false << QStringList{};
     QTest::newRow("empty") << QByteArray() << false << QStringList{};
@@ -210,7 +215,13 @@ void TestLanRecords::configRequestRecord()
     request.mask = {255, 255, 255, 0};
     TModuleConfig r = BuildConfigRecord(request);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.data()), 26).toHex().toUpper(),
-             QByteArray("001A2B3C4D5E" "C0A80064" "C0A80001" "FFFFFF00" "00" "000000000000" "15"));
+             QByteArray("001A2B3C4D5E"
+                        "C0A80064"
+                        "C0A80001"
+                        "FFFFFF00"
+                        "00"
+                        "000000000000"
+                        "15"));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(r.data()) + ConfigAt::Tag, 33),
              QByteArray(kModuleNameSize, 'T') + '\0'); // byte 74 is the status, not a terminator
 
@@ -274,8 +285,10 @@ void TestLanRecords::handlerTracesEveryDatagram()
     link.UDPDataReceived(QByteArray(3, 'x'), kForeign, 30600);
     link.UDPDataReceived(QByteArray(3, 'x'), QString(), 30600);
     QCOMPARE(traces.size(), 1);
-    QCOMPARE(traces[0], QStringLiteral("Remote: [10.77.0.2] : Port[30600]\r\nLocal: [%1]\r\nNumber of bytes: 3")
-                            .arg(TCOMControl::LocalIP()));
+    QCOMPARE(
+        traces[0],
+        QStringLiteral("Remote: [10.77.0.2] : Port[30600]\r\nLocal: [%1]\r\nNumber of bytes: 3")
+            .arg(TCOMControl::LocalIP()));
 }
 
 void TestLanRecords::handlerSurvivesGarbage()

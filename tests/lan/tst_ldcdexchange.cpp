@@ -58,9 +58,8 @@ void TestLDCDExchange::init()
     FLink = std::make_unique<TCOMControl>(FFlags);
     FLink->setTimings(FastPolling());
     FMessages.clear();
-    connect(FLink.get(), &TCOMControl::message, this, [this](int number, int, int, const QString &) {
-        FMessages << number;
-    });
+    connect(FLink.get(), &TCOMControl::message, this,
+            [this](int number, int, int, const QString &) { FMessages << number; });
 }
 
 void TestLDCDExchange::cleanup()
@@ -122,8 +121,10 @@ void TestLDCDExchange::resetRequestIsPinned()
     TLDCDResult result;
     FLink->ManageModule(MakeLDCDReset(), result);
     QVERIFY(result.ok);
-    QCOMPARE(MgmtFrames().value(0).toHex().toUpper(),
-             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED" "FF000000C0A80064" "000000000000" "FF67"));
+    QCOMPARE(MgmtFrames().value(0).toHex().toUpper(), QByteArray("5C219E7A03D4B8614FE2970BC63A58ED"
+                                                                 "FF000000C0A80064"
+                                                                 "000000000000"
+                                                                 "FF67"));
 }
 
 void TestLDCDExchange::invalidRepliesEndWithTheirNotice_data()
@@ -131,16 +132,19 @@ void TestLDCDExchange::invalidRepliesEndWithTheirNotice_data()
     QTest::addColumn<QStringList>("faults");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QList<int>>("failures");
-    QTest::newRow("wrong header, right checksum: no notice") << QStringList{"mgmt=header"} << false << QList<int>{};
-    QTest::newRow("receive status FF: no notice") << QStringList{"mgmt=status:FF"} << false << QList<int>{};
-    QTest::newRow("wrong checksum: send failed") << QStringList{"mgmt=badsum"} << false
-                                                 << QList<int>{Msg::SendFailed};
+    QTest::newRow("wrong header, right checksum: no notice")
+        << QStringList{"mgmt=header"} << false << QList<int>{};
+    QTest::newRow("receive status FF: no notice")
+        << QStringList{"mgmt=status:FF"} << false << QList<int>{};
+    QTest::newRow("wrong checksum: send failed")
+        << QStringList{"mgmt=badsum"} << false << QList<int>{Msg::SendFailed};
     QTest::newRow("only the last checksum decides")
         << QStringList{"mgmt@1-4=header", "mgmt@5=badsum"} << false << QList<int>{Msg::SendFailed};
     QTest::newRow("last checksum right: no notice")
         << QStringList{"mgmt@1-4=badsum", "mgmt@5=header"} << false << QList<int>{};
     QTest::newRow("four bad, fifth good") << QStringList{"mgmt@1-4=header"} << true << QList<int>{};
-    QTest::newRow("no reply: time out") << QStringList{"mgmt=drop"} << false << QList<int>{Msg::TimeOut};
+    QTest::newRow("no reply: time out")
+        << QStringList{"mgmt=drop"} << false << QList<int>{Msg::TimeOut};
 }
 
 void TestLDCDExchange::invalidRepliesEndWithTheirNotice()
@@ -221,7 +225,8 @@ void TestLDCDExchange::resetNeedsExactlyYes()
     QStringList stillOpen;
     QTimer::singleShot(0, this, [&] {
         TfrmEnterYes &d = rig.enterYes;
-        for (const QString &typed : {QStringLiteral("yes"), QStringLiteral(" Yes"), QStringLiteral("Yes ")}) {
+        for (const QString &typed :
+             {QStringLiteral("yes"), QStringLiteral(" Yes"), QStringLiteral("Yes ")}) {
             d.edtYes->setText(typed);
             d.btnYes->click();
             if (d.isVisible())
@@ -251,7 +256,8 @@ void TestLDCDExchange::resetCancelledSendsNothing()
         QTest::keyClick(&rig.enterYes, Qt::Key_Escape);
     });
     rig.groups.btnResetClick();
-    QCOMPARE(rig.host.activityTexts(), (QStringList{"Reset Default ...", "Reset Default cancelled"}));
+    QCOMPARE(rig.host.activityTexts(),
+             (QStringList{"Reset Default ...", "Reset Default cancelled"}));
     QTest::qWait(50);
     QVERIFY(MgmtFrames().isEmpty());
 }

@@ -5,7 +5,10 @@
 #include <QtTest>
 
 namespace {
-QByteArray Bytes(const TLDCDFrame &f) { return QByteArray(reinterpret_cast<const char *>(f.data()), kLDCDFrameSize); }
+QByteArray Bytes(const TLDCDFrame &f)
+{
+    return QByteArray(reinterpret_cast<const char *>(f.data()), kLDCDFrameSize);
+}
 
 TLDCDFrame QueryReply(uint8_t major, uint8_t minor)
 {
@@ -36,9 +39,15 @@ private slots:
 void TestLDCDFrame::requestsArePinned()
 {
     QCOMPARE(Bytes(CompleteLDCDRequest(MakeLDCDReset())).toHex().toUpper(),
-             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED" "FF000000C0A80064" "000000000000" "FF67"));
+             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED"
+                        "FF000000C0A80064"
+                        "000000000000"
+                        "FF67"));
     QCOMPARE(Bytes(CompleteLDCDRequest(MakeLDCDQuery())).toHex().toUpper(),
-             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED" "01" "00000000000000000000000000" "FF9D"));
+             QByteArray("5C219E7A03D4B8614FE2970BC63A58ED"
+                        "01"
+                        "00000000000000000000000000"
+                        "FF9D"));
     // Whatever the caller put in header, status and checksum is overwritten.
     TLDCDFrame dirty{};
     dirty.fill(0xAA);

@@ -36,7 +36,10 @@ private:
     void transports();
     void useTransport(const QString &name);
     QList<int> failures() const;
-    void transact(const TCommandFrame &request, TCommandReply &reply) { FLink->Transact(request, reply); }
+    void transact(const TCommandFrame &request, TCommandReply &reply)
+    {
+        FLink->Transact(request, reply);
+    }
 
     std::unique_ptr<mxsim::Simulator> FSim;
     TSharedFlags FFlags;
@@ -146,7 +149,8 @@ void TestComControl::failuresGiveOneNotification_data()
         QTest::addRow("%s five time-outs", t) << t << QStringList{"02:03=drop"} << Msg::TimeOut;
         QTest::addRow("%s four time-outs then invalid", t)
             << t << QStringList{"02:03@1-4=drop", "02:03@5=badsum"} << Msg::SendFailed;
-        QTest::addRow("%s always refused", t) << t << QStringList{"02:03=status:FF"} << Msg::SendFailed;
+        QTest::addRow("%s always refused", t)
+            << t << QStringList{"02:03=status:FF"} << Msg::SendFailed;
         QTest::addRow("%s invalid then time-out last", t)
             << t << QStringList{"02:03@1-4=echo", "02:03@5=drop"} << Msg::TimeOut;
     }
@@ -260,7 +264,8 @@ void TestComControl::chattyPeerNeverHangsTheController()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     QTcpSocket *peer = nullptr;
     QTimer chatter;
-    connect(&server, &QTcpServer::newConnection, this, [&] { peer = server.nextPendingConnection(); });
+    connect(&server, &QTcpServer::newConnection, this,
+            [&] { peer = server.nextPendingConnection(); });
     connect(&chatter, &QTimer::timeout, this, [&] {
         if (!peer)
             return;

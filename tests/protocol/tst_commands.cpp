@@ -15,7 +15,10 @@ private slots:
     void makeWord16PacksHighThenLow();
 };
 
-static QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+static QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
 
 void TestCommands::workedFrames_data()
 {
@@ -32,7 +35,8 @@ void TestCommands::workedFrames_data()
     row("read route 4", Cmd::ReadRoute(4), "a55b02010400000000000000");
     row("edid download all", Cmd::DownloadEdidAll(), "a55b0306fef0000000000000");
     row("edid user2 memory", Cmd::DownloadEdidUser(2), "a55b030700f2000000000000");
-    row("edid mode 6 on input 4", Cmd::EdidModeInput(Cmd::EdidModeWord(6), 4), "a55b030206f0040000000000");
+    row("edid mode 6 on input 4", Cmd::EdidModeInput(Cmd::EdidModeWord(6), 4),
+        "a55b030206f0040000000000");
     row("reboot", Cmd::Reboot(), "a55b80020f00000000000000");
     row("alive check", Cmd::AliveCheck(), "a55b01010000000000000000");
 }

@@ -20,7 +20,8 @@ inline const QString kBusyText = QStringLiteral("In processing, command ignored"
 
 class TSimHost : public TCommandHost {
 public:
-    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : FDialogs(dialogs) {
+    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : FDialogs(dialogs)
+    {
         mxsim::SimOptions options;
         options.tcpPort = 0;
         options.faults = faults;
@@ -38,14 +39,16 @@ public:
         link.setTimings(timings);
     }
 
-    void SetStatusText(int panel, const QString &text, bool = false) override {
+    void SetStatusText(int panel, const QString &text, bool = false) override
+    {
         panels[panel] = text;
         if (panel == spNotice && !text.isEmpty())
             notices << text;
     }
 
     void SendCommand(const QString &text, const TCommandFrame &request,
-                     TCommandReply &reply) override {
+                     TCommandReply &reply) override
+    {
         reply.Ok = false;
         if (flags.AppClosing)
             return;
@@ -66,7 +69,8 @@ public:
     }
 
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override {
+                            TCommandReply &reply) override
+    {
         if (!power) {
             FDialogs.Information(kPowerOffText);
             reply.Ok = false;
@@ -82,7 +86,8 @@ public:
     // (input, output) of every routing command the matrix received, in order.
     QList<QPair<int, int>> Routes() const { return FramesOf(0x03); }
     // The outputs of every routing read the matrix received, in order.
-    QList<int> Reads() const {
+    QList<int> Reads() const
+    {
         QList<int> outputs;
         for (const auto &f : FramesOf(0x01))
             outputs << f.first;
@@ -99,7 +104,8 @@ public:
     QStringList activities;
 
 private:
-    QList<QPair<int, int>> FramesOf(uint8_t sub) const {
+    QList<QPair<int, int>> FramesOf(uint8_t sub) const
+    {
         QList<QPair<int, int>> found;
         for (const QByteArray &f : sim->receivedFrames())
             if (uint8_t(f[2]) == 0x02 && uint8_t(f[3]) == sub)

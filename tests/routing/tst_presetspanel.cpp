@@ -25,7 +25,8 @@ namespace {
 using Route = QPair<int, int>; // (input, output)
 using Routes = QList<Route>;
 
-QStringList Entries(const QString &commaSeparated) {
+QStringList Entries(const QString &commaSeparated)
+{
     return commaSeparated.split(QLatin1Char(','));
 }
 } // namespace
@@ -54,7 +55,8 @@ private slots:
 private:
     TPresetsPanel *Panel() const { return FTab->Presets(); }
     TRoutingView *View() const { return FTab->RoutingView(); }
-    void SetRow(int row, const QString &name, const QString &entries) {
+    void SetRow(int row, const QString &name, const QString &entries)
+    {
         Panel()->SetPreset(row, name, Entries(entries));
     }
     QString SettingsPath() const { return FDir.filePath(QStringLiteral("Settings.ini")); }
@@ -68,7 +70,8 @@ private:
     std::unique_ptr<TSettingTab> FTab;
 };
 
-void TestPresetsPanel::init() {
+void TestPresetsPanel::init()
+{
     QFile::remove(SettingsPath());
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TSimHost>(*FDialogs);
@@ -79,7 +82,8 @@ void TestPresetsPanel::init() {
     FTab->show();
 }
 
-void TestPresetsPanel::cleanup() {
+void TestPresetsPanel::cleanup()
+{
     FTab.reset();
     FInfo.reset();
     FEditor.reset();
@@ -87,7 +91,8 @@ void TestPresetsPanel::cleanup() {
     FDialogs.reset();
 }
 
-void TestPresetsPanel::applySendsEveryOutputInOrder() {
+void TestPresetsPanel::applySendsEveryOutputInOrder()
+{
     // The matrix already routes most outputs as the preset asks; each is sent all the same.
     const std::array<int, 8> routes{2, 2, 7, 4, 5, 6, 1, 8};
     for (int k = 1; k <= 8; ++k)
@@ -106,7 +111,8 @@ void TestPresetsPanel::applySendsEveryOutputInOrder() {
     QVERIFY(!FHost->flags.RouteFailed);
 }
 
-void TestPresetsPanel::applyStops_data() {
+void TestPresetsPanel::applyStops_data()
+{
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<Routes>("sent");
@@ -134,7 +140,8 @@ void TestPresetsPanel::applyStops_data() {
         << "";
 }
 
-void TestPresetsPanel::applyStops() {
+void TestPresetsPanel::applyStops()
+{
     QFETCH(QString, entries);
     QFETCH(QString, fault);
     QFETCH(Routes, sent);
@@ -164,7 +171,8 @@ void TestPresetsPanel::applyStops() {
     }
 }
 
-void TestPresetsPanel::applyWithMatrixOffShowsOneMessage() {
+void TestPresetsPanel::applyWithMatrixOffShowsOneMessage()
+{
     FHost->power = false;
     Panel()->List()->selectRow(2);
 
@@ -176,13 +184,15 @@ void TestPresetsPanel::applyWithMatrixOffShowsOneMessage() {
         QCOMPARE(View()->FindOutputLed(k)->Value(), QStringLiteral("8"));
 }
 
-void TestPresetsPanel::nothingSelected_data() {
+void TestPresetsPanel::nothingSelected_data()
+{
     QTest::addColumn<QString>("button");
     QTest::newRow("Edit") << "btnPreEdit";
     QTest::newRow("Set") << "btnSet";
 }
 
-void TestPresetsPanel::nothingSelected() {
+void TestPresetsPanel::nothingSelected()
+{
     QFETCH(QString, button);
     Panel()->List()->clearSelection();
 
@@ -194,7 +204,8 @@ void TestPresetsPanel::nothingSelected() {
     QCOMPARE(FHost->sim->receivedCount(), 0);
 }
 
-void TestPresetsPanel::doubleClickEditsThatRow() {
+void TestPresetsPanel::doubleClickEditsThatRow()
+{
     FTags.inputs[1] = QStringLiteral("Blu-ray");
     SetRow(2, QStringLiteral("Lecture"), QStringLiteral("3,x,5,4,5,6,7,8"));
     QTableWidget *list = Panel()->List();
@@ -220,7 +231,8 @@ void TestPresetsPanel::doubleClickEditsThatRow() {
     QCOMPARE(list->item(2, 2)->text(), QStringLiteral("2"));
 }
 
-void TestPresetsPanel::escapeLeavesTheRowAsItWas() {
+void TestPresetsPanel::escapeLeavesTheRowAsItWas()
+{
     SetRow(1, QStringLiteral("Keep"), QStringLiteral("3,x,5,4,5,6,7,8,9"));
     Panel()->List()->selectRow(1);
     WhenShown(*FEditor, [this] {
@@ -236,7 +248,8 @@ void TestPresetsPanel::escapeLeavesTheRowAsItWas() {
     QCOMPARE(Panel()->PresetEntries(1), Entries(QStringLiteral("3,x,5,4,5,6,7,8,9")));
 }
 
-void TestPresetsPanel::presetsSurviveARestart() {
+void TestPresetsPanel::presetsSurviveARestart()
+{
     SetRow(0, QStringLiteral("Morning, news"), QStringLiteral("8,7,6,5,4,3,2,1"));
     SetRow(5, QString(), QStringLiteral("1,2,3,4,5,6,7,8,1"));
     SetRow(7, QStringLiteral("Odd"), QStringLiteral("3,x,5,4,5,6,7,8"));
@@ -261,7 +274,8 @@ void TestPresetsPanel::presetsSurviveARestart() {
     QCOMPARE(restarted.Presets()->List()->item(5, 8)->text(), QStringLiteral("8"));
 }
 
-void TestPresetsPanel::missingAndShortValuesAreFilledIn() {
+void TestPresetsPanel::missingAndShortValuesAreFilledIn()
+{
     QFile file(SettingsPath());
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(
@@ -280,13 +294,15 @@ void TestPresetsPanel::missingAndShortValuesAreFilledIn() {
     QCOMPARE(Panel()->List()->columnWidth(8), 90);
 }
 
-void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered_data() {
+void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered_data()
+{
     QTest::addColumn<bool>("power");
     QTest::newRow("on") << true;
     QTest::newRow("off") << false;
 }
 
-void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered() {
+void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered()
+{
     QFETCH(bool, power);
     FHost->power = power;
     for (int k = 1; k <= 8; ++k)

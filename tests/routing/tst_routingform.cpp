@@ -28,18 +28,22 @@
 namespace {
 const QString kSimMAC = QStringLiteral("02-4D-58-00-00-01");
 
-TPortTagTab &Tags(TFormFixture &f) {
+TPortTagTab &Tags(TFormFixture &f)
+{
     return *static_cast<TPortTagTab *>(f.form->Tab(TForm1::TTab::PortTag));
 }
-TSettingTab &Setting(TFormFixture &f) {
+TSettingTab &Setting(TFormFixture &f)
+{
     return *static_cast<TSettingTab *>(f.form->Tab(TForm1::TTab::Setting));
 }
-TfrmPreSettingEdit &Editor(TFormFixture &f) {
+TfrmPreSettingEdit &Editor(TFormFixture &f)
+{
     return *f.form->findChild<TfrmPreSettingEdit *>();
 }
 
 // Types a tag into the editor of that number through the Port Tag tab's own Edit button.
-void EditTag(TFormFixture &f, int number, const QString &text) {
+void EditTag(TFormFixture &f, int number, const QString &text)
+{
     TfrmPreSettingEdit &editor = Editor(f);
     WhenShown(editor, [&editor, number, text] {
         editor.FindDialogCombo(number)->setEditText(text);
@@ -49,13 +53,15 @@ void EditTag(TFormFixture &f, int number, const QString &text) {
     QTest::mouseClick(Tags(f).findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
 }
 
-void PowerUp(TFormFixture &f) {
+void PowerUp(TFormFixture &f)
+{
     f.form->General().btnGetDevStatus->click();
     QVERIFY(f.form->PowerOn());
     f.sim->clearReceived();
 }
 
-QStringList Routes(const TFormFixture &f) {
+QStringList Routes(const TFormFixture &f)
+{
     QStringList routes;
     for (const QByteArray &frame : f.sim->receivedFrames())
         if (uint8_t(frame[2]) == 0x02 && uint8_t(frame[3]) == 0x03)
@@ -78,7 +84,8 @@ private slots:
     void presetWithMatrixOffShowsOneMessage();
 };
 
-void TestRoutingForm::tagsAndPresetsSurviveARestartPerConnection() {
+void TestRoutingForm::tagsAndPresetsSurviveARestartPerConnection()
+{
     TFormFixture f;
     QVERIFY(f.startAll());
     EditTag(f, 3, QStringLiteral("DVD"));
@@ -130,13 +137,15 @@ void TestRoutingForm::tagsAndPresetsSurviveARestartPerConnection() {
     QCOMPARE(Tags(f).InputTag(3), QString());
 }
 
-void TestRoutingForm::settingTabReadsTheRoutingWhilePowered_data() {
+void TestRoutingForm::settingTabReadsTheRoutingWhilePowered_data()
+{
     QTest::addColumn<bool>("power");
     QTest::newRow("on") << true;
     QTest::newRow("off") << false;
 }
 
-void TestRoutingForm::settingTabReadsTheRoutingWhilePowered() {
+void TestRoutingForm::settingTabReadsTheRoutingWhilePowered()
+{
     QFETCH(bool, power);
     TFormFixture f;
     QVERIFY(f.startAll());
@@ -156,14 +165,16 @@ void TestRoutingForm::settingTabReadsTheRoutingWhilePowered() {
     QVERIFY(f.dialogs.shown().empty());
 }
 
-void TestRoutingForm::stepButtonsOnTheWindow_data() {
+void TestRoutingForm::stepButtonsOnTheWindow_data()
+{
     QTest::addColumn<int>("button");
     QTest::addColumn<QString>("sent");
     QTest::newRow("next on output 8, showing 8") << 16 << "1>8";
     QTest::newRow("previous on output 1, showing 1") << 1 << "8>1";
 }
 
-void TestRoutingForm::stepButtonsOnTheWindow() {
+void TestRoutingForm::stepButtonsOnTheWindow()
+{
     QFETCH(int, button);
     QFETCH(QString, sent);
     TFormFixture f;
@@ -178,7 +189,8 @@ void TestRoutingForm::stepButtonsOnTheWindow() {
     QCOMPARE(f.panel(spActivity), QStringLiteral("Done"));
 }
 
-void TestRoutingForm::runFailingOnItsThirdCommandStopsThere() {
+void TestRoutingForm::runFailingOnItsThirdCommandStopsThere()
+{
     TFormFixture f;
     QVERIFY(f.startAll());
     PowerUp(f);
@@ -202,13 +214,15 @@ void TestRoutingForm::runFailingOnItsThirdCommandStopsThere() {
     QCOMPARE(int(f.sim->state().routes[1]), 3);
 }
 
-void TestRoutingForm::popupFollowsTheDisplayTagOption_data() {
+void TestRoutingForm::popupFollowsTheDisplayTagOption_data()
+{
     QTest::addColumn<bool>("option");
     QTest::newRow("option on") << true;
     QTest::newRow("option off") << false;
 }
 
-void TestRoutingForm::popupFollowsTheDisplayTagOption() {
+void TestRoutingForm::popupFollowsTheDisplayTagOption()
+{
     QFETCH(bool, option);
     TFormFixture f;
     QVERIFY(f.startAll());
@@ -229,7 +243,8 @@ void TestRoutingForm::popupFollowsTheDisplayTagOption() {
     QVERIFY(!popup->isVisible());
 }
 
-void TestRoutingForm::presetWithMatrixOffShowsOneMessage() {
+void TestRoutingForm::presetWithMatrixOffShowsOneMessage()
+{
     TFormFixture f;
     QVERIFY(f.startAll());
     QVERIFY(!f.form->PowerOn());

@@ -68,7 +68,8 @@ private:
     bool FDisplayTag = false;
 };
 
-void TestRoutingView::init() {
+void TestRoutingView::init()
+{
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TSimHost>(*FDialogs);
@@ -81,21 +82,24 @@ void TestRoutingView::init() {
     QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
 }
 
-void TestRoutingView::cleanup() {
+void TestRoutingView::cleanup()
+{
     FView.reset();
     FInfo.reset();
     FHost.reset();
     FDialogs.reset();
 }
 
-void TestRoutingView::VerifyBox(int k, int input) const {
+void TestRoutingView::VerifyBox(int k, int input) const
+{
     QCOMPARE(FView->FindOutputLed(k)->Value(), QString::number(input));
     auto *group = FView->FindInputButton(k, 1)->group();
     QVERIFY(group->exclusive());
     QCOMPARE(group->checkedButton(), FView->FindInputButton(k, input));
 }
 
-void TestRoutingView::Start(const std::array<int, 8> &routes) {
+void TestRoutingView::Start(const std::array<int, 8> &routes)
+{
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, routes[size_t(k - 1)]);
     FView->ReadRouting();
@@ -105,7 +109,8 @@ void TestRoutingView::Start(const std::array<int, 8> &routes) {
     FHost->notices.clear();
 }
 
-void TestRoutingView::clickRoutesAndShowsAtOnce() {
+void TestRoutingView::clickRoutesAndShowsAtOnce()
+{
     for (int k = 1; k <= 8; ++k)
         VerifyBox(k, 8); // until the first read
     TRoutingButton *button = FView->FindInputButton(5, 3);
@@ -125,7 +130,8 @@ void TestRoutingView::clickRoutesAndShowsAtOnce() {
     QCOMPARE(FHost->sim->state().routes[4], uint8_t(3));
 }
 
-void TestRoutingView::stepButtonsWrapAround_data() {
+void TestRoutingView::stepButtonsWrapAround_data()
+{
     QTest::addColumn<int>("shown");
     QTest::addColumn<bool>("previous");
     QTest::addColumn<int>("routed");
@@ -136,7 +142,8 @@ void TestRoutingView::stepButtonsWrapAround_data() {
     QTest::newRow("previous on 4") << 4 << true << 3;
 }
 
-void TestRoutingView::stepButtonsWrapAround() {
+void TestRoutingView::stepButtonsWrapAround()
+{
     QFETCH(int, shown);
     QFETCH(bool, previous);
     QFETCH(int, routed);
@@ -150,7 +157,8 @@ void TestRoutingView::stepButtonsWrapAround() {
     VerifyBox(4, 4);
 }
 
-void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data() {
+void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data()
+{
     QTest::addColumn<QString>("cause");
     QTest::addColumn<int>("framesSent");
     QTest::newRow("matrix off") << "off" << 0;
@@ -159,7 +167,8 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox_data() {
     QTest::newRow("no reply") << "dropped" << 5;
 }
 
-void TestRoutingView::refusedOrFailedRoutingRestoresTheBox() {
+void TestRoutingView::refusedOrFailedRoutingRestoresTheBox()
+{
     QFETCH(QString, cause);
     QFETCH(int, framesSent);
     Start({1, 2, 3, 4, 5, 6, 7, 8});
@@ -185,7 +194,8 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox() {
         QCOMPARE(FHost->notices, QStringList({kBusyText}));
 }
 
-void TestRoutingView::menuRuns_data() {
+void TestRoutingView::menuRuns_data()
+{
     QTest::addColumn<QString>("item");
     QTest::addColumn<int>("output");
     QTest::addColumn<int>("input");
@@ -204,7 +214,8 @@ void TestRoutingView::menuRuns_data() {
         << Routes{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}};
 }
 
-void TestRoutingView::menuRuns() {
+void TestRoutingView::menuRuns()
+{
     QFETCH(QString, item);
     QFETCH(int, output);
     QFETCH(int, input);
@@ -231,7 +242,8 @@ void TestRoutingView::menuRuns() {
     }
 }
 
-void TestRoutingView::runStopsAtTheFirstFailure() {
+void TestRoutingView::runStopsAtTheFirstFailure()
+{
     Start({1, 2, 3, 4, 5, 6, 7, 8});
     // Every attempt of the third routing command is refused.
     FHost->sim->addFault(QStringLiteral("02:03@3-7=status:FF"));
@@ -248,7 +260,8 @@ void TestRoutingView::runStopsAtTheFirstFailure() {
         VerifyBox(k, k);
 }
 
-void TestRoutingView::rightClickOpensTheMenuOnThatButton() {
+void TestRoutingView::rightClickOpensTheMenuOnThatButton()
+{
     Start({1, 2, 3, 4, 5, 6, 7, 8});
     QMenu *menu = FView->PopupMenu();
     QStringList items;
@@ -270,7 +283,8 @@ void TestRoutingView::rightClickOpensTheMenuOnThatButton() {
     QCOMPARE(FHost->Routes(), Routes({{4, 7}, {4, 8}}));
 }
 
-void TestRoutingView::readShowsEveryOutput() {
+void TestRoutingView::readShowsEveryOutput()
+{
     const std::array<int, 8> routes{3, 1, 4, 1, 5, 2, 6, 5};
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, routes[size_t(k - 1)]);
@@ -285,7 +299,8 @@ void TestRoutingView::readShowsEveryOutput() {
     QVERIFY(FHost->notices.isEmpty());
 }
 
-void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data() {
+void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data()
+{
     QTest::addColumn<QString>("byte6");
     QTest::addColumn<QString>("notice");
     QTest::newRow("12") << "0C"
@@ -296,7 +311,8 @@ void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data() {
                          << "Output3 reports input 255";
 }
 
-void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox() {
+void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox()
+{
     QFETCH(QString, byte6);
     QFETCH(QString, notice);
     Start({1, 2, 7, 4, 5, 6, 7, 8});
@@ -312,7 +328,8 @@ void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox() {
     QCOMPARE(FHost->panels[spNotice], notice);
 }
 
-void TestRoutingView::failedReadStopsTheRead() {
+void TestRoutingView::failedReadStopsTheRead()
+{
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, 4);
     FHost->sim->addFault(QStringLiteral("02:01@4+=status:FF"));
@@ -326,7 +343,8 @@ void TestRoutingView::failedReadStopsTheRead() {
         VerifyBox(k, 8);
 }
 
-void TestRoutingView::noteNamesThePorts_data() {
+void TestRoutingView::noteNamesThePorts_data()
+{
     QTest::addColumn<bool>("tagged");
     QTest::addColumn<bool>("stepButton");
     QTest::addColumn<QString>("note");
@@ -338,7 +356,8 @@ void TestRoutingView::noteNamesThePorts_data() {
     QTest::newRow("next button, no tags") << false << true << "Output3 from Input7";
 }
 
-void TestRoutingView::noteNamesThePorts() {
+void TestRoutingView::noteNamesThePorts()
+{
     QFETCH(bool, tagged);
     QFETCH(bool, stepButton);
     QFETCH(QString, note);
@@ -359,7 +378,8 @@ void TestRoutingView::noteNamesThePorts() {
     QCOMPARE(FView->HoveredInputButton(), button);
 }
 
-void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data() {
+void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data()
+{
     QTest::addColumn<bool>("tagged");
     QTest::addColumn<bool>("option");
     QTest::addColumn<bool>("stepButton");
@@ -371,7 +391,8 @@ void TestRoutingView::popupShowsOnlyWithATagAndTheOption_data() {
     QTest::newRow("previous button") << true << true << true << false;
 }
 
-void TestRoutingView::popupShowsOnlyWithATagAndTheOption() {
+void TestRoutingView::popupShowsOnlyWithATagAndTheOption()
+{
     QFETCH(bool, tagged);
     QFETCH(bool, option);
     QFETCH(bool, stepButton);
@@ -396,7 +417,8 @@ void TestRoutingView::popupShowsOnlyWithATagAndTheOption() {
     QVERIFY(!FView->Note()->text().isEmpty());
 }
 
-void TestRoutingView::popupListsAllSixteenPorts() {
+void TestRoutingView::popupListsAllSixteenPorts()
+{
     FTags.outputs[1] = QStringLiteral("Projector in the long hall");
     FTags.inputs[0] = QStringLiteral("DVD");
     QVERIFY(FView->BuildPortInfo());
@@ -416,7 +438,8 @@ void TestRoutingView::popupListsAllSixteenPorts() {
     QVERIFY(!FView->BuildPortInfo());
 }
 
-void TestRoutingView::pointerElsewhereResetsNoteAndClosesPopup() {
+void TestRoutingView::pointerElsewhereResetsNoteAndClosesPopup()
+{
     FTags.inputs[3] = QStringLiteral("DVD");
     FDisplayTag = true;
 

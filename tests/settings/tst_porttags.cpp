@@ -20,13 +20,15 @@ namespace {
 const QString kMAC = QStringLiteral("00-1A-2B-3C-4D-5E");
 const QString kOtherMAC = QStringLiteral("00-1A-2B-3C-4D-5F");
 
-void WriteFile(const QString &path, const QByteArray &text) {
+void WriteFile(const QString &path, const QByteArray &text)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
 }
 
-QByteArray ReadFile(const QString &path) {
+QByteArray ReadFile(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -59,7 +61,8 @@ private slots:
 
 private:
     QString SettingsPath() const { return FDir->filePath(QStringLiteral("Settings.ini")); }
-    TTagEditorGroup *Group(TTagKind kind) const {
+    TTagEditorGroup *Group(TTagKind kind) const
+    {
         return kind == TTagKind::Input ? FEditor->InputTagGroup() : FEditor->OutputTagGroup();
     }
 
@@ -69,21 +72,24 @@ private:
     std::unique_ptr<TPortTagTab> FTab;
 };
 
-void TestPortTags::init() {
+void TestPortTags::init()
+{
     FDir = std::make_unique<QTemporaryDir>();
     FDialogs = std::make_unique<TScriptedDialogs>();
     FEditor = std::make_unique<TfrmPreSettingEdit>(*FDialogs);
     FTab = std::make_unique<TPortTagTab>(*FEditor, *FDialogs, SettingsPath());
 }
 
-void TestPortTags::cleanup() {
+void TestPortTags::cleanup()
+{
     FTab.reset();
     FEditor.reset();
     FDialogs.reset();
     FDir.reset();
 }
 
-void TestPortTags::loadTakesTheConnectionsSet_data() {
+void TestPortTags::loadTakesTheConnectionsSet_data()
+{
     QTest::addColumn<bool>("com");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("input1");
@@ -99,7 +105,8 @@ void TestPortTags::loadTakesTheConnectionsSet_data() {
                                    << "";
 }
 
-void TestPortTags::loadTakesTheConnectionsSet() {
+void TestPortTags::loadTakesTheConnectionsSet()
+{
     QFETCH(bool, com);
     QFETCH(QString, mac);
     QFETCH(QString, input1);
@@ -124,7 +131,8 @@ void TestPortTags::loadTakesTheConnectionsSet() {
     QCOMPARE(FTab->OutputTag(7), QString());
 }
 
-void TestPortTags::saveWritesOnlyTheConnectionsSections_data() {
+void TestPortTags::saveWritesOnlyTheConnectionsSections_data()
+{
     QTest::addColumn<bool>("com");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("inputSection");
@@ -138,7 +146,8 @@ void TestPortTags::saveWritesOnlyTheConnectionsSections_data() {
                                    << "";
 }
 
-void TestPortTags::saveWritesOnlyTheConnectionsSections() {
+void TestPortTags::saveWritesOnlyTheConnectionsSections()
+{
     QFETCH(bool, com);
     QFETCH(QString, mac);
     QFETCH(QString, inputSection);
@@ -167,7 +176,8 @@ void TestPortTags::saveWritesOnlyTheConnectionsSections() {
              QStringLiteral("Other device"));
 }
 
-void TestPortTags::pruneRemovesOnlyBlankTagSections() {
+void TestPortTags::pruneRemovesOnlyBlankTagSections()
+{
     WriteFile(SettingsPath(), "[Tag of Input - COM]\r\nIn1=\r\nIn2= \t \r\n"
                               "[Tag of Output - COM]\r\nOut1=\r\nOut2=TV\r\n"
                               "[Old Tag of thing]\r\n"
@@ -186,7 +196,8 @@ void TestPortTags::pruneRemovesOnlyBlankTagSections() {
              QStringList({"Some tag of something", "Pre-Setting name"}));
 }
 
-void TestPortTags::clearEmptiesFieldsAndLeavesTheFile() {
+void TestPortTags::clearEmptiesFieldsAndLeavesTheFile()
+{
     WriteFile(SettingsPath(), "[Tag of Input - COM]\r\nIn1=Player\r\n");
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
     FTab->FindTagEdit(48)->setText(QStringLiteral("Wall"));
@@ -201,7 +212,8 @@ void TestPortTags::clearEmptiesFieldsAndLeavesTheFile() {
     QCOMPARE(ReadFile(SettingsPath()), before);
 }
 
-void TestPortTags::refusedWriteIsReported() {
+void TestPortTags::refusedWriteIsReported()
+{
     const QString missing = FDir->filePath(QStringLiteral("no-such-folder/Settings.ini"));
     TPortTagTab tab(*FEditor, *FDialogs, missing);
     tab.FindTagEdit(1)->setText(QStringLiteral("DVD"));
@@ -224,7 +236,8 @@ void TestPortTags::refusedWriteIsReported() {
     QVERIFY(FDialogs->shown().front().text.startsWith(QStringLiteral("Unable to write to ")));
 }
 
-void TestPortTags::okTagsInputsAndMergesNewNames() {
+void TestPortTags::okTagsInputsAndMergesNewNames()
+{
     WriteFile(SettingsPath(), "[In device name]\r\nDevice1=Player\r\nDevice2=Camera\r\n"
                               "[Out display name]\r\nDisplay1=Wall\r\n");
     FEditor->LoadKnownNames(TProfileFile(SettingsPath()));
@@ -251,7 +264,8 @@ void TestPortTags::okTagsInputsAndMergesNewNames() {
              QStringLiteral("DVD"));
 }
 
-void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt() {
+void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt()
+{
     FEditor->OutputTagGroup()->SetKnownNames({QStringLiteral("projector")});
     FTab->LoadPortTags(TControlMode::cmLAN, kMAC);
 
@@ -272,7 +286,8 @@ void TestPortTags::mergeIgnoresLetterCaseButTagKeepsIt() {
              QStringLiteral("Projector"));
 }
 
-void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored() {
+void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored()
+{
     FTab->LoadPortTags(TControlMode::cmLAN, TPortTagTab::kNoDeviceMAC);
     WhenShown(*FEditor, [this] {
         FEditor->FindDialogCombo(1)->setEditText(QStringLiteral("Player"));
@@ -284,7 +299,8 @@ void TestPortTags::editsInTcpModeWithoutDeviceAreNotStored() {
     QCOMPARE(TProfileFile(SettingsPath()).ReadSections(), QStringList());
 }
 
-void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data() {
+void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data()
+{
     QTest::addColumn<int>("ending");
     QTest::newRow("Cancel button") << 0;
     QTest::newRow("Escape in an editor") << 1;
@@ -292,7 +308,8 @@ void TestPortTags::dialogEndingsOtherThanOkChangeNothing_data() {
     QTest::newRow("window closed") << 3;
 }
 
-void TestPortTags::dialogEndingsOtherThanOkChangeNothing() {
+void TestPortTags::dialogEndingsOtherThanOkChangeNothing()
+{
     QFETCH(int, ending);
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player")});
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
@@ -327,7 +344,8 @@ void TestPortTags::dialogEndingsOtherThanOkChangeNothing() {
     QVERIFY(!QFile::exists(SettingsPath()));
 }
 
-void TestPortTags::deleteRules_data() {
+void TestPortTags::deleteRules_data()
+{
     QTest::addColumn<bool>("input");
     QTest::addColumn<QString>("target");    // text in editor 1 (the delete button's editor)
     QTest::addColumn<QString>("fifth");     // text in editor 5
@@ -355,7 +373,8 @@ void TestPortTags::deleteRules_data() {
                                   << "DVD" << true << "" << all << "";
 }
 
-void TestPortTags::deleteRules() {
+void TestPortTags::deleteRules()
+{
     QFETCH(bool, input);
     QFETCH(QString, target);
     QFETCH(QString, fifth);
@@ -384,7 +403,8 @@ void TestPortTags::deleteRules() {
     QCOMPARE(other->Editor(1)->count(), 0);
 }
 
-void TestPortTags::deleteThenCancelKeepsNameDeleted() {
+void TestPortTags::deleteThenCancelKeepsNameDeleted()
+{
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player"), QStringLiteral("DVD")});
     FTab->LoadPortTags(TControlMode::cmCOM, QString());
     FTab->FindTagEdit(4)->setText(QStringLiteral("DVD"));
@@ -405,7 +425,8 @@ void TestPortTags::deleteThenCancelKeepsNameDeleted() {
              QStringList({"Player"}));
 }
 
-void TestPortTags::knownNamesLoadSortedAndSaveInListOrder() {
+void TestPortTags::knownNamesLoadSortedAndSaveInListOrder()
+{
     WriteFile(SettingsPath(),
               "[In device name]\r\nDevice1=player\r\nX=Camera\r\nDevice3=apple TV\r\n"
               "[Out display name]\r\nDisplay1=Wall\r\n");

@@ -14,7 +14,8 @@
 #include <QTest>
 
 namespace {
-QStringList Entries(const QString &commaSeparated) {
+QStringList Entries(const QString &commaSeparated)
+{
     return commaSeparated.split(QLatin1Char(','));
 }
 } // namespace
@@ -39,18 +40,21 @@ private:
     TFixedTags FTags;
 };
 
-void TestPresets::init() {
+void TestPresets::init()
+{
     FDialogs = std::make_unique<TScriptedDialogs>();
     FEditor = std::make_unique<TfrmPreSettingEdit>(*FDialogs);
     FTags = TFixedTags{};
 }
 
-void TestPresets::cleanup() {
+void TestPresets::cleanup()
+{
     FEditor.reset();
     FDialogs.reset();
 }
 
-void TestPresets::listsAndLabelsCarryTheTags() {
+void TestPresets::listsAndLabelsCarryTheTags()
+{
     FTags.inputs[1] = QStringLiteral("Blu-ray");
     FTags.outputs[2] = QStringLiteral("TV");
     QString name = QStringLiteral("Evening");
@@ -73,7 +77,8 @@ void TestPresets::listsAndLabelsCarryTheTags() {
     QVERIFY(!FEditor->EditPreset(name, entries, FTags));
 }
 
-void TestPresets::okStoresTheSelectedRouting_data() {
+void TestPresets::okStoresTheSelectedRouting_data()
+{
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("allOutputsChoice"); // -1: the shortcut is not used
     QTest::addColumn<QString>("shownInputs");  // selected input per output, 0 = none
@@ -97,7 +102,8 @@ void TestPresets::okStoresTheSelectedRouting_data() {
                                       << "2,2,2,2,2,2,2,2,1";
 }
 
-void TestPresets::okStoresTheSelectedRouting() {
+void TestPresets::okStoresTheSelectedRouting()
+{
     QFETCH(QString, stored);
     QFETCH(int, allOutputsChoice);
     QFETCH(QString, shownInputs);
@@ -126,7 +132,8 @@ void TestPresets::okStoresTheSelectedRouting() {
     QCOMPARE(entries.join(QLatin1Char(',')), result);
 }
 
-void TestPresets::escapeLeavesThePresetAsItWas() {
+void TestPresets::escapeLeavesThePresetAsItWas()
+{
     QString name = QStringLiteral("Keep me");
     QStringList entries = Entries(QStringLiteral("3,x,5,4,5,6,7,8"));
     WhenShown(*FEditor, [this] {
@@ -140,7 +147,8 @@ void TestPresets::escapeLeavesThePresetAsItWas() {
     QCOMPARE(entries, Entries(QStringLiteral("3,x,5,4,5,6,7,8")));
 }
 
-void TestPresets::okInPresetModeMergesNoTagNames() {
+void TestPresets::okInPresetModeMergesNoTagNames()
+{
     FEditor->InputTagGroup()->SetKnownNames({QStringLiteral("Player")});
     FEditor->InputTagGroup()->Editor(1)->setEditText(QStringLiteral("Left from a tag edit"));
     QString name = QStringLiteral("Setting1");
@@ -150,7 +158,8 @@ void TestPresets::okInPresetModeMergesNoTagNames() {
     QCOMPARE(Items(FEditor->FindDialogCombo(1)), QStringList({"Player"}));
 }
 
-void TestPresets::modesSizeTheDialog_data() {
+void TestPresets::modesSizeTheDialog_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("ok");
@@ -166,7 +175,8 @@ void TestPresets::modesSizeTheDialog_data() {
                                     << QPoint(424, 352) << "gbOutputSetting";
 }
 
-void TestPresets::modesSizeTheDialog() {
+void TestPresets::modesSizeTheDialog()
+{
     QFETCH(int, mode);
     QFETCH(QSize, size);
     QFETCH(QPoint, ok);

@@ -11,7 +11,8 @@ private slots:
     void formatRoundTrips();
 };
 
-void TestPresetValue::parse_data() {
+void TestPresetValue::parse_data()
+{
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("eight") << "8,7,6,5,4,3,2,1"
@@ -38,13 +39,15 @@ void TestPresetValue::parse_data() {
         << "x,9,0" << QStringList{"x", "9", "0", "1", "2", "3", "4", "5"};
 }
 
-void TestPresetValue::parse() {
+void TestPresetValue::parse()
+{
     QFETCH(QString, value);
     QFETCH(QStringList, entries);
     QCOMPARE(ParsePresetValue(value), entries);
 }
 
-void TestPresetValue::formatRoundTrips_data() {
+void TestPresetValue::formatRoundTrips_data()
+{
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QString>("text");
     QTest::newRow("plain numbers")
@@ -58,7 +61,8 @@ void TestPresetValue::formatRoundTrips_data() {
         << R"x("a b","c,d","""q",mid"dle,5,6,7,8)x";
 }
 
-void TestPresetValue::formatRoundTrips() {
+void TestPresetValue::formatRoundTrips()
+{
     QFETCH(QStringList, entries);
     QFETCH(QString, text);
     QCOMPARE(FormatPresetValue(entries), text);

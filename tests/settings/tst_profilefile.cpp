@@ -14,12 +14,14 @@
 
 namespace {
 
-QByteArray ReadBytes(const QString &path) {
+QByteArray ReadBytes(const QString &path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes) {
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
@@ -60,12 +62,14 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
 };
 
-void TestProfileFile::init() {
+void TestProfileFile::init()
+{
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
 }
 
-void TestProfileFile::lookupsIgnoreLetterCase() {
+void TestProfileFile::lookupsIgnoreLetterCase()
+{
     WriteBytes(FilePath(), "[Control Mode]\r\nMode=0\r\n");
     TProfileFile ini(FilePath());
     QCOMPARE(ini.ReadString("CONTROL MODE", "mode", "x"), QString("0"));
@@ -78,7 +82,8 @@ void TestProfileFile::lookupsIgnoreLetterCase() {
     QCOMPARE(ini.ReadSections(), QStringList{"Control Mode"});
 }
 
-void TestProfileFile::replacingKeepsLayout() {
+void TestProfileFile::replacingKeepsLayout()
+{
     WriteBytes(FilePath(), "[A]\r\nk1=one\r\nk2=two\r\nk3=three\r\n[B]\r\nk2=b\r\n");
     TProfileFile ini(FilePath());
     ini.WriteString("A", "K2", "TWO");
@@ -89,7 +94,8 @@ void TestProfileFile::replacingKeepsLayout() {
     QCOMPARE(ini.ReadString("B", "k2", "default"), QString());
 }
 
-void TestProfileFile::newKeyGoesToEndOfItsSection() {
+void TestProfileFile::newKeyGoesToEndOfItsSection()
+{
     WriteBytes(FilePath(), "[A]\r\nk1=one\r\n; note\r\n\r\n[B]\r\nx=1\r\n");
     TProfileFile ini(FilePath());
     ini.WriteString("a", "k2", "two");
@@ -100,7 +106,8 @@ void TestProfileFile::newKeyGoesToEndOfItsSection() {
     QCOMPARE(ini.ReadSectionKeys("A"), (QStringList{"k1", "k2"}));
 }
 
-void TestProfileFile::newSectionGoesToEndOfFile() {
+void TestProfileFile::newSectionGoesToEndOfFile()
+{
     TProfileFile ini(FilePath());
     ini.WriteString("First", "a", "1");
     ini.WriteString("Second", "b", "2");
@@ -114,7 +121,8 @@ void TestProfileFile::newSectionGoesToEndOfFile() {
     QCOMPARE(ini.ReadSections(), (QStringList{"Second", "First"}));
 }
 
-void TestProfileFile::eraseSectionRemovesHeaderAndKeys() {
+void TestProfileFile::eraseSectionRemovesHeaderAndKeys()
+{
     WriteBytes(FilePath(),
                "[Keep]\r\na=1\r\n[Gone]\r\nb=2\r\n;c\r\n[Keep2]\r\nd=4\r\n[gone]\r\ne=5\r\n");
     TProfileFile ini(FilePath());
@@ -131,7 +139,8 @@ void TestProfileFile::eraseSectionRemovesHeaderAndKeys() {
     QCOMPARE(ReadBytes(FilePath()), before);
 }
 
-void TestProfileFile::listsAreErasedAndWrittenAnew() {
+void TestProfileFile::listsAreErasedAndWrittenAnew()
+{
     WriteBytes(FilePath(),
                "[Devices]\r\nzeta=3\r\nDevice No.9=old\r\nalpha=1\r\n[After]\r\nx=1\r\n");
     TProfileFile ini(FilePath());
@@ -148,7 +157,8 @@ void TestProfileFile::listsAreErasedAndWrittenAnew() {
     QCOMPARE(ini.ReadSections(), QStringList{"After"});
 }
 
-void TestProfileFile::valuesAreStrippedAndCut() {
+void TestProfileFile::valuesAreStrippedAndCut()
+{
     const QByteArray longValue(3000, 'v');
     WriteBytes(FilePath(), "[S]\r\n  padded  =  \t two words \t\r\nlong=" + longValue +
                                "\r\nexact=" + QByteArray(2047, 'e') + "\r\nempty=\r\n");
@@ -161,7 +171,8 @@ void TestProfileFile::valuesAreStrippedAndCut() {
     QCOMPARE(ini.ReadString("Missing", "padded", "default"), QString("default"));
 }
 
-void TestProfileFile::listingsStopAt16384Bytes_data() {
+void TestProfileFile::listingsStopAt16384Bytes_data()
+{
     QTest::addColumn<int>("lastNameLength");
     QTest::addColumn<int>("expectedCount");
     // Sixteen names of 1023 bytes plus their zeros fill the buffer exactly.
@@ -169,7 +180,8 @@ void TestProfileFile::listingsStopAt16384Bytes_data() {
     QTest::newRow("one byte over") << 1024 << 15;
 }
 
-void TestProfileFile::listingsStopAt16384Bytes() {
+void TestProfileFile::listingsStopAt16384Bytes()
+{
     QFETCH(int, lastNameLength);
     QFETCH(int, expectedCount);
     constexpr int names = 16;
@@ -193,7 +205,8 @@ void TestProfileFile::listingsStopAt16384Bytes() {
     QCOMPARE(keyFile.ReadList("Keys").size(), expectedCount);
 }
 
-void TestProfileFile::booleans_data() {
+void TestProfileFile::booleans_data()
+{
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<bool>("whenDefaultFalse");
     QTest::addColumn<bool>("whenDefaultTrue");
@@ -214,7 +227,8 @@ void TestProfileFile::booleans_data() {
     QTest::newRow("missing") << QByteArray("other=1") << false << true;
 }
 
-void TestProfileFile::booleans() {
+void TestProfileFile::booleans()
+{
     QFETCH(QByteArray, line);
     QFETCH(bool, whenDefaultFalse);
     QFETCH(bool, whenDefaultTrue);
@@ -224,7 +238,8 @@ void TestProfileFile::booleans() {
     QCOMPARE(ini.ReadBool("S", "v", true), whenDefaultTrue);
 }
 
-void TestProfileFile::integers_data() {
+void TestProfileFile::integers_data()
+{
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<int>("expected");
     constexpr int fallback = -77;
@@ -237,7 +252,8 @@ void TestProfileFile::integers_data() {
     QTest::newRow("fraction") << QByteArray("4.2") << fallback;
 }
 
-void TestProfileFile::integers() {
+void TestProfileFile::integers()
+{
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
     WriteBytes(FilePath(), "[S]\r\nv=" + value + "\r\n");
@@ -245,7 +261,8 @@ void TestProfileFile::integers() {
     QCOMPARE(ini.ReadInteger("S", "v", -77), expected);
 }
 
-void TestProfileFile::roundTripKeepsWhatItDoesNotOwn() {
+void TestProfileFile::roundTripKeepsWhatItDoesNotOwn()
+{
     // LF line ends, a comment, an unknown section and a preset with a ninth entry.
     WriteBytes(FilePath(), "; written by hand\n[Unknown]\nodd line without equals\nk = v \n"
                            "[Pre-Setting value]\nvalue1=1,2,3,4,5,6,7,8,1\n");
@@ -265,7 +282,8 @@ void TestProfileFile::roundTripKeepsWhatItDoesNotOwn() {
     QCOMPARE(again.ReadSectionKeys("Unknown"), QStringList{"k"});
 }
 
-void TestProfileFile::foreignBytesDoNotBreakReading() {
+void TestProfileFile::foreignBytesDoNotBreakReading()
+{
     // A byte-order mark, a tag in an 8-bit code page, a zero byte and broken UTF-8.
     const QByteArray zero(1, '\0');
     WriteBytes(FilePath(), "\xEF\xBB\xBF[Tag of Input - COM]\r\nIn1=K\xFC"
@@ -289,7 +307,8 @@ void TestProfileFile::foreignBytesDoNotBreakReading() {
     QCOMPARE(again.ReadString("other", "Y"), QString::fromUtf8("caf\xC3\xA9"));
 }
 
-void TestProfileFile::listedNamesCanBeReadBack() {
+void TestProfileFile::listedNamesCanBeReadBack()
+{
     // Whatever a listing returns must find its section and keys again, or a reader that lists
     // and then reads (the blank tag-section sweep) would take a full section for an empty one.
     const QByteArray zero(1, '\0');
@@ -305,7 +324,8 @@ void TestProfileFile::listedNamesCanBeReadBack() {
     QCOMPARE(ini.ReadList(sections.first()), QStringList{"DVD"});
 }
 
-void TestProfileFile::lineBreaksInValuesCannotForgeEntries() {
+void TestProfileFile::lineBreaksInValuesCannotForgeEntries()
+{
     TProfileFile ini(FilePath());
     ini.WriteString("TCP control device list", "Device No.1",
                     "evil\r\n[Control mode]\r\nMode=0\nx");
@@ -316,7 +336,8 @@ void TestProfileFile::lineBreaksInValuesCannotForgeEntries() {
     QCOMPARE(again.ReadList("TCP control device list").size(), 1);
 }
 
-void TestProfileFile::nestedWriterIsSeenByOuterWriter() {
+void TestProfileFile::nestedWriterIsSeenByOuterWriter()
+{
     WriteBytes(FilePath(), "[Tag of Input - COM]\r\nIn1=old\r\n");
     TProfileFile outer(FilePath());
     outer.WriteString("WARNING", "NOTE", "DON'T MODIFY THIS FILE MANUALLY!");
@@ -336,7 +357,8 @@ void TestProfileFile::nestedWriterIsSeenByOuterWriter() {
     QCOMPARE(reader.ReadSections(), (QStringList{"Tag of Input - COM", "WARNING", "Display tag"}));
 }
 
-void TestProfileFile::lastCloseFlushesPendingWrites() {
+void TestProfileFile::lastCloseFlushesPendingWrites()
+{
     {
         TProfileFile ini(FilePath());
         ini.WriteString("S", "k", "v");
@@ -349,7 +371,8 @@ void TestProfileFile::lastCloseFlushesPendingWrites() {
     QCOMPARE(ini.ReadString("S", "k"), QString("changed outside"));
 }
 
-void TestProfileFile::refusedWriteKeepsOldFile() {
+void TestProfileFile::refusedWriteKeepsOldFile()
+{
     const QString folder = FDir->filePath("readonly");
     QVERIFY(QDir().mkdir(folder));
     const QString path = folder + "/Settings.ini";
@@ -392,7 +415,8 @@ void TestProfileFile::refusedWriteKeepsOldFile() {
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
 }
 
-void TestProfileFile::missingFolderIsReported() {
+void TestProfileFile::missingFolderIsReported()
+{
     // The "folder" is a file, so nothing can be created in it, whoever runs the test.
     const QString notAFolder = FDir->filePath("plain-file");
     WriteBytes(notAFolder, "x");

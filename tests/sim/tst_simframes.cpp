@@ -12,7 +12,8 @@ using namespace mxsim;
 class TstSimFrames : public QObject {
     Q_OBJECT
 private slots:
-    void workedFrames() {
+    void workedFrames()
+    {
         QCOMPARE(makeFrame(0x02, 0x03, 1, 1),
                  QByteArray::fromHex("A5 5B 02 03 01 00 01 00 00 00 00 00 F9"));
         QCOMPARE(makeFrame(0x01, 0x01, 0x00FE),
@@ -28,7 +29,8 @@ private slots:
         QCOMPARE(param(dl, 1), uint16_t(0xF0FE));
     }
 
-    void checksums() {
+    void checksums()
+    {
         QCOMPARE(negSum("abc"), uint8_t(0xDA));
         QCOMPARE(plainSum("abc"), uint8_t(0x26));
         QByteArray m(kMgmtLen, '\0');
@@ -45,7 +47,8 @@ private slots:
         QVERIFY(!isMgmtHeaderPrefix(QByteArray::fromHex("5C219E7B")));
     }
 
-    void blocks() {
+    void blocks()
+    {
         QByteArray data(44, '\0');
         for (int i = 0; i < data.size(); ++i)
             data[i] = char(i * 7);
@@ -68,7 +71,8 @@ private slots:
         QCOMPARE(makeBlock(0x20, 0x02, kMarkLast, QByteArray(1, 'y'), 3, 8, 0).size(), 15);
     }
 
-    void displayEdids() {
+    void displayEdids()
+    {
         QSet<QByteArray> seen;
         for (int k = 1; k <= 8; ++k) {
             const QByteArray e = generateDisplayEdid(k);
@@ -83,7 +87,8 @@ private slots:
         QCOMPARE(DeviceState().displayEdid[2], generateDisplayEdid(3));
     }
 
-    void faultSyntax() {
+    void faultSyntax()
+    {
         QString err;
         auto r = FaultPlan::parse(QStringLiteral("02:03@3=drop"), &err);
         QVERIFY2(r, qPrintable(err));
@@ -111,7 +116,8 @@ private slots:
         QCOMPARE(plan.match(FaultStep::UdpSearch).size(), 0); // any: streams only
     }
 
-    void stateDump() {
+    void stateDump()
+    {
         DeviceState s;
         s.routes[4] = 3;
         s.inputConn[2] = 0x01;

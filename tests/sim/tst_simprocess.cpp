@@ -13,7 +13,8 @@ using namespace mxsim;
 class TstSimProcess : public QObject {
     Q_OBJECT
 private slots:
-    void help() {
+    void help()
+    {
         QProcess p;
         p.start(QStringLiteral(MATRIX_SIM), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(5000));
@@ -28,7 +29,8 @@ private slots:
         QCOMPARE(p.exitCode(), 2);
     }
 
-    void run() {
+    void run()
+    {
         QTemporaryDir dir;
         const QString link = dir.filePath(QStringLiteral("ttyMX")),
                       log = dir.filePath(QStringLiteral("rx.log")),

@@ -16,7 +16,8 @@ using namespace mxsim;
 
 namespace {
 
-QByteArray readFd(int fd, int n, int ms) {
+QByteArray readFd(int fd, int n, int ms)
+{
     QByteArray got;
     QElapsedTimer t;
     t.start();
@@ -37,7 +38,8 @@ QByteArray readFd(int fd, int n, int ms) {
 class TstSimPty : public QObject {
     Q_OBJECT
 private slots:
-    void rawClient() {
+    void rawClient()
+    {
         QTemporaryDir dir;
         SimOptions o;
         o.tcp = false;

@@ -10,17 +10,20 @@ using namespace mxsim;
 
 namespace {
 
-SimOptions freePort() {
+SimOptions freePort()
+{
     SimOptions o;
     o.tcpPort = 0;
     return o;
 }
 
-QByteArray power(uint16_t p1, uint8_t sub) {
+QByteArray power(uint16_t p1, uint8_t sub)
+{
     return makeFrame(0x10, sub, p1, 0, kPowerP3, kPowerP4);
 }
 
-bool answers(const QByteArray &reply, const QByteArray &request) {
+bool answers(const QByteArray &reply, const QByteArray &request)
+{
     return reply.size() == 13 && frameSumOk(reply) && reply.left(4) == request.left(4);
 }
 
@@ -29,7 +32,8 @@ bool answers(const QByteArray &reply, const QByteArray &request) {
 class TstSimTcp : public QObject {
     Q_OBJECT
 private slots:
-    void commandSet() {
+    void commandSet()
+    {
         SimulatorThread t(freePort());
         QString err;
         QVERIFY2(t.start(&err), qPrintable(err));
@@ -100,7 +104,8 @@ private slots:
         QCOMPARE(t.sim()->receivedFrames().first(), makeFrame(0x02, 0x03, 3, 5));
     }
 
-    void faults() {
+    void faults()
+    {
         SimulatorThread t(freePort());
         QVERIFY(t.start());
         Simulator *s = t.sim();
@@ -144,7 +149,8 @@ private slots:
         QVERIFY(answers(again.exchange(req, 13), req));
     }
 
-    void pacing() {
+    void pacing()
+    {
         SimulatorThread t(freePort());
         QVERIFY(t.start());
         t.sim()->setBaudRate(2400); // 26 bytes over the line: about 108 ms
@@ -162,7 +168,8 @@ private slots:
         QVERIFY2(timer.elapsed() < paced, qPrintable(QString::number(timer.elapsed())));
     }
 
-    void incompleteItems() {
+    void incompleteItems()
+    {
         // An item still crossing a slow line is not stale however long it takes; one whose
         // sender fell silent is dropped, and the next item is answered as if it never came.
         SimulatorThread t(freePort());
@@ -184,7 +191,8 @@ private slots:
         QCOMPARE(got[1].bytes, req.left(7));
     }
 
-    void inTestThread() {
+    void inTestThread()
+    {
         // The program's waits pump the event loop; the simulator then runs in the same thread.
         Simulator sim(freePort());
         QVERIFY(sim.start());

@@ -11,14 +11,16 @@ using namespace mxsim;
 
 namespace {
 
-QByteArray pattern(int n, int seed) {
+QByteArray pattern(int n, int seed)
+{
     QByteArray b(n, '\0');
     for (int i = 0; i < n; ++i)
         b[i] = char((i * 31 + seed) & 0xFF);
     return b;
 }
 
-QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0}) {
+QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0})
+{
     QByteArray f(kMgmtLen, '\0');
     for (int i = 0; i < 16; ++i)
         f[i] = char(kMgmtHeader[size_t(i)]);
@@ -33,13 +35,15 @@ QByteArray mgmtRequest(uint8_t command, std::array<uint8_t, 4> ip = {0, 0, 0, 0}
 struct Fixture {
     SimulatorThread thread;
     RawClient c;
-    explicit Fixture(SimOptions o = {}) : thread((o.tcpPort = 0, o)) {
+    explicit Fixture(SimOptions o = {}) : thread((o.tcpPort = 0, o))
+    {
         if (thread.start())
             c.connectTo(thread.sim()->tcpPort());
     }
     Simulator *sim() { return thread.sim(); }
     // Byte 4 of the answer; 0x7E when none came.
-    uint8_t status(const QByteArray &bytes, int replyLen = 13) {
+    uint8_t status(const QByteArray &bytes, int replyLen = 13)
+    {
         const QByteArray r = c.exchange(bytes, replyLen);
         return r.size() > 4 ? uint8_t(r[4]) : uint8_t(0x7E);
     }
@@ -50,7 +54,8 @@ struct Fixture {
 class TstSimTransfers : public QObject {
     Q_OBJECT
 private slots:
-    void edidRead() {
+    void edidRead()
+    {
         Fixture f;
         QVERIFY(f.c.socket.state() == QAbstractSocket::ConnectedState);
         QVERIFY(f.status(makeFrame(0x03, 0x05, 0xF003)) != 0xFF);
@@ -96,7 +101,8 @@ private slots:
         QCOMPARE(f.c.exchange(makeFrame(0x03, 0x05, kMarkMore), kBlockLen).size(), 13);
     }
 
-    void edidDownload() {
+    void edidDownload()
+    {
         Fixture f;
         const QByteArray edid = pattern(256, 1);
         QCOMPARE(f.status(makeFrame(0x03, 0x07, 0xF004)), uint8_t(0xAA));
@@ -145,7 +151,8 @@ private slots:
         QCOMPARE(s.inputEdid[6].source, EdidSource::Default);
     }
 
-    void firmwareParts() {
+    void firmwareParts()
+    {
         QTemporaryDir dir;
         SimOptions o;
         o.config.firmwareDir = dir.path();
@@ -195,7 +202,8 @@ private slots:
         QCOMPARE(f.status(makeBlock(0x20, 0x02, kMarkLast, image, 2, 0, 0)), uint8_t(0xFF));
     }
 
-    void rebootSilence() {
+    void rebootSilence()
+    {
         Fixture f;
         f.sim()->setRebootSilenceMs(400);
         const QByteArray alive = makeFrame(0x01, 0x01);
@@ -211,7 +219,8 @@ private slots:
         QVERIFY(f.c.exchange(alive, 13, 300).isEmpty());
     }
 
-    void management() {
+    void management()
+    {
         Fixture f;
         f.sim()->editState([](DeviceState &s) {
             s.modules[0].ip = {10, 0, 0, 5};

@@ -11,7 +11,8 @@ using namespace mxsim;
 
 namespace {
 
-SimOptions udpOptions() {
+SimOptions udpOptions()
+{
     SimOptions o;
     o.tcp = false;
     o.udp = true;
@@ -28,7 +29,8 @@ SimOptions udpOptions() {
     return o;
 }
 
-QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms) {
+QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms)
+{
     QList<QNetworkDatagram> got;
     QElapsedTimer t;
     t.start();
@@ -43,7 +45,8 @@ QList<QNetworkDatagram> collect(QUdpSocket &s, int atLeast, int ms) {
 
 QByteArray configRequest(const QByteArray &mac, std::array<uint8_t, 4> ip,
                          std::array<uint8_t, 4> gw, std::array<uint8_t, 4> mask, bool autoIp,
-                         const QByteArray &tag) {
+                         const QByteArray &tag)
+{
     QByteArray r(kModuleConfigLen, '\0');
     r.replace(0, 6, mac);
     for (int i = 0; i < 4; ++i) {
@@ -64,7 +67,8 @@ QByteArray configRequest(const QByteArray &mac, std::array<uint8_t, 4> ip,
 class TstSimUdp : public QObject {
     Q_OBJECT
 private slots:
-    void search() {
+    void search()
+    {
         SimulatorThread t(udpOptions());
         QString err;
         QVERIFY2(t.start(&err), qPrintable(err));
@@ -115,7 +119,8 @@ private slots:
         QCOMPARE(rx[0].endpoint, QStringLiteral("udp:%1").arg(s->udpSearchPort()));
     }
 
-    void configure() {
+    void configure()
+    {
         SimulatorThread t(udpOptions());
         QVERIFY(t.start());
         Simulator *s = t.sim();
