@@ -62,6 +62,11 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
             e == QSerialPort::TimeoutError)
             return;
         FTransportFault = true;
+        // The adapter is gone: the port is of no more use until it is opened again.
+        if (e == QSerialPort::ResourceError && FSerial->isOpen()) {
+            FSerial->close();
+            NoteLinkState();
+        }
         FWait->Wake();
     });
     // Bytes are taken as they arrive, whether a wait expects them or not: what no reply expects
@@ -70,7 +75,10 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
         FetchTcpBytes();
         FWait->Wake();
     });
-    connect(FTcp, &QTcpSocket::stateChanged, FWait, &TEventWait::Wake);
+    connect(FTcp, &QTcpSocket::stateChanged, this, [this] {
+        NoteLinkState();
+        FWait->Wake();
+    });
     connect(FTcp, &QTcpSocket::errorOccurred, this, [this] {
         FTransportFault = true;
         FWait->Wake();
@@ -111,6 +119,7 @@ void TCOMControl::setControlMode(TControlMode mode)
     FControlMode = mode;
     FSearching = false;
     FConfiguring = false;
+    NoteLinkState();
 }
 
 bool TCOMControl::Connected() const
@@ -131,6 +140,7 @@ bool TCOMControl::OpenSerial()
     FSerial->setDataTerminalReady(false);
     FSerial->setRequestToSend(false);
     FSerial->clear();
+    NoteLinkState();
     return true;
 }
 
@@ -168,6 +178,7 @@ bool TCOMControl::Disconnect()
         return true;
     if (FControlMode == TControlMode::cmCOM) {
         FSerial->close();
+        NoteLinkState();
     } else {
         FTcp->disconnectFromHost();
         if (FTcp->state() != QAbstractSocket::UnconnectedState)
@@ -178,6 +189,15 @@ bool TCOMControl::Disconnect()
         return false;
     }
     return true;
+}
+
+void TCOMControl::NoteLinkState()
+{
+    const bool up = Connected();
+    if (up == FLinkUp)
+        return;
+    FLinkUp = up;
+    emit linkChanged(up);
 }
 
 void TCOMControl::post(int number, int wParam, int lParam, const QString &text)

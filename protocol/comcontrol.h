@@ -113,9 +113,13 @@ public:
 signals:
     // One signal for every notification; wParam/lParam as numbers, texts for the text messages.
     void message(int number, int wParam, int lParam, const QString &text);
+    // The link came up or went down: by a call, or on its own (the peer closed the connection,
+    // the adapter was unplugged).
+    void linkChanged(bool connected);
 
 private:
     void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void NoteLinkState();
     void ClearReceiveState(int kind);
     // The wait of one attempt after its send. Stop: the exchange ends with reply.Ok false (closing;
     // a transport fault, reported as 2031; or the last attempt timed out, reported as 2026).
@@ -154,6 +158,7 @@ private:
     QString FDeviceIP = QStringLiteral("0.0.0.0");
     quint16 FDevicePort = 8000;
     bool FConnecting = false;
+    bool FLinkUp = false;         // as last announced by linkChanged
     bool FTransportFault = false; // the transport failed during the current exchange
 
     TRxAccumulator FRx;

@@ -33,6 +33,12 @@ TCommandSession::TCommandSession(TCOMControl &link, TSharedFlags &flags, QObject
 {
     connect(&FLink, &TCOMControl::message, this,
             [this](int number, int wParam, int, const QString &) { LinkMessage(number, wParam); });
+    connect(&FLink, &TCOMControl::linkChanged, this, &TCommandSession::linkChanged);
+}
+
+bool TCommandSession::Connected() const
+{
+    return FLink.Connected();
 }
 
 void TCommandSession::LinkMessage(int number, int wParam)

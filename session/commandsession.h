@@ -24,6 +24,7 @@ public:
     TCommandSession(TCOMControl &link, TSharedFlags &flags, QObject *parent = nullptr);
 
     TCOMControl &Link() { return FLink; }
+    bool Connected() const;
     TSharedFlags &Flags() { return FFlags; }
 
     // Brings the link up when it is down: a client that shows the connection (the window) does
@@ -84,6 +85,8 @@ signals:
     void routeChanged(int output, int input);
     // Something in State() differs from before.
     void stateChanged();
+    // The link came up or went down, also on its own (a closed connection, an unplugged adapter).
+    void linkChanged(bool connected);
 
 private:
     void LinkMessage(int number, int wParam);
