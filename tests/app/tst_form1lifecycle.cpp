@@ -154,7 +154,7 @@ void TestForm1Lifecycle::tabGuard()
     TFormFixture f;
     QVERIFY(f.startAll());
     if (powerOn)
-        QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+        QVERIFY(f.form->Session().QueryPower());
     QCOMPARE(f.form->PowerOn(), powerOn);
 
     QVERIFY(f.sim->addFault(QStringLiteral("10:01=delay:300")));
@@ -165,7 +165,7 @@ void TestForm1Lifecycle::tabGuard()
         tabs.setCurrentIndex(portTag);
         seenWhileBusy = tabs.currentIndex();
     });
-    f.form->DeviceStatus().QueryPowerStatus();
+    f.form->Session().QueryPower();
     QCOMPARE(seenWhileBusy, movesWhileBusy ? portTag : int(TForm1::TTab::General));
 
     // Once the command has ended, the tab may change again.
@@ -178,7 +178,7 @@ void TestForm1Lifecycle::closingWhenIdleAsksNothing()
 {
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->EnsureConnected());
+    QVERIFY(f.form->Session().EnsureConnected());
     QCOMPARE(f.sim->tcpConnectionCount(), 1);
     QVERIFY(f.form->close());
     QVERIFY(f.dialogs.shown().empty());
@@ -239,7 +239,7 @@ void TestForm1Lifecycle::closingWhileConnectingIsRefused()
         connecting = f.form->COMControl().Connecting();
         closed = f.form->close();
     });
-    f.form->EnsureConnected();
+    f.form->Session().EnsureConnected();
     if (!connecting)
         QSKIP("the loopback listener accepted the connection at once");
     QVERIFY(!closed);
@@ -268,7 +268,7 @@ void TestForm1Lifecycle::closingWhileBusy()
 
     QElapsedTimer clock;
     clock.start();
-    const bool ok = f.form->DeviceStatus().QueryPowerStatus();
+    const bool ok = f.form->Session().QueryPower();
     QCOMPARE(closed, answerYes);
     QCOMPARE(f.dialogs.texts(), QStringList{AppText::CloseWhileBusy});
     QCOMPARE(f.form->Flags().AppClosing, answerYes);
@@ -327,7 +327,8 @@ void TestForm1Lifecycle::notificationTexts()
     f.form->SetStatusText(spActivity, QStringLiteral("before"));
     f.form->SetStatusText(spNotice, QStringLiteral("notice"));
 
-    f.form->ControllerMessage(number, wParam, 0, QStringLiteral("trace text"));
+    // As the link reports it: through the command session to the window.
+    emit link.message(number, wParam, 0, QStringLiteral("trace text"));
     QCOMPARE(f.panel(spActivity), text);
     QCOMPARE(f.form->Flags().BlinkPhase, blinks);
     QCOMPARE(f.panel(spNotice), blinks ? QString() : QStringLiteral("notice"));

@@ -1,7 +1,7 @@
 // The firmware tab end to end: packages upgraded into the simulated matrix, the log lines, the
 // status texts, the gauge, the reboot, and the merge box.
 #include "fwsimfixture.h"
-#include "fwtesthost.h"
+#include "sessionprobe.h"
 
 #include "fwmerge.h"
 #include "fwupgradetab.h"
@@ -28,7 +28,7 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
 // The tab wired as the window wires it, on a simulated matrix.
 struct TTabRig {
     explicit TTabRig(TSimWire wire = TSimWire::Tcp, const QStringList &faults = {})
-        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs)
+        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host.session, dialogs)
     {
         QObject::connect(&sim.link, &TCOMControl::message, &tab, &TFWUpgradeTab::OnLinkMessage);
     }
@@ -58,7 +58,7 @@ struct TTabRig {
 
     QTemporaryDir dir;
     TFwSimFixture sim;
-    TFwTestHost host;
+    TSessionProbe host;
     TScriptedDialogs dialogs;
     TFWUpgradeTab tab;
 };
