@@ -17,15 +17,21 @@ public:
     // Wake() is called (bytes arrived, a connection changed state).
     void Cycle(std::chrono::milliseconds interval);
     // Runs cycles until `duration` has passed or `stop()` answers true; wakes do not shorten it.
+    // No cycle is longer than the cycle limit: a flag that an event handler sets (closing, Stop)
+    // ends the pause within one cycle, however long the pause.
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
+    void setCycleLimit(std::chrono::milliseconds limit) { FCycleLimit = limit; }
 
 private:
+    static constexpr std::chrono::milliseconds kDefaultCycleLimit{10}; // the link's poll cycle
     QEventLoop *FLoop = nullptr;
+    std::chrono::milliseconds FCycleLimit = kDefaultCycleLimit;
     bool FWoken = false;
 };
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 template <typename Stop> void TEventWait::Pause(std::chrono::milliseconds duration, Stop stop)
 {
@@ -35,6 +41,6 @@ template <typename Stop> void TEventWait::Pause(std::chrono::milliseconds durati
         const auto left = duration - std::chrono::milliseconds(clock.elapsed());
         if (left.count() <= 0 || stop())
             return;
-        Cycle(left);
+        Cycle(std::min(left, FCycleLimit));
     }
 }
