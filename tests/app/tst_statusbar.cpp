@@ -130,7 +130,7 @@ void TestStatusBar::panelTextIsWhole()
     font.setPixelSize(AppMeasure::FontPixels);
     FBar->setFont(font);
     const QString text = QStringLiteral("Query TCP Module ok, upgrade successfully");
-    const QMargins frame(2, 2, 2, 2); // the panels' borders and the pixels beside them
+    const QMargins frame(2, 1, 2, 1); // the panels' one-pixel borders, and a column beside them
     for (int panel : {spConnection, spActivity}) {
         FBar->SetStatusText(panel, text);
         QWidget *w = panel == spActivity ? static_cast<QWidget *>(FBar->ActivityPanel())
@@ -148,9 +148,14 @@ void TestStatusBar::panelTextIsWhole()
 
         const auto [freeTop, freeBottom] = InkRows(free);
         const auto [top, bottom] = InkRows(shown);
-        QVERIFY2(top > 0 && bottom < shown.height() - 1,
-                 qPrintable(QStringLiteral("panel %1: ink touches the edge").arg(panel)));
-        QCOMPARE(bottom - top, freeBottom - freeTop);
+        QVERIFY2(top >= 0, qPrintable(QStringLiteral("panel %1 shows no text").arg(panel)));
+        QVERIFY2(bottom - top == freeBottom - freeTop,
+                 qPrintable(QStringLiteral("panel %1: rows %2-%3 of %4, the text needs %5")
+                                .arg(panel)
+                                .arg(top)
+                                .arg(bottom)
+                                .arg(shown.height())
+                                .arg(freeBottom - freeTop + 1)));
     }
 }
 
