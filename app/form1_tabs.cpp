@@ -109,7 +109,7 @@ void TForm1::CreateTabs()
 void TForm1::JoinLANParts()
 {
     auto *editLAN = new TfrmEditLAN(FDialogs, this);
-    auto *search = new TfrmSearch(*FCom, FFlags, this);
+    auto *search = new TfrmSearch(*FCom, FFlags, FDialogs, this);
     auto *enterYes = new TfrmEnterYes(this);
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });
