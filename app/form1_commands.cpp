@@ -14,52 +14,20 @@ namespace {
 constexpr int kSearchProgress = 0;
 } // namespace
 
-bool TForm1::EnsureConnected()
-{
-    if (!FCom->Connected())
-        FConnection->btnConnectClick();
-    return FCom->Connected();
-}
-
 void TForm1::SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply)
 {
-    reply.Ok = false;
-    if (FFlags.AppClosing)
-        return;
-    if (!EnsureConnected())
-        return;
-    if (!FFlags.CommandIdle) {
-        SetStatusText(spNotice, AppText::CommandIgnored);
-        return;
-    }
-    FFlags.CommandIdle = false;
-    SetStatusText(spActivity, text);
-    FCom->Transact(request, reply);
-    if (reply.Ok)
-        SetStatusText(spActivity, AppText::Done);
-    FFlags.CommandIdle = true;
-    SetStatusText(spNotice, QString());
+    FSession->SendCommand(text, request, reply);
 }
 
 void TForm1::SendPoweredCommand(const QString &text, const TCommandFrame &request,
                                 TCommandReply &reply)
 {
-    if (PowerOn()) {
-        SendCommand(text, request, reply);
-        return;
-    }
-    FDialogs.Information(AppText::PowerOffRefusal);
-    reply.Ok = false;
+    FSession->SendPoweredCommand(text, request, reply);
 }
 
 bool TForm1::PowerOn() const
 {
-    return FDeviceStatus->PowerOn();
-}
-
-int TForm1::QueryOutputConnection(int output)
-{
-    return FDeviceStatus->QueryOutputConnection(output);
+    return FSession->PowerOn();
 }
 
 void TForm1::ControllerMessage(int number, int wParam, int lParam, const QString &text)
@@ -88,6 +56,6 @@ void TForm1::ControllerMessage(int number, int wParam, int lParam, const QString
             SetStatusText(spActivity, text);
         return;
     default:
-        return; // traces and byte counts are not shown
+        return; // failures reach the status bar through the session; traces are not shown
     }
 }

@@ -51,7 +51,7 @@ void TForm1::CreateTabs()
 
     // Setting: the routing view and the presets.
     auto *setting =
-        new TSettingTab(*this, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
+        new TSettingTab(*FSession, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
     FTabPages[size_t(TTab::Setting)] = setting;
     TPresetsPanel *presets = setting->Presets();
     ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
@@ -69,7 +69,7 @@ void TForm1::CreateTabs()
 
     // EDID control: fills ShowSteps.ResetEDIDGrid, SettingsParts.EDID and FTabShown[EDIDCtrl].
     // The tags come from whatever page the Port Tag tab is, once it is a tag source.
-    auto *edid = new TEdidTab(*FCom, FFlags, *this, FDialogs, [this](bool input, int k) {
+    auto *edid = new TEdidTab(*FCom, FFlags, *FSession, FDialogs, [this](bool input, int k) {
         const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
         if (!tags)
             return QString();
@@ -89,7 +89,7 @@ void TForm1::CreateTabs()
 
     // FW upgrade: the upgrade box, the message log and the hidden merge box; connects to
     // firmwareNotice.
-    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *this, FDialogs);
+    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *FSession, FDialogs);
     connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
     FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
@@ -101,7 +101,7 @@ void TForm1::CreateTabs()
 
     FConnection = new TConnectionControl(*FCom, *this, *FGeneral, *FAdvanced, *pcContainer, TagOps,
                                          CurrentDeviceMAC, this);
-    FDeviceStatus = new TDeviceStatus(*this, FDialogs, FFlags, *FGeneral, *FAdvanced, this);
+    FDeviceStatus = new TDeviceStatus(*FSession, FDialogs, *FGeneral, *FAdvanced, this);
     connect(FGeneral->btnGetDevStatus, &QPushButton::clicked, FDeviceStatus,
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
@@ -127,7 +127,7 @@ void TForm1::JoinLANParts()
     constexpr int kModuleLeft = 8;
     constexpr int kModuleInfoTop = 192;
     constexpr int kModuleGap = 8;
-    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *this, *enterYes, FAdvanced);
+    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *FSession, *enterYes, FAdvanced);
     FAdvanced->AddModuleGroup(modules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
                                                            TTcpModuleGroups::kInfoSize));
     FAdvanced->AddModuleGroup(

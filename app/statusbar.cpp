@@ -1,10 +1,10 @@
 #include "statusbar.h"
 
 #include "apptexts.h"
+#include "eventwait.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
-#include <thread>
 
 namespace {
 constexpr std::array<int, 5> kPanelWidths{185, 235, 300, 135, 50};
@@ -104,10 +104,10 @@ void TStatusBar::SetStatusText(int panel, const QString &text, bool blink)
     // The blink holds the thread on purpose: nothing else may run (or overwrite the failure text)
     // until the operator has seen it.
     ShowActivity(text);
-    std::this_thread::sleep_for(FBlinkStep);
+    TEventWait::Hold(FBlinkStep);
     for (int i = 0; i < AppMeasure::BlinkInversions; ++i) {
         FFlags.BlinkPhase = !FFlags.BlinkPhase;
         ShowActivity(text);
-        std::this_thread::sleep_for(FBlinkStep);
+        TEventWait::Hold(FBlinkStep);
     }
 }

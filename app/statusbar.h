@@ -2,8 +2,8 @@
 // blink between the normal and the alert colours.
 #pragma once
 
-#include "commandhost.h"
 #include "sharedflags.h"
+#include "statuswriter.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -27,10 +27,19 @@ bool TCliContext::Send(const TCommandFrame &request, TCommandReply &reply)
     if (!Connect())
         return false;
     reply = TCommandReply();
-    link.Transact(request, reply);
-    if (!reply.Ok)
+    if (session.SendCommand(QString(), request, reply) != TCommandSession::TOutcome::Ok)
         Fail();
     return reply.Ok;
+}
+
+bool TCliContext::QueryPower()
+{
+    if (!Connect())
+        return false;
+    if (session.QueryPower())
+        return true;
+    Fail();
+    return false;
 }
 
 QStringList TCliContext::TakeFailures()

@@ -12,45 +12,6 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr int kPercentStep = 10; // progress lines when the output is not a terminal
 constexpr int kFullPercent = 100;
-const QString kBusyText = QStringLiteral("In processing, command ignored");
-
-// The window's command operation, for a program without a window: the same refusals.
-class TCliHost : public TCommandHost {
-public:
-    explicit TCliHost(TCliContext &c) : FCtx(c) {}
-
-    void SetStatusText(int panel, const QString &text, bool blink) override
-    {
-        // Blinking texts are the failures the window would flash.
-        if (panel == spActivity && blink)
-            FCtx.err << text << Qt::endl;
-    }
-    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
-    {
-        if (FCtx.flags.AppClosing || !EnsureConnected()) {
-            reply.Ok = false;
-            return;
-        }
-        if (!FCtx.flags.CommandIdle) {
-            reply.Ok = false;
-            return;
-        }
-        FCtx.flags.CommandIdle = false;
-        FCtx.link.Transact(request, reply);
-        FCtx.flags.CommandIdle = true;
-    }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
-        SendCommand(text, request, reply);
-    }
-    bool EnsureConnected() override { return FCtx.Connect(); }
-    bool PowerOn() const override { return true; }
-    int QueryOutputConnection(int) override { return 0xFF; }
-
-private:
-    TCliContext &FCtx;
-};
 
 // Log lines on stdout; the gauge as a bar on stderr. On a terminal the bar and the reboot line
 // rewrite themselves in place.
@@ -137,9 +98,8 @@ int fwUpgrade(TCliContext &c, const QStringList &args)
 {
     if (args.size() != 1)
         return ceUsage;
-    TCliHost host(c);
     TCliUpgradeView view(c);
-    TFirmwareUpgrade upgrade(c.link, c.flags, host, view);
+    TFirmwareUpgrade upgrade(c.link, c.flags, c.session, view);
     const auto connection =
         QObject::connect(&c.link, &TCOMControl::message, &c.link,
                          [&upgrade](int number, int wParam, int lParam, const QString &text) {

@@ -4,10 +4,10 @@
 #include "notifications.h"
 
 #include <QSerialPort>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr int kSerialBaud = 57600;
@@ -64,7 +64,12 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
         FTransportFault = true;
         FWait->Wake();
     });
-    connect(FTcp, &QTcpSocket::readyRead, FWait, &TEventWait::Wake);
+    // Bytes are taken as they arrive, whether a wait expects them or not: what no reply expects
+    // is dropped at once instead of piling up in the socket for as long as the device sends.
+    connect(FTcp, &QTcpSocket::readyRead, this, [this] {
+        FetchTcpBytes();
+        FWait->Wake();
+    });
     connect(FTcp, &QTcpSocket::stateChanged, FWait, &TEventWait::Wake);
     connect(FTcp, &QTcpSocket::errorOccurred, this, [this] {
         FTransportFault = true;
@@ -183,17 +188,26 @@ void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
 void TCOMControl::ClearReceiveState(int kind)
 {
     FRxKind = kind;
-    FRxComplete = false;
-    FRxBuffer.fill(0);
-    FRxPos = 0;
+    FRx.Expect(ExpectedLength(kind));
     FRxFrame = TCommandFrame();
 }
 
 void TCOMControl::ClearTcpInput()
 {
-    // Everything pending is stale: whether still in the socket or already in Qt's buffer, it
+    // Everything pending is stale, wherever it waits: in Qt's buffer, or still in the system's
+    // socket buffer because it came while no events ran (a pause between two queries). Either
     // would otherwise be read as the start of the next reply.
-    FTcp->readAll();
+    const QSignalBlocker quiet(FTcp);
+    do
+        FTcp->readAll();
+    while (FTcp->state() == QAbstractSocket::ConnectedState && FTcp->waitForReadyRead(0));
+}
+
+void TCOMControl::ClearSerialInput()
+{
+    // The purge empties the system's buffers; readAll what Qt had already taken from them.
+    FSerial->clear();
+    FSerial->readAll();
 }
 
 int TCOMControl::SendBytes(const uint8_t *bytes, int n)
@@ -201,8 +215,7 @@ int TCOMControl::SendBytes(const uint8_t *bytes, int n)
     FTransportFault = false;
     QIODevice *device = nullptr;
     if (FControlMode == TControlMode::cmCOM) {
-        FSerial->clear();
-        FSerial->readAll();
+        ClearSerialInput();
         device = FSerial;
     } else {
         ClearTcpInput();
@@ -227,7 +240,8 @@ void TCOMControl::RxBufHandler(const uint8_t *data, int count)
     if (FFlags.AppClosing)
         return;
     if (FTracing)
-        post(Msg::ByteDump, 0, 0, QStringLiteral("CopyDataPosition = %1").arg(FRxPos) + kCrLf);
+        post(Msg::ByteDump, 0, 0,
+             QStringLiteral("CopyDataPosition = %1").arg(FRx.Position()) + kCrLf);
     TraceBatch(data, count, false);
 }
 
@@ -240,18 +254,7 @@ void TCOMControl::FetchTcpBytes()
 
 void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
 {
-    // A complete reply is final until the next attempt clears it: later bytes are surplus, never
-    // the start of another reply.
-    if (!FRxComplete) {
-        const int limit = ExpectedLength(FRxKind);
-        const int start = FRxPos;
-        const int taken = std::min(count, limit - start);
-        FRxPos = start + taken;
-        FRxComplete = FRxPos >= limit;
-        if (FRxComplete)
-            FRxPos = 0;
-        std::memcpy(FRxBuffer.data() + start, data, size_t(taken));
-    }
+    FRx.Feed(data, count);
     post(Msg::BytesReceived, count);
     if (!FTracing)
         return;
@@ -275,11 +278,9 @@ bool TCOMControl::WaitForReply()
         const auto left = interval * kReplyCycles - elapsed;
         FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
         FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
-        if (FControlMode == TControlMode::cmLAN && !FFlags.AppClosing)
-            FetchTcpBytes();
         if (FFlags.AppClosing)
             return false;
-        if (FRxComplete) {
+        if (FRx.Complete()) {
             // A reply that completed is never a time-out, however late in the last cycle it came.
             FPollCount = std::min(FPollCount, kReplyCycles - 1);
             return true;
@@ -352,7 +353,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         post(Msg::TimeOut);
         return TAttemptResult::Stop;
     }
-    FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
+    FRxFrame = FRx.Frame();
     TraceFrame(traceText, FRxFrame, traceNumber);
     reply.frame = FRxFrame;
     return TAttemptResult::Arrived;

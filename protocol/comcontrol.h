@@ -8,6 +8,7 @@
 #include "lanrecords.h"
 #include "ldcdframe.h"
 #include "linktimings.h"
+#include "rxaccumulator.h"
 #include "sharedflags.h"
 
 #include <QByteArray>
@@ -125,6 +126,7 @@ private:
                                 int traceNumber = 0);
     void FetchTcpBytes();
     void ClearTcpInput();
+    void ClearSerialInput();
     void Sleep(std::chrono::milliseconds duration);
     void TraceBatch(const uint8_t *data, int count, bool tcp);
     bool OpenSerial();
@@ -154,9 +156,7 @@ private:
     bool FConnecting = false;
     bool FTransportFault = false; // the transport failed during the current exchange
 
-    std::array<uint8_t, 540> FRxBuffer{};
-    int FRxPos = 0;
-    bool FRxComplete = false;
+    TRxAccumulator FRx;
     int FRxKind = rkCommand;
     TCommandFrame FRxFrame;
     int FPollCount = 0;

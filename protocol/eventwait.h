@@ -20,6 +20,11 @@ public:
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
 
+    // Holds the thread without processing events: for the few pauses where nothing else may run
+    // (the matrix's breath between two queries, a failure text the operator must see). Bytes that
+    // arrive meanwhile wait in the system's buffers; the next send clears them.
+    static void Hold(std::chrono::milliseconds duration);
+
 private:
     QEventLoop *FLoop = nullptr;
     bool FWoken = false;

@@ -12,6 +12,8 @@ struct TLinkTimings {
     ms stagePause{300};      // before each prepare step and the first staged block
     ms tick{100};            // one step of a moving progress text
     ms udpSendGap{50};       // between the broadcast and the directed configuration record
+    ms inputQueryGap{5};     // held between two input connection queries
+    ms toggleSettle{100};    // held after opening or closing the link, before the first frame
 };
 
 constexpr int kReplyCycles = 500;      // poll cycles before a reply wait times out (5 s)
