@@ -2,8 +2,8 @@
 // the simulated matrix: a package with any fault is refused before its first frame, so no part
 // of it is flashed; a part of an unknown type is announced and skipped, and the rest goes on.
 #include "fwsimfixture.h"
-#include "fwtesthost.h"
 
+#include "commandsession.h"
 #include "fwupgrade.h"
 
 #include <QFile>
@@ -131,9 +131,9 @@ void TestFwPackageCheck::packages()
             QVERIFY(file.resize(fileSize));
     }
     TFwSimFixture sim(TSimWire::Tcp);
-    TFwTestHost host(sim.link);
+    TCommandSession session(sim.link, sim.flags);
     TRecordingView view;
-    TFirmwareUpgrade upgrade(sim.link, sim.flags, host, view);
+    TFirmwareUpgrade upgrade(sim.link, sim.flags, session, view);
     QObject::connect(&sim.link, &TCOMControl::message, &sim.link,
                      [&upgrade](int number, int wParam, int lParam, const QString &text) {
                          upgrade.OnLinkMessage(number, wParam, lParam, text);
