@@ -57,6 +57,10 @@ void TForm1::CreateTabs()
     ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
     SettingsParts.Presets = {[presets](TProfileFile &ini) { presets->LoadPresets(ini); },
                              [presets](TProfileFile &ini) { presets->SavePresets(ini); }};
+    connect(presets, &TPresetsPanel::presetsChanged, this,
+            [this] { StoreSettingsNow(SettingsParts.Presets.Save); });
+    connect(FGeneral->cbDisplayTag, &QCheckBox::clicked, this,
+            [this] { StoreSettingsNow([this](TProfileFile &ini) { WriteDisplayTag(ini); }); });
     FTabShown[size_t(TTab::Setting)] = [setting] { setting->tsSettingShow(); };
     TRoutingView *routing = setting->RoutingView();
     routing->SetDisplayTagQuery([this] { return FGeneral->cbDisplayTag->isChecked(); });
