@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -95,9 +96,19 @@ private:
     QString FLast;
 };
 
+// The one PACKAGE argument of a command; prints what is wrong.
+bool onePackage(TCliContext &c, const QStringList &args)
+{
+    if (args.size() == 1)
+        return true;
+    c.Usage(args.isEmpty() ? QStringLiteral("needs PACKAGE")
+                           : QStringLiteral("unexpected argument '%1'").arg(args[1]));
+    return false;
+}
+
 int fwUpgrade(TCliContext &c, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (!onePackage(c, args))
         return ceUsage;
     TCliUpgradeView view(c);
     TFirmwareUpgrade upgrade(c.link, c.flags, c.session, view);
@@ -116,20 +127,27 @@ int fwUpgrade(TCliContext &c, const QStringList &args)
                       : QStringLiteral("firmware upgrade failed"));
 }
 
-// FILE or FILE:MAJOR.MINOR; a colon that is not followed by a version belongs to the path.
-TMergeSource parseSource(const QString &text)
+// FILE or FILE:MAJOR[.MINOR]. A colon belongs to the path when the whole text names a file;
+// otherwise what follows the last one must be a version.
+std::optional<TMergeSource> parseSource(TCliContext &c, const QString &option, const QString &text)
 {
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        const QStringList version = text.mid(colon + 1).split(QLatin1Char('.'));
-        bool ok1 = false, ok2 = true;
-        version.value(0).toInt(&ok1);
-        if (version.size() == 2)
-            version[1].toInt(&ok2);
-        if (ok1 && ok2 && version.size() <= 2)
-            return {text.left(colon), version.value(0), version.value(1)};
+    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+    if (colon <= 0 || QFileInfo(text).isFile())
+        return TMergeSource{text, QString(), QString()};
+    const QString versionText = text.mid(colon + 1);
+    const QStringList version = versionText.split(QLatin1Char('.'));
+    bool ok = version.size() <= 2;
+    for (const QString &number : version) {
+        bool isNumber = false;
+        number.toUInt(&isNumber);
+        ok = ok && isNumber;
     }
-    return {text, QString(), QString()};
+    if (!ok) {
+        c.Usage(QStringLiteral("%1: version '%2' is not MAJOR.MINOR (numbers, as 1.10)")
+                    .arg(option, versionText));
+        return std::nullopt;
+    }
+    return TMergeSource{text.left(colon), version.value(0), version.value(1)};
 }
 
 bool askYes(TCliContext &c, const QString &question)
@@ -157,16 +175,27 @@ int fwMerge(TCliContext &c, const QStringList &args)
             force = true;
             continue;
         }
-        if (i + 1 >= args.size())
-            return ceUsage;
-        const QString value = args[++i];
         const int mcu = int(names.indexOf(option));
-        if (mcu >= 0)
-            sources[size_t(mcu)] = parseSource(value);
-        else if (option == QLatin1String("--out-dir"))
+        if (mcu < 0 && option != QLatin1String("--out-dir"))
+            return c.Usage(QStringLiteral("unknown option '%1'").arg(option));
+        if (i + 1 >= args.size())
+            return c.Usage(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = args[++i];
+        if (mcu < 0) {
             folder = QFileInfo(value).absoluteFilePath();
-        else
+            continue;
+        }
+        const std::optional<TMergeSource> source = parseSource(c, option, value);
+        if (!source)
             return ceUsage;
+        sources[size_t(mcu)] = *source;
+    }
+    if (std::all_of(sources.begin(), sources.end(),
+                    [](const TMergeSource &s) { return s.path.isEmpty(); }))
+        return c.Usage(QStringLiteral("no image given (--main, --slave1, --ir or --panel FILE)"));
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        c.err << "output folder " << folder << " does not exist" << Qt::endl;
+        return ceFailed;
     }
     TFirmwareMerge merge({[&c](const QString &line) { c.out << line << Qt::endl; },
                           [&c, force](const QString &q) { return force || askYes(c, q); },
@@ -184,7 +213,7 @@ int fwMerge(TCliContext &c, const QStringList &args)
 
 int fwInfo(TCliContext &c, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (!onePackage(c, args))
         return ceUsage;
     QFile file(args[0]);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -192,31 +221,45 @@ int fwInfo(TCliContext &c, const QStringList &args)
         return ceFailed;
     }
     TPackageReader reader(file.readAll());
+    const auto hexByte = [](int value) {
+        return QStringLiteral("0x") +
+               QString::number(value, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+    };
+    TPackageReader::TResult result;
     do {
         const qsizetype at = reader.Position();
         TPackageReader::TPart part;
-        const TPackageReader::TResult result = reader.Next(part);
+        result = reader.Next(part);
         const TPartHeader &h = part.header;
-        c.out << "offset " << at << ": " << h.PartName() << "  type " << h.type() << "  index "
-              << h.index() << "  version " << h.version1() << '.' << h.version2() << "  length "
-              << h.imageLength() << "  header checksum 0x"
-              << QString::number(h.checksum(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        if (result == TPackageReader::TResult::BadChecksum) {
-            c.out << "  BAD (should be 0x"
-                  << QString::number(SumChecksum(h.bytes.data(), Fw::kChecksumOffset), 16)
-                         .rightJustified(2, QLatin1Char('0'))
-                         .toUpper()
-                  << ')' << Qt::endl;
-            return ceFailed;
-        }
-        if (result == TPackageReader::TResult::Truncated) {
-            c.out << "  TRUNCATED (" << reader.Size() - reader.Position() << " bytes left)"
-                  << Qt::endl;
-            return ceFailed;
-        }
-        c.out << "  ok" << Qt::endl;
-    } while (!reader.AtEnd());
-    return ceOk;
+        QString verdict = QStringLiteral("ok");
+        if (result == TPackageReader::TResult::BadChecksum)
+            verdict = QStringLiteral("BAD (should be %1)")
+                          .arg(hexByte(SumChecksum(h.bytes.data(), Fw::kChecksumOffset)));
+        else if (result == TPackageReader::TResult::Truncated)
+            verdict =
+                QStringLiteral("TRUNCATED (%1 bytes left)").arg(reader.Size() - reader.Position());
+        const QString version = QStringLiteral("%1.%2").arg(h.version1()).arg(h.version2());
+        const QString line =
+            QStringLiteral("offset %1: %2  type %3  index %4  version %5  length %6  header "
+                           "checksum %7  %8")
+                .arg(at)
+                .arg(h.PartName())
+                .arg(h.type())
+                .arg(h.index())
+                .arg(version)
+                .arg(h.imageLength())
+                .arg(hexByte(h.checksum()), verdict);
+        c.Item(QStringLiteral("parts"), line,
+               {{"offset", at},
+                {"name", h.PartName()},
+                {"type", int(h.type())},
+                {"index", int(h.index())},
+                {"version", version},
+                {"length", qint64(h.imageLength())},
+                {"checksum", hexByte(h.checksum())},
+                {"status", verdict}});
+    } while (result == TPackageReader::TResult::Ok && !reader.AtEnd());
+    return result == TPackageReader::TResult::Ok ? ceOk : ceFailed;
 }
 } // namespace
 
