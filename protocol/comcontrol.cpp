@@ -1,6 +1,7 @@
 #include "comcontrol.h"
 
 #include "eventwait.h"
+#include "linktexts.h"
 #include "notifications.h"
 
 #include <QSerialPort>
@@ -135,6 +136,8 @@ bool TCOMControl::OpenSerial()
     FConnecting = true;
     const bool opened = !FComPort.isEmpty() && FSerial->open(QIODevice::ReadWrite);
     FConnecting = false;
+    FConnectError =
+        opened ? QString() : SerialOpenError(FComPort, FSerial->error(), FSerial->errorString());
     if (!opened)
         return false;
     FSerial->setDataTerminalReady(false);
@@ -160,6 +163,12 @@ bool TCOMControl::ConnectTcp()
     });
     FConnecting = false;
     const bool connected = FTcp->state() == QAbstractSocket::ConnectedState;
+    const bool gaveUp = !connected && FTcp->state() != QAbstractSocket::UnconnectedState;
+    FConnectError =
+        connected
+            ? QString()
+            : TcpConnectError(FDeviceIP, FDevicePort, FTcp->error(), FTcp->errorString(),
+                              gaveUp ? FTimings.connectTimeout : std::chrono::milliseconds::zero());
     FTransportFault = false;
     return connected;
 }

@@ -51,6 +51,8 @@ public:
     bool Connecting() const { return FConnecting; }
     bool Connect();
     bool Disconnect();
+    // Why the last Connect failed, naming the port or host and the cause; empty after a success.
+    QString ConnectError() const { return FConnectError; }
 
     // Command transactions
     int SendBytes(const uint8_t *bytes, int n);
@@ -168,6 +170,7 @@ private:
     QString FDeviceIP = QStringLiteral("0.0.0.0");
     quint16 FDevicePort = 8000;
     bool FConnecting = false;
+    QString FConnectError;
     bool FLinkUp = false;         // as last announced by linkChanged
     bool FTransportFault = false; // the transport failed during the current exchange
 
