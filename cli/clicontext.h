@@ -22,6 +22,8 @@ public:
     TCommandSession session{link, flags};
     QTextStream out{stdout};
     QTextStream err{stderr};
+    // --settings: the settings file the job commands use; empty: Settings.ini beside the program.
+    QString settingsPath;
 
     // Connects (once) and sends one command; prints the failure text and returns false on failure.
     bool Connect();
@@ -50,3 +52,4 @@ QList<TCliCommand> DeviceCommands();
 QList<TCliCommand> FirmwareCommands();
 QList<TCliCommand> EdidCommands();
 QList<TCliCommand> LanCommands();
+QList<TCliCommand> JobCommands();

@@ -8,7 +8,7 @@ constexpr quint16 kDefaultTcpPort = 8000;
 
 QList<TCliCommand> allCommands()
 {
-    return DeviceCommands() + FirmwareCommands() + EdidCommands() + LanCommands();
+    return DeviceCommands() + FirmwareCommands() + EdidCommands() + LanCommands() + JobCommands();
 }
 
 void usage(QTextStream &s, const QList<TCliCommand> &commands)
@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
             ctx.link.setDeviceIP(colon < 0 ? value : value.left(colon));
             ctx.link.setDevicePort(port);
             haveLink = true;
+        } else if (option == QLatin1String("--settings")) {
+            ctx.settingsPath = value;
         } else if (option == QLatin1String("--serial")) {
             ctx.link.setControlMode(TControlMode::cmCOM);
             ctx.link.setComPort(value);

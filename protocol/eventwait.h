@@ -19,6 +19,8 @@ public:
     // Runs cycles until `duration` has passed or `stop()` answers true; wakes do not shorten it.
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
+    // A wait runs somewhere on the call stack: some operation is in the middle of its work.
+    bool Active() const { return FDepth > 0; }
 
     // Holds the thread without processing events: for the few pauses where nothing else may run
     // (the matrix's breath between two queries, a failure text the operator must see). Bytes that
@@ -28,6 +30,8 @@ public:
 private:
     QEventLoop *FLoop = nullptr;
     bool FWoken = false;
+    int FDepth = 0;
+
 };
 
 #include <QElapsedTimer>
