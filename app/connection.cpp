@@ -209,10 +209,10 @@ void TConnectionControl::LinkDown()
     ShowConnectionState();
     // A command under way reports the failure itself.
     if (FCom.Flags().CommandIdle)
-        FStatus.SetStatusText(spActivity,
-                              FailureText(Msg::AccessFailed, 0, FCom.ControlMode(),
-                                          FCom.ComPort(), FCom.DeviceIP()),
-                              true);
+        FStatus.SetStatusText(
+            spActivity,
+            FailureText(Msg::AccessFailed, 0, FCom.ControlMode(), FCom.ComPort(), FCom.DeviceIP()),
+            true);
     emit linkLost();
 }
 

@@ -90,8 +90,8 @@ void TForm1::CreateTabs()
     FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
     const std::array<QString, kSpecifiedTabCount> captions{tr("General"),  tr("Port Tag"),
-                                                  tr("Setting"),  tr("EDID control"),
-                                                  tr("Advanced"), tr("FW upgrade")};
+                                                           tr("Setting"),  tr("EDID control"),
+                                                           tr("Advanced"), tr("FW upgrade")};
     for (int i = 0; i < kSpecifiedTabCount; ++i)
         pcContainer->addTab(FTabPages[size_t(i)], captions[size_t(i)]);
 

@@ -29,10 +29,10 @@ TLogTab::TLogTab(TCOMControl &link, TDialogs &dialogs, QWidget *parent)
     setObjectName(QStringLiteral("tsLog"));
     Placed(new QLabel(tr("Filter"), this), QStringLiteral("lblLogFilter"), kFilterLabelPlace);
     edtLogFilter = Placed(new QLineEdit(this), QStringLiteral("edtLogFilter"), kFilterPlace);
-    btnLogSave = Placed(new QPushButton(tr("&Save..."), this), QStringLiteral("btnLogSave"),
-                        kSavePlace);
-    btnLogClear = Placed(new QPushButton(tr("Clea&r"), this), QStringLiteral("btnLogClear"),
-                         kClearPlace);
+    btnLogSave =
+        Placed(new QPushButton(tr("&Save..."), this), QStringLiteral("btnLogSave"), kSavePlace);
+    btnLogClear =
+        Placed(new QPushButton(tr("Clea&r"), this), QStringLiteral("btnLogClear"), kClearPlace);
     lvLog = Placed(new QListWidget(this), QStringLiteral("lvLog"), kListPlace);
     lvLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lvLog->setUniformItemSizes(true);
@@ -54,7 +54,7 @@ void TLogTab::Show(const TLogEntry &entry)
 
 void TLogTab::Add(const TLinkExchange &exchange)
 {
-    const TLogEntry &entry = FLog.Add(exchange, QDateTime::currentDateTime());
+    const TLogEntry &entry = FLog.Add(exchange, QDateTime::currentMSecsSinceEpoch());
     if (!TExchangeLog::Matches(entry, edtLogFilter->text()))
         return;
     Show(entry);
@@ -79,8 +79,8 @@ void TLogTab::btnLogSaveClick()
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QString text = FLog.Lines(edtLogFilter->text()).join(QLatin1Char('\n')) +
-                         QLatin1Char('\n');
+    const QString text =
+        FLog.Lines(edtLogFilter->text()).join(QLatin1Char('\n')) + QLatin1Char('\n');
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0 ||
         !file.commit())
         FDialogs.Error(QStringLiteral("Unable to write to %1").arg(path));

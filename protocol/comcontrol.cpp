@@ -397,8 +397,8 @@ void TCOMControl::TransactQuietly(const TCommandFrame &request, TCommandReply &r
     bool abandoned = false;
     FAbandonQuiet = &abandoned;
     FQuiet = true;
-    FReplyCycles = int(std::max<qint64>(
-        1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
+    FReplyCycles = int(
+        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
     SendBytes(frame.bytes.data(), kFrameSize);
     const TAttemptResult waited = AwaitAttempt(reply, true);
     reply.Ok = !abandoned && waited == TAttemptResult::Arrived && IsValidReply(FRxFrame, frame);

@@ -183,11 +183,11 @@ private:
     QElapsedTimer FWaitClock;
     QString FTracePrefix;
     bool FTracing = true;
-    int FAttempt = 1;                   // of the frame or block last sent, for exchanged()
-    int FBlock = 0;                     // likewise
-    int FReplyCycles = kReplyCycles;    // poll cycles before a reply wait times out
-    bool FQuiet = false;                // a quiet transaction runs: notifications are not sent
-    bool *FAbandonQuiet = nullptr;      // set through AbandonQuiet(); seen by the quiet wait only
+    int FAttempt = 1;                // of the frame or block last sent, for exchanged()
+    int FBlock = 0;                  // likewise
+    int FReplyCycles = kReplyCycles; // poll cycles before a reply wait times out
+    bool FQuiet = false;             // a quiet transaction runs: notifications are not sent
+    bool *FAbandonQuiet = nullptr;   // set through AbandonQuiet(); seen by the quiet wait only
 
     bool FRestart = false;
     TCommandReply FLastReply;

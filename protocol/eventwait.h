@@ -31,7 +31,6 @@ private:
     QEventLoop *FLoop = nullptr;
     bool FWoken = false;
     int FDepth = 0;
-
 };
 
 #include <QElapsedTimer>

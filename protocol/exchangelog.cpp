@@ -9,11 +9,12 @@ constexpr int kDirectionWidth = 8;
 
 QString TLogEntry::Line() const
 {
-    return time.toString(kTimeFormat) + QLatin1Char(' ') + direction.leftJustified(kDirectionWidth) +
-           meaning + (hex.isEmpty() ? QString() : QStringLiteral("  [") + hex + QLatin1Char(']'));
+    return QDateTime::fromMSecsSinceEpoch(time).toString(kTimeFormat) + QLatin1Char(' ') +
+           direction.leftJustified(kDirectionWidth) + QLatin1Char(' ') + meaning +
+           (hex.isEmpty() ? QString() : QStringLiteral("  [") + hex + QLatin1Char(']'));
 }
 
-const TLogEntry &TExchangeLog::Add(const TLinkExchange &exchange, const QDateTime &when)
+const TLogEntry &TExchangeLog::Add(const TLinkExchange &exchange, qint64 when)
 {
     if (int(FEntries.size()) >= kCapacity)
         FEntries.pop_front();

@@ -10,7 +10,7 @@
 #include <deque>
 
 struct TLogEntry {
-    QDateTime time;
+    qint64 time = 0; // milliseconds since the epoch: cheap to take, turned into text when shown
     QString direction;
     QString hex;
     QString meaning;
@@ -26,7 +26,7 @@ public:
     // about 150 bytes, so the log holds at most some 8.5 MB.
     static constexpr int kCapacity = 5000;
 
-    const TLogEntry &Add(const TLinkExchange &exchange, const QDateTime &when);
+    const TLogEntry &Add(const TLinkExchange &exchange, qint64 msecsSinceEpoch);
     const std::deque<TLogEntry> &Entries() const { return FEntries; }
     // The lines holding `filter` (letter case ignored); every line when it is empty.
     QStringList Lines(const QString &filter = QString()) const;

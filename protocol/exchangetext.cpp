@@ -125,8 +125,8 @@ QString ReplyMeaning(const TCommandFrame &f)
         break;
     case 0x0104:
     case 0x0105: {
-        const QString name = f.subCommand() == 0x04 ? QStringLiteral("Input")
-                                                      : QStringLiteral("Output");
+        const QString name =
+            f.subCommand() == 0x04 ? QStringLiteral("Input") : QStringLiteral("Output");
         switch (Reply::Connection(reply)) {
         case TPortState::Connected:
             words = Port(name, port) + QStringLiteral(" connected");

@@ -74,8 +74,7 @@ QString TCrosspointTab::MarkText(TMark mark)
 }
 
 TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TDialogs &dialogs,
-                               const TPortTagSource &tags, TPresetsPanel &presets,
-                               QWidget *parent)
+                               const TPortTagSource &tags, TPresetsPanel &presets, QWidget *parent)
     : QWidget(parent), FSession(session), FFlags(flags), FDialogs(dialogs), FTags(tags),
       FPresets(presets)
 {
@@ -101,18 +100,18 @@ TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TD
     QGroupBox *take = Group(this, tr("Take"), QStringLiteral("gbTake"), kTakeGroupPlace);
     cbTakeMode = Placed(new QCheckBox(tr("Take mode: stage clicks, send them with Take"), take),
                         QStringLiteral("cbTakeMode"), {8, 20, 337, 24});
-    btnTake = Placed(new QPushButton(tr("&Take"), take), QStringLiteral("btnTake"),
-                     {8, 48, 89, 25});
-    btnClear = Placed(new QPushButton(tr("C&lear"), take), QStringLiteral("btnClear"),
-                      {104, 48, 89, 25});
+    btnTake =
+        Placed(new QPushButton(tr("&Take"), take), QStringLiteral("btnTake"), {8, 48, 89, 25});
+    btnClear =
+        Placed(new QPushButton(tr("C&lear"), take), QStringLiteral("btnClear"), {104, 48, 89, 25});
     lblPending = Placed(new QLabel(take), QStringLiteral("lblPending"), {8, 80, 337, 24});
     connect(btnTake, &QPushButton::clicked, this, &TCrosspointTab::btnTakeClick);
     connect(btnClear, &QPushButton::clicked, this, &TCrosspointTab::btnClearClick);
 
-    QGroupBox *preset = Group(this, tr("Store as preset"), QStringLiteral("gbStorePreset"),
-                              kPresetGroupPlace);
-    cbPresetTarget = Placed(new QComboBox(preset), QStringLiteral("cbPresetTarget"),
-                            {8, 28, 177, 25});
+    QGroupBox *preset =
+        Group(this, tr("Store as preset"), QStringLiteral("gbStorePreset"), kPresetGroupPlace);
+    cbPresetTarget =
+        Placed(new QComboBox(preset), QStringLiteral("cbPresetTarget"), {8, 28, 177, 25});
     btnStorePreset = Placed(new QPushButton(tr("Store as preset"), preset),
                             QStringLiteral("btnStorePreset"), {192, 28, 153, 25});
     connect(btnStorePreset, &QPushButton::clicked, this, &TCrosspointTab::btnStorePresetClick);
@@ -152,9 +151,9 @@ void TCrosspointTab::Refresh()
             item->setText(MarkText(mark));
             item->setBackground(MarkColour(mark));
         }
-    lblPending->setText(FPending.empty() ? QString()
-                                         : tr("%n crosspoint(s) pending", nullptr,
-                                              int(FPending.size())));
+    lblPending->setText(FPending.empty()
+                            ? QString()
+                            : tr("%n crosspoint(s) pending", nullptr, int(FPending.size())));
 }
 
 void TCrosspointTab::tsCrosspointShow()

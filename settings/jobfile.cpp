@@ -331,7 +331,9 @@ QStringList Changes(const TJob &job, const TProfileFile &ini)
 {
     const TJob now = Read(ini);
     QStringList lines;
-    const auto quoted = [](const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    const auto quoted = [](const QString &text) {
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    };
     if (now.devices != job.devices)
         lines << QStringLiteral("LAN device list: %1 entries -> %2 entries")
                      .arg(now.devices.size())
@@ -370,7 +372,8 @@ QStringList Changes(const TJob &job, const TProfileFile &ini)
                               routesText(after));
     }
     if (now.inputNames != job.inputNames)
-        lines << QStringLiteral("Known input names: %1").arg(job.inputNames.join(QStringLiteral(", ")));
+        lines << QStringLiteral("Known input names: %1")
+                     .arg(job.inputNames.join(QStringLiteral(", ")));
     if (now.displayNames != job.displayNames)
         lines << QStringLiteral("Known display names: %1")
                      .arg(job.displayNames.join(QStringLiteral(", ")));
@@ -386,10 +389,12 @@ void Write(const TJob &job, TProfileFile &ini)
     if (!job.selectedDevice.isEmpty())
         ini.WriteString(Ini::Selected, Ini::Name, job.selectedDevice);
     for (auto it = job.tags.cbegin(); it != job.tags.cend(); ++it) {
-        const auto writeSet = [&ini, &it](bool input, const std::array<QString, TJob::kPorts> &set) {
+        const auto writeSet = [&ini, &it](bool input,
+                                          const std::array<QString, TJob::kPorts> &set) {
             const QString section = TagSectionName(input, it.key());
             // A set of empty tags is no set: the file keeps no blank tag sections.
-            if (std::all_of(set.begin(), set.end(), [](const QString &t) { return t.trimmed().isEmpty(); })) {
+            if (std::all_of(set.begin(), set.end(),
+                            [](const QString &t) { return t.trimmed().isEmpty(); })) {
                 ini.EraseSection(section);
                 return;
             }

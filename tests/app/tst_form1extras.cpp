@@ -15,9 +15,11 @@
 #include "settingtab.h"
 
 #include <QCheckBox>
-#include <QSignalSpy>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -280,8 +282,8 @@ void TestForm1Extras::logNamesEveryFrameOfAStatusRefreshAndSaves()
     // and answered.
     QCOMPARE(lines.size(), 48);
     QCOMPARE(Log(f).List()->count(), 48);
-    QVERIFY(lines[0].contains(QStringLiteral("send    query power  [A5 5B 10 01 FE 00")));
-    QVERIFY(lines[1].contains(QStringLiteral("receive reply: power on")));
+    QVERIFY(lines[0].contains(QStringLiteral("send     query power  [A5 5B 10 01 FE 00")));
+    QVERIFY(lines[1].contains(QStringLiteral("receive  reply: power on")));
     QVERIFY(lines.filter(QStringLiteral("reply: Output2 connected")).size() == 1);
     QVERIFY(lines.filter(QStringLiteral("query Input8 connection")).size() == 1);
 
@@ -294,7 +296,8 @@ void TestForm1Extras::logNamesEveryFrameOfAStatusRefreshAndSaves()
                       Qt::LeftButton);
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QStringList savedLines = QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList savedLines =
+        QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(savedLines, lines.filter(QStringLiteral("output2"), Qt::CaseInsensitive));
 }
 

@@ -17,14 +17,15 @@ const QString kMAC = QStringLiteral("02-4D-58-00-00-01");
 QString SetUpSettings()
 {
     return TFormFixture::tcpSettings() +
-           QStringLiteral("[Tag of Input - TCP:%1]\nIn1=\nIn2=\nIn3=DVD\nIn4=\nIn5=\nIn6=\nIn7=\nIn8=\n"
-                          "[Tag of Output - COM]\nOut1=Wall\nOut2=\nOut3=\nOut4=\nOut5=\nOut6=\n"
-                          "Out7=\nOut8=\n"
-                          "[Pre-Setting name]\nSetting2=Lecture\n"
-                          "[Pre-Setting value]\nvalue2=5,5,5,5,1,2,3,4\n"
-                          "[In device name]\nDevice1=DVD\nDevice2=Camera\n"
-                          "[Out display name]\nDisplay1=Wall\n"
-                          "[EDID setting]\nEDID mode=Select EDID\n")
+           QStringLiteral(
+               "[Tag of Input - TCP:%1]\nIn1=\nIn2=\nIn3=DVD\nIn4=\nIn5=\nIn6=\nIn7=\nIn8=\n"
+               "[Tag of Output - COM]\nOut1=Wall\nOut2=\nOut3=\nOut4=\nOut5=\nOut6=\n"
+               "Out7=\nOut8=\n"
+               "[Pre-Setting name]\nSetting2=Lecture\n"
+               "[Pre-Setting value]\nvalue2=5,5,5,5,1,2,3,4\n"
+               "[In device name]\nDevice1=DVD\nDevice2=Camera\n"
+               "[Out display name]\nDisplay1=Wall\n"
+               "[EDID setting]\nEDID mode=Select EDID\n")
                .arg(kMAC);
 }
 
@@ -97,8 +98,7 @@ void TestJobFileForm::badFilesChangeNothing_data()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(SetUpSettings().toLatin1());
     }
-    const QJsonObject good =
-        QJsonDocument::fromJson(JobFile::ToJson(Carried(path))).object();
+    const QJsonObject good = QJsonDocument::fromJson(JobFile::ToJson(Carried(path))).object();
     const auto changed = [&good](const std::function<void(QJsonObject &)> &edit) {
         QJsonObject root = good;
         edit(root);
@@ -106,8 +106,8 @@ void TestJobFileForm::badFilesChangeNothing_data()
     };
 
     QTest::newRow("not JSON") << QByteArray("{\"version\": 1,") << "file: not JSON";
-    QTest::newRow("devices not a list") << changed([](QJsonObject &r) { r["devices"] = 3; })
-                                        << "devices: must be a list of texts";
+    QTest::newRow("devices not a list")
+        << changed([](QJsonObject &r) { r["devices"] = 3; }) << "devices: must be a list of texts";
     QTest::newRow("preset name a number") << changed([](QJsonObject &r) {
         QJsonArray presets = r["presets"].toArray();
         QJsonObject p = presets[0].toObject();
@@ -138,8 +138,8 @@ void TestJobFileForm::badFilesChangeNothing_data()
         tags[kMAC] = set;
         r["tags"] = tags;
     }) << "tags.02-4D-58-00-00-01.inputs: must hold 8 texts";
-    QTest::newRow("wrong version") << changed([](QJsonObject &r) { r["version"] = 2; })
-                                   << "version: must be 1";
+    QTest::newRow("wrong version")
+        << changed([](QJsonObject &r) { r["version"] = 2; }) << "version: must be 1";
 }
 
 void TestJobFileForm::badFilesChangeNothing()

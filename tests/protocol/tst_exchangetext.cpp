@@ -49,12 +49,11 @@ void TestExchangeText::meaningInWords_data()
         false);
     row("route again", TDirection::Sent, "a55b0203030005000000 0000f3", 2,
         "route input 3 to output 5, attempt 2", false);
-    row("route refused", TDirection::Received, "a55b0203ff0000000000 0000fc", 1,
-        "reply: refused", true);
-    row("route done", TDirection::Received, "a55b020300000000000000 00fb", 1, "reply: done",
+    row("route refused", TDirection::Received, "a55b0203ff0000000000 0000fc", 1, "reply: refused",
+        true);
+    row("route done", TDirection::Received, "a55b020300000000000000 00fb", 1, "reply: done", false);
+    row("read route", TDirection::Sent, "a55b020102000000000000 00fb", 1, "read route of output 2",
         false);
-    row("read route", TDirection::Sent, "a55b020102000000000000 00fb", 1,
-        "read route of output 2", false);
     row("routed", TDirection::Received, "a55b020102000600000000 00f5", 1,
         "reply: Output2 from input 6", false);
     row("output connected", TDirection::Received, "a55b010502000000000000 00f8", 1,
@@ -78,7 +77,8 @@ void TestExchangeText::meaningInWords()
     QFETCH(int, attempt);
     QFETCH(QString, meaning);
     QFETCH(bool, failure);
-    const TLinkExchange e = Exchange(TDirection(direction), hex.replace(' ', "").constData(), attempt);
+    const TLinkExchange e =
+        Exchange(TDirection(direction), hex.replace(' ', "").constData(), attempt);
     QCOMPARE(ExchangeText::Meaning(e), meaning);
     QCOMPARE(ExchangeText::IsFailure(e), failure);
 }
@@ -100,7 +100,7 @@ void TestExchangeText::logKeepsTheNewestWithinItsBound()
     TExchangeLog log;
     const QDateTime start(QDate(2024, 3, 7), QTime(9, 5));
     for (int i = 0; i < TExchangeLog::kCapacity + 10; ++i)
-        log.Add(Exchange(TDirection::TimedOut, "", i + 1), start.addMSecs(i));
+        log.Add(Exchange(TDirection::TimedOut, "", i + 1), start.addMSecs(i).toMSecsSinceEpoch());
     QCOMPARE(int(log.Entries().size()), TExchangeLog::kCapacity);
     QCOMPARE(log.Entries().front().meaning, QStringLiteral("time-out, attempt 11"));
     QCOMPARE(log.Entries().front().Line(),
@@ -110,7 +110,7 @@ void TestExchangeText::logKeepsTheNewestWithinItsBound()
 void TestExchangeText::filterIgnoresLetterCase()
 {
     TExchangeLog log;
-    const QDateTime when = QDateTime::currentDateTime();
+    const qint64 when = QDateTime::currentMSecsSinceEpoch();
     log.Add(Exchange(TDirection::Sent, "a55b020303000500000000 00f3"), when);
     log.Add(Exchange(TDirection::Received, "a55b010502000000000000 00f8"), when);
     QCOMPARE(log.Lines(QStringLiteral("OUTPUT2")).size(), 1);
