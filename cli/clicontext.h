@@ -24,6 +24,8 @@ public:
     TCommandSession session{link, flags};
     QTextStream out{stdout};
     QTextStream err{stderr};
+    // --settings: the settings file the job commands use; empty: Settings.ini beside the program.
+    QString settingsPath;
 
     // Global options, set before the command runs.
     QString command;      // the command's name, for usage mistakes
@@ -84,3 +86,4 @@ QList<TCliCommand> LanCommands();
 // Parsers shared by the command files: each gives nothing for a text it does not take.
 std::optional<int> ParsePort(const QString &text);
 std::optional<bool> ParseOnOff(const QString &text);
+QList<TCliCommand> JobCommands();

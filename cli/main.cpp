@@ -14,7 +14,7 @@ const QString kTryHelp = QStringLiteral("try: matrixctl --help");
 QList<TCliCommand> allCommands()
 {
     return DeviceCommands() + PresetCommands() + FirmwareCommands() + EdidCommands() +
-           LanCommands();
+           LanCommands() + JobCommands();
 }
 
 void help(QTextStream &s, const QList<TCliCommand> &commands)
