@@ -9,17 +9,13 @@
 #include "routingbutton.h"
 #include "routingview.h"
 #include "sharedflags.h"
+#include "storedpresets.h"
 
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
 namespace {
-const QString kNameSection = QStringLiteral("Pre-Setting name");
-const QString kNameKey = QStringLiteral("Setting%1");
-const QString kValueSection = QStringLiteral("Pre-Setting value");
-const QString kValueKey = QStringLiteral("value%1");
-const QString kDefaultName = QStringLiteral("Setting%1");
 const QString kSelectItem = QStringLiteral("Please select item.");
 // Entries past the eighth are kept with the row's name item, unseen and unused.
 constexpr int kExtraEntriesRole = Qt::UserRole;
@@ -52,8 +48,10 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
     for (int k = 1; k <= PresetOutputCount; ++k)
         headers << QStringLiteral("Output%1").arg(k);
     FList->setHorizontalHeaderLabels(headers);
-    for (int row = 0; row < kPresetCount; ++row)
-        SetPreset(row, kDefaultName.arg(row + 1), ParsePresetValue(QString()));
+    for (int row = 0; row < kPresetCount; ++row) {
+        const TStoredPreset preset = DefaultStoredPreset(row + 1);
+        SetPreset(row, preset.name, preset.entries);
+    }
     LayOutColumns();
     connect(FList, &QTableWidget::cellDoubleClicked, this, [this] { btnPreEditClick(); });
 
@@ -123,20 +121,15 @@ void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &e
 void TPresetsPanel::LoadPresets(const TProfileFile &file)
 {
     FList->clearSelection();
-    for (int row = 0; row < kPresetCount; ++row) {
-        const int k = row + 1;
-        SetPreset(row, file.ReadString(kNameSection, kNameKey.arg(k), kDefaultName.arg(k)),
-                  ParsePresetValue(file.ReadString(kValueSection, kValueKey.arg(k))));
-    }
+    const QList<TStoredPreset> presets = ReadStoredPresets(file);
+    for (int row = 0; row < kPresetCount; ++row)
+        SetPreset(row, presets[row].name, presets[row].entries);
 }
 
 void TPresetsPanel::SavePresets(TProfileFile &file) const
 {
-    for (int row = 0; row < kPresetCount; ++row) {
-        const int k = row + 1;
-        file.WriteString(kNameSection, kNameKey.arg(k), PresetName(row));
-        file.WriteString(kValueSection, kValueKey.arg(k), FormatPresetValue(PresetEntries(row)));
-    }
+    for (int row = 0; row < kPresetCount; ++row)
+        WriteStoredPreset(file, row + 1, {PresetName(row), PresetEntries(row)});
 }
 
 bool TPresetsPanel::RequireSelection()
