@@ -126,10 +126,13 @@ bool TMatrixService::PollStep()
     return FPollNext >= 0;
 }
 
-void TMatrixService::EnsureKnownPower()
+std::optional<TWebResult> TMatrixService::Prepare()
 {
-    if (FSession.State().power == TPower::Unknown && FSession.EnsureConnected())
+    if (!FSession.EnsureConnected())
+        return Failure(TCommandSession::TOutcome::NoLink);
+    if (FSession.State().power == TPower::Unknown)
         FSession.QueryPower();
+    return std::nullopt;
 }
 
 void TMatrixService::ReadAllRoutes()
@@ -160,9 +163,8 @@ TWebResult TMatrixService::Failure(TCommandSession::TOutcome outcome) const
 TWebResult TMatrixService::RunRoutes(const QList<TRouteRequest> &routes,
                                      std::optional<TWebResult> after)
 {
-    EnsureKnownPower();
     QJsonArray results;
-    std::optional<TWebResult> failure;
+    std::optional<TWebResult> failure = Prepare();
     for (const TRouteRequest &route : routes) {
         if (failure) {
             results.append(RouteJson(route, QStringLiteral("skipped")));
@@ -188,7 +190,8 @@ TWebResult TMatrixService::RunRoutes(const QList<TRouteRequest> &routes,
 
 TWebResult TMatrixService::Route(const TRouteRequest &route)
 {
-    EnsureKnownPower();
+    if (std::optional<TWebResult> failure = Prepare())
+        return *failure;
     const TCommandSession::TOutcome outcome = FSession.Route(route.input, route.output);
     if (outcome != TCommandSession::TOutcome::Ok)
         return Failure(outcome);
@@ -239,7 +242,8 @@ TWebResult TMatrixService::SetPower(bool on)
 
 TWebResult TMatrixService::SetSwitch(TSwitch which, bool on)
 {
-    EnsureKnownPower();
+    if (std::optional<TWebResult> failure = Prepare())
+        return *failure;
     const TCommandSession::TOutcome outcome = FSession.SetSwitch(which, on);
     if (outcome != TCommandSession::TOutcome::Ok)
         return Failure(outcome);
@@ -264,7 +268,8 @@ TWebResult TMatrixService::Refresh()
 
 TWebResult TMatrixService::ReadRoutes()
 {
-    EnsureKnownPower();
+    if (std::optional<TWebResult> failure = Prepare())
+        return *failure;
     QJsonArray routes;
     for (int output = 1; output <= kPortCount; ++output) {
         if (!FSession.ReadRoute(output))

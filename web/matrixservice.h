@@ -58,9 +58,9 @@ private:
     void TryReconnect();
     void StartPollCycle();
     bool PollStep();
-    // Learns the power state where it is not known (after a reconnect), so that a powered
-    // command is not refused for a matrix that is on.
-    void EnsureKnownPower();
+    // Brings the link up and learns the power state where it is not known (after a reconnect),
+    // so that a powered command is not refused for a matrix that is on; the failure otherwise.
+    std::optional<TWebResult> Prepare();
     void ReadAllRoutes();
     TWebResult Failure(TCommandSession::TOutcome outcome) const;
     TWebResult RunRoutes(const QList<TRouteRequest> &routes, std::optional<TWebResult> after);
