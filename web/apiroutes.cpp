@@ -44,8 +44,8 @@ std::optional<int> PortField(const QJsonObject &object, const QString &key,
     }
     const std::optional<int> port = PortNumber(value);
     if (!port)
-        *error = ErrorResult(TApiError::OutOfRange,
-                             QStringLiteral("\"%1\": %2").arg(key, kPortRange));
+        *error =
+            ErrorResult(TApiError::OutOfRange, QStringLiteral("\"%1\": %2").arg(key, kPortRange));
     return port;
 }
 
@@ -111,7 +111,8 @@ void TApiServer::AddRoutes()
     Add(Method::Put, QStringLiteral("/api/v1/outputs/([0-9]+)/input"), [this](TApiCall &call) {
         const std::optional<int> output = PortNumber(call.captures.value(0));
         if (!output) {
-            call.respond(ErrorResult(TApiError::OutOfRange, QStringLiteral("Output: ") + kPortRange));
+            call.respond(
+                ErrorResult(TApiError::OutOfRange, QStringLiteral("Output: ") + kPortRange));
             return;
         }
         std::optional<TWebResult> error;
@@ -127,9 +128,9 @@ void TApiServer::AddRoutes()
     Add(Method::Post, QStringLiteral("/api/v1/salvo"), [this](TApiCall &call) {
         const QJsonValue list = call.body.value(QStringLiteral("routes"));
         if (!list.isArray() || list.toArray().isEmpty() || list.toArray().size() > kMaxSalvo) {
-            call.respond(ErrorResult(TApiError::BadRequest,
-                                     QStringLiteral("\"routes\" must list 1 to %1 routes.")
-                                         .arg(kMaxSalvo)));
+            call.respond(
+                ErrorResult(TApiError::BadRequest,
+                            QStringLiteral("\"routes\" must list 1 to %1 routes.").arg(kMaxSalvo)));
             return;
         }
         QList<TRouteRequest> routes;

@@ -10,6 +10,12 @@
 #include <QUrl>
 #include <QWebSocket>
 
+// The page lives in this static library's resources, which the linker would otherwise drop.
+static void InitPageResources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
 namespace {
 using Method = QHttpServerRequest::Method;
 
@@ -30,9 +36,9 @@ constexpr TStaticFile kStaticFiles[] = {
     {"/api/v1/openapi.json", ":/web/openapi.json", "application/json"},
 };
 // No outside source of any kind: the page runs with no internet.
-const QByteArray kPagePolicy = QByteArrayLiteral(
-    "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; "
-    "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+const QByteArray kPagePolicy =
+    QByteArrayLiteral("default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; "
+                      "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
 
 bool ChangesState(Method method)
 {
@@ -71,6 +77,7 @@ TApiServer::TApiServer(TMatrixService &service, TEventHub &events, const TWebOpt
     : QAbstractHttpServer(parent), FService(service), FEvents(events), FSettings(options),
       FToken(token)
 {
+    InitPageResources();
     AddRoutes();
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &TApiServer::AcceptEventSockets);
@@ -78,8 +85,7 @@ TApiServer::TApiServer(TMatrixService &service, TEventHub &events, const TWebOpt
 
 void TApiServer::Add(Method method, const QString &pattern, THandler handler)
 {
-    FRoutes.push_back({method,
-                       QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
+    FRoutes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
                        std::move(handler)});
 }
 
@@ -112,6 +118,11 @@ bool TApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 {
     const THttpPeer peer{socket,
                          request.value("connection").compare("close", Qt::CaseInsensitive) == 0};
+    // An upgrade taken without an answer goes on to the server's WebSocket side, which checks
+    // path and origin in AcceptEventSockets.
+    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
+        request.url().path() == kEventsPath)
+        return true;
     const auto fail = [&peer](TApiError error, const QString &message) {
         SendResult(peer, ErrorResult(error, message));
     };
@@ -151,12 +162,11 @@ bool TApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(body, &error);
             if (error.error != QJsonParseError::NoError || !document.isObject()) {
-                fail(TApiError::BadJson,
-                     error.error != QJsonParseError::NoError
-                         ? QStringLiteral("Malformed JSON: %1 at byte %2.")
-                               .arg(error.errorString())
-                               .arg(error.offset)
-                         : QStringLiteral("The body must be a JSON object."));
+                fail(TApiError::BadJson, error.error != QJsonParseError::NoError
+                                             ? QStringLiteral("Malformed JSON: %1 at byte %2.")
+                                                   .arg(error.errorString())
+                                                   .arg(error.offset)
+                                             : QStringLiteral("The body must be a JSON object."));
                 return true;
             }
             call.body = document.object();
@@ -166,7 +176,8 @@ bool TApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
         return true;
     }
     if (pathKnown)
-        fail(TApiError::MethodNotAllowed, QStringLiteral("%1 does not take this method.").arg(path));
+        fail(TApiError::MethodNotAllowed,
+             QStringLiteral("%1 does not take this method.").arg(path));
     else
         fail(TApiError::NotFound, QStringLiteral("Nothing is at %1.").arg(path));
     return true;
@@ -174,25 +185,27 @@ bool TApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
 
 void TApiServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    SendResult({socket, false}, ErrorResult(TApiError::NotFound, QStringLiteral("Nothing is at %1.")
-                                                                .arg(request.url().path())));
+    SendResult({socket, false},
+               ErrorResult(TApiError::NotFound,
+                           QStringLiteral("Nothing is at %1.").arg(request.url().path())));
 }
 
 void TApiServer::AcceptEventSockets()
 {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
-        const QByteArray host =
-            (socket->requestUrl().host() + QLatin1Char(':') +
-             QString::number(socket->requestUrl().port(80)))
-                .toUtf8();
+        const QByteArray host = (socket->requestUrl().host() + QLatin1Char(':') +
+                                 QString::number(socket->requestUrl().port(80)))
+                                    .toUtf8();
         if (socket->requestUrl().path() != kEventsPath) {
             socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("not found"));
+            socket.release()->deleteLater();
             continue;
         }
         if (!SameOrigin(socket->origin().toUtf8(), host)) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
                           QStringLiteral("Cross-origin requests are refused."));
+            socket.release()->deleteLater();
             continue;
         }
         FEvents.Add(std::move(socket));

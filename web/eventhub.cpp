@@ -52,16 +52,17 @@ void TEventHub::Broadcast(const QJsonObject &event)
 
 void TEventHub::OnlineChanged(bool online)
 {
-    Broadcast(Event(QStringLiteral("link"), {{QStringLiteral("link"), StateJson::LinkText(online)}}));
+    Broadcast(
+        Event(QStringLiteral("link"), {{QStringLiteral("link"), StateJson::LinkText(online)}}));
 }
 
 void TEventHub::StateChanged()
 {
     const TDeviceState now = FService.State();
     if (now.power != FSent.power)
-        Broadcast(Event(QStringLiteral("power"), {{QStringLiteral("on"), now.power == TPower::On},
-                                                  {QStringLiteral("known"),
-                                                   now.power != TPower::Unknown}}));
+        Broadcast(Event(QStringLiteral("power"),
+                        {{QStringLiteral("on"), now.power == TPower::On},
+                         {QStringLiteral("known"), now.power != TPower::Unknown}}));
     if (now.info != FSent.info)
         Broadcast(Event(QStringLiteral("device"),
                         {{QStringLiteral("device"), StateJson::Device(now.info)}}));
@@ -76,8 +77,8 @@ void TEventHub::StateChanged()
             if (state != (output ? FSent.outputs : FSent.inputs)[i])
                 Broadcast(Event(QStringLiteral("connection"),
                                 {{QStringLiteral("port"), n},
-                                 {QStringLiteral("kind"), output ? QStringLiteral("output")
-                                                                 : QStringLiteral("input")},
+                                 {QStringLiteral("kind"),
+                                  output ? QStringLiteral("output") : QStringLiteral("input")},
                                  {QStringLiteral("connected"), StateJson::Connection(state)}}));
         }
     }

@@ -82,8 +82,8 @@ int main(int argc, char *argv[])
     }
     const quint16 port = server.listen(options.listenAddress, options.listenPort);
     if (port == 0) {
-        err << "Cannot listen on " << options.listenAddress.toString() << ':'
-            << options.listenPort << Qt::endl;
+        err << "Cannot listen on " << options.listenAddress.toString() << ':' << options.listenPort
+            << Qt::endl;
         return weFailed;
     }
     out << "matrix-web: " << (options.certFile.isEmpty() ? "http" : "https") << "://"

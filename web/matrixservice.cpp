@@ -195,7 +195,8 @@ TWebResult TMatrixService::Route(const TRouteRequest &route)
     const TCommandSession::TOutcome outcome = FSession.Route(route.input, route.output);
     if (outcome != TCommandSession::TOutcome::Ok)
         return Failure(outcome);
-    return {200, {{QStringLiteral("output"), route.output}, {QStringLiteral("input"), route.input}}};
+    return {200,
+            {{QStringLiteral("output"), route.output}, {QStringLiteral("input"), route.input}}};
 }
 
 TWebResult TMatrixService::Salvo(const QList<TRouteRequest> &routes)

@@ -56,7 +56,7 @@ bool ParseNumber(const QString &text, int low, int high, int *value)
 bool TWebOptions::tokenRequired() const
 {
     return !tokenFile.isEmpty() || (listenAddress != QHostAddress(QHostAddress::LocalHost) &&
-                                     listenAddress != QHostAddress(QHostAddress::LocalHostIPv6));
+                                    listenAddress != QHostAddress(QHostAddress::LocalHostIPv6));
 }
 
 QString TWebOptions::target() const
@@ -138,10 +138,10 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
             return false;
         }
     }
-    o.settingsPath = p.isSet(settings)
-                         ? p.value(settings)
-                         : QDir(QCoreApplication::applicationDirPath())
-                               .filePath(QStringLiteral("Settings.ini"));
+    o.settingsPath =
+        p.isSet(settings)
+            ? p.value(settings)
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Settings.ini"));
     o.tokenFile = p.value(tokenFile);
     if (p.isSet(poll) && !ParseNumber(p.value(poll), 0, INT_MAX, &o.pollMs)) {
         *error = QStringLiteral("--poll wants milliseconds, not %1").arg(p.value(poll));
