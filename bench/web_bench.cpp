@@ -30,8 +30,9 @@ double ApiMs(quint16 port)
     clock.start();
     for (int i = 0; i < kRoutes; ++i) {
         const int output = i % kPortCount + 1;
-        if (client.Request("PUT", "/api/v1/outputs/" + QByteArray::number(output) + "/input",
-                           Body((i / kPortCount) % kPortCount + 1))
+        if (client
+                .Request("PUT", "/api/v1/outputs/" + QByteArray::number(output) + "/input",
+                         Body((i / kPortCount) % kPortCount + 1))
                 .status != 200)
             return -1;
     }

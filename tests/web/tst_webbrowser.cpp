@@ -80,8 +80,8 @@ void tst_WebBrowser::initTestCase()
     FWebPort = FreePort();
     QVERIFY(FWeb.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(FSimPort),
                         QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(FWebPort),
-                        QStringLiteral("--settings"), settings.fileName(),
-                        QStringLiteral("--poll"), QString::number(kPollMs)}));
+                        QStringLiteral("--settings"), settings.fileName(), QStringLiteral("--poll"),
+                        QString::number(kPollMs)}));
     const QString failure = FBrowser.Start(kPhone.width(), kPhone.height());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     FBrowser.Open(QStringLiteral("http://127.0.0.1:%1/").arg(FWebPort));
@@ -93,8 +93,7 @@ void tst_WebBrowser::tapRoutesWithTheExactFrame()
 {
     Reset();
     QVERIFY(FBrowser.Click(QStringLiteral("#x-o5-i3")));
-    QTRY_COMPARE_WITH_TIMEOUT(RouteFrames(*FSim->sim()), QList<QByteArray>{RouteFrame(3, 5)},
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(RouteFrames(*FSim->sim()), QList<QByteArray>{RouteFrame(3, 5)}, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(Pressed(5, 3), 5000);
     QVERIFY(!Pressed(5, 5));
     QCOMPARE(FSim->sim()->state().routes[4], 3);

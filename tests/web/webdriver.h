@@ -27,13 +27,15 @@ public:
         FHttp = std::make_unique<THttpClient>(QHostAddress(QHostAddress::LocalHost), FDriverPort);
         for (int i = 0; i < 50 && Call("GET", "/status").status != 200; ++i)
             QTest::qWait(100);
-        const QJsonArray args{
-            QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-            QStringLiteral("--disable-gpu"), QStringLiteral("--disable-background-networking"),
-            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--no-first-run"),
-            QStringLiteral("--user-data-dir=") + FProfile.path(),
-            QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
+        const QJsonArray args{QStringLiteral("--headless"),
+                              QStringLiteral("--no-sandbox"),
+                              QStringLiteral("--disable-gpu"),
+                              QStringLiteral("--disable-background-networking"),
+                              QStringLiteral("--disable-component-update"),
+                              QStringLiteral("--disable-sync"),
+                              QStringLiteral("--no-first-run"),
+                              QStringLiteral("--user-data-dir=") + FProfile.path(),
+                              QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
         const QJsonObject capabilities{
             {QStringLiteral("alwaysMatch"),
              QJsonObject{{QStringLiteral("browserName"), QStringLiteral("chrome")},
@@ -45,9 +47,9 @@ public:
         FSession = session.json()[QStringLiteral("value")][QStringLiteral("sessionId")]
                        .toString()
                        .toUtf8();
-        return FSession.isEmpty() ? QStringLiteral("no browser session: ") +
-                                        QString::fromUtf8(session.body)
-                                  : QString();
+        return FSession.isEmpty()
+                   ? QStringLiteral("no browser session: ") + QString::fromUtf8(session.body)
+                   : QString();
     }
 
     ~TBrowser()
@@ -71,11 +73,12 @@ public:
 
     bool Click(const QString &css)
     {
-        const QJsonObject found = Session("POST", "/element",
-                                          {{QStringLiteral("using"), QStringLiteral("css selector")},
-                                           {QStringLiteral("value"), css}})
-                                      .json()[QStringLiteral("value")]
-                                      .toObject();
+        const QJsonObject found =
+            Session("POST", "/element",
+                    {{QStringLiteral("using"), QStringLiteral("css selector")},
+                     {QStringLiteral("value"), css}})
+                .json()[QStringLiteral("value")]
+                .toObject();
         if (found.isEmpty() || found.contains(QStringLiteral("error")))
             return false;
         const QByteArray id = found.begin().value().toString().toUtf8();
@@ -97,11 +100,12 @@ public:
     }
 
 private:
-    THttpAnswer Call(const QByteArray &method, const QByteArray &path,
-                     const QJsonObject &body = {}, bool withBody = false)
+    THttpAnswer Call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = {},
+                     bool withBody = false)
     {
         return FHttp->Request(method, path,
-                              withBody || !body.isEmpty() ? QJsonDocument(body).toJson() : QByteArray());
+                              withBody || !body.isEmpty() ? QJsonDocument(body).toJson()
+                                                          : QByteArray());
     }
     THttpAnswer Session(const QByteArray &method, const QByteArray &path,
                         const QJsonObject &body = {})
