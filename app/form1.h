@@ -61,6 +61,10 @@ public:
     void LoadSettings();
     // False when the file refused a write (the operator has been told).
     bool SaveSettings();
+    // Writes one block of the settings file at once and flushes, for the settings that change
+    // outside the close (presets, the "Display tag" option), so a killed program keeps them.
+    void StoreSettingsNow(const std::function<void(TProfileFile &)> &write);
+    void WriteDisplayTag(TProfileFile &file);
     bool FormCloseQuery();
     bool TabChangeAllowed() const;
     void tmrTimer();

@@ -1,12 +1,7 @@
 // The window's command operation and its reactions to the link controller's notifications.
 #include "form1.h"
 
-#include "apptexts.h"
 #include "comcontrol.h"
-#include "connection.h"
-#include "devicestatus.h"
-#include "dialogs.h"
-#include "linktexts.h"
 #include "notifications.h"
 
 namespace {
@@ -33,17 +28,6 @@ bool TForm1::PowerOn() const
 void TForm1::ControllerMessage(int number, int wParam, int lParam, const QString &text)
 {
     switch (number) {
-    case Msg::TimeOut:
-    case Msg::DataInvalid:
-    case Msg::AccessFailed:
-    case Msg::ConnectFailed:
-    case Msg::SendFailed:
-        SetStatusText(
-            spActivity,
-            FailureText(number, wParam, FCom->ControlMode(), FCom->ComPort(), FCom->DeviceIP()),
-            true);
-        SetStatusText(spNotice, QString());
-        return;
     case Msg::PartRefused:
     case Msg::FirmwareProgress:
     case Msg::RebootProgress:

@@ -57,6 +57,10 @@ void TForm1::CreateTabs()
     ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
     SettingsParts.Presets = {[presets](TProfileFile &ini) { presets->LoadPresets(ini); },
                              [presets](TProfileFile &ini) { presets->SavePresets(ini); }};
+    connect(presets, &TPresetsPanel::presetsChanged, this,
+            [this] { StoreSettingsNow(SettingsParts.Presets.Save); });
+    connect(FGeneral->cbDisplayTag, &QCheckBox::clicked, this,
+            [this] { StoreSettingsNow([this](TProfileFile &ini) { WriteDisplayTag(ini); }); });
     FTabShown[size_t(TTab::Setting)] = [setting] { setting->tsSettingShow(); };
     TRoutingView *routing = setting->RoutingView();
     routing->SetDisplayTagQuery([this] { return FGeneral->cbDisplayTag->isChecked(); });
@@ -109,7 +113,7 @@ void TForm1::CreateTabs()
 void TForm1::JoinLANParts()
 {
     auto *editLAN = new TfrmEditLAN(FDialogs, this);
-    auto *search = new TfrmSearch(*FCom, FFlags, this);
+    auto *search = new TfrmSearch(*FCom, FFlags, FDialogs, this);
     auto *enterYes = new TfrmEnterYes(this);
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });

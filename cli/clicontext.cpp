@@ -1,17 +1,17 @@
 #include "clicontext.h"
 
-#include "linktexts.h"
-
 TCliContext::TCliContext()
 {
     link.setTracing(false);
-    QObject::connect(
-        &link, &TCOMControl::message, &link, [this](int number, int wParam, int, const QString &) {
-            const QString text =
-                FailureText(number, wParam, link.ControlMode(), link.ComPort(), link.DeviceIP());
-            if (!text.isEmpty())
-                FFailures << text;
-        });
+    // Blinking activity texts are the failures the window would flash: the link's, and those of
+    // the procedures run on the session.
+    QObject::connect(&session, &TCommandSession::statusText, &session,
+                     [this](int panel, const QString &text, bool blink) {
+                         if (panel == spActivity && blink && !text.isEmpty())
+                             FFailures << text;
+                     });
+    QObject::connect(&session, &TCommandSession::refusedPoweredOff, &session,
+                     [this](const QString &text) { FFailures << text; });
 }
 
 bool TCliContext::Connect()

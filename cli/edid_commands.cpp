@@ -62,7 +62,7 @@ int edidDownload(TCliContext &c, const QStringList &args)
     const TEdidFileResult file = ReadEdidFile(args[1]);
     const QByteArray record = EdidRecordOf(file.bytes);
     if (record.isEmpty()) {
-        c.err << EdidText::ContentError << Qt::endl;
+        c.err << (file.notRegular ? file.error : EdidText::ContentError) << Qt::endl;
         return ceFailed;
     }
     if (!c.QueryPower())

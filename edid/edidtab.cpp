@@ -185,6 +185,11 @@ void TEdidTab::btnOpenEDIDClick()
         return;
     showPath(edtOpenEDID, path);
     const TEdidFileResult file = ReadEdidFile(path);
+    if (file.notRegular) {
+        FLink.setSendData(QByteArray());
+        FDialogs.Error(file.error);
+        return;
+    }
     FLink.setSendData(file.bytes);
     if (!ShowEDIDContent(file.bytes)) {
         FLink.setSendData(QByteArray());

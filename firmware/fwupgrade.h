@@ -48,6 +48,8 @@ public:
     bool Running() const { return FRunning; }
 
 private:
+    // The package, read and checked whole; empty (and the reason logged) when it is no package.
+    QByteArray ReadPackage(const QString &packagePath);
     TOutcome TransferParts(const QByteArray &package, TCommandReply &reply);
     TOutcome Reboot(TCommandReply &reply);
 

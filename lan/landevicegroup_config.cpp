@@ -81,7 +81,8 @@ void TLanDeviceGroup::btnConfigClick()
     }
     case TConfigResult::Failed:
         host.SetStatusText(spActivity, QStringLiteral("Modify TCP configuration failed"), true);
-        host.SetStatusText(spNotice, QString());
+        // When the record could not be sent at all the notice panel says why (empty otherwise).
+        host.SetStatusText(spNotice, link.UdpError());
         break;
     case TConfigResult::Conflict:
         host.SetStatusText(spActivity, QStringLiteral("Setting IP conflict:") + dialog.IPText(),

@@ -146,6 +146,10 @@ bool TCOMControl::OpenSerial()
 
 bool TCOMControl::ConnectTcp()
 {
+    // 0.0.0.0 is what "nothing chosen" looks like; Linux would take a connect to it as one to this
+    // computer and reach whatever listens here.
+    if (IsNullAddress(FDeviceIP))
+        return false;
     FConnecting = true;
     FTransportFault = false;
     FTcp->connectToHost(FDeviceIP, FDevicePort);
@@ -314,6 +318,12 @@ void TCOMControl::PumpDelay(int cycles)
 {
     FWait->Pause(FTimings.pollInterval * cycles, [this] { return FFlags.AppClosing; });
     FPollCount += cycles;
+}
+
+void TCOMControl::setTimings(const TLinkTimings &timings)
+{
+    FTimings = timings;
+    FWait->setCycleLimit(timings.pollInterval);
 }
 
 void TCOMControl::Sleep(std::chrono::milliseconds duration)

@@ -85,7 +85,15 @@ public:
     bool Configuring() const { return FConfiguring; }
     void CancelConfiguration() { FConfiguring = false; }
     const TModuleConfig &ConfigRecord() const { return FConfigRecord; }
+    // This computer's addresses (every address of every interface that is up), and the one shown
+    // in traces: the first IPv4 address that is not a loopback one.
+    static QStringList LocalAddresses();
     static QString LocalIP();
+    // Where a broadcast goes: 255.255.255.255 and the directed broadcast of every up, non-loopback
+    // IPv4 interface.
+    static QStringList BroadcastTargets();
+    // "Nothing chosen": an empty text or 0.0.0.0, which Linux would take for this computer.
+    static bool IsNullAddress(const QString &ip);
     bool WaitForAnswer(int passes);
     void UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port);
     // Where UDP exchanges are bound; any address unless set (tests bind inside a namespace).
@@ -107,7 +115,7 @@ public:
     void setTracing(bool on) { FTracing = on; }
 
     const TLinkTimings &Timings() const { return FTimings; }
-    void setTimings(const TLinkTimings &timings) { FTimings = timings; }
+    void setTimings(const TLinkTimings &timings);
     TSharedFlags &Flags() { return FFlags; }
 
 signals:
@@ -138,6 +146,8 @@ private:
     bool BindUdp(quint16 port);
     bool AllowBroadcast();
     bool SendDatagram(const QByteArray &datagram, const QString &host, quint16 port);
+    bool SendToEach(const QByteArray &datagram, const QStringList &targets, quint16 port);
+    void TakeLocalAddresses();
     // Sends a part's opening frame; true when the matrix is ready for its blocks (a refusal has
     // been reported, reply.Ok telling 0x44 from an invalid answer).
     bool OpenPart(const TCommandFrame &request, TCommandReply &reply);
@@ -185,7 +195,9 @@ private:
     // Answers count only from the port of the exchange that runs; a stray configuration record
     // must not end a search as if a module had answered.
     quint16 FExchangePort = 0;
-    QString FExchangeLocalIP; // this computer's address, looked up when an exchange starts
+    // This computer's addresses, looked up when an exchange starts.
+    QStringList FExchangeAddresses;
+    QString FExchangeLocalIP;
     QString FUdpError;
 
     friend class TLanTestAccess; // tests feed datagrams with the exchange state they need

@@ -147,8 +147,10 @@ void TPresetsPanel::btnPreEditClick()
     const int row = SelectedRow();
     QString name = PresetName(row);
     QStringList entries = PresetEntries(row);
-    if (FEditor.EditPreset(name, entries, FTags))
-        SetPreset(row, name, entries);
+    if (!FEditor.EditPreset(name, entries, FTags))
+        return;
+    SetPreset(row, name, entries);
+    emit presetsChanged();
 }
 
 void TPresetsPanel::btnSetClick()

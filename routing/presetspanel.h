@@ -42,6 +42,10 @@ public:
     void btnPreEditClick();
     void btnSetClick();
 
+signals:
+    // A row was given a new name or routing by the edit dialog.
+    void presetsChanged();
+
 private:
     bool RequireSelection();
 

@@ -5,17 +5,16 @@
 #include "presettingedit.h"
 #include "profilefile.h"
 #include "storedtags.h"
+#include "tagsections.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 const QString TPortTagTab::kNoDeviceMAC = QStringLiteral("00-00-00-00-00-00");
 
 namespace {
-const QString kTagSectionMark = QStringLiteral("Tag of");
 
 constexpr QRect kInputBox{8, 0, 489, 457};
 constexpr QRect kOutputBox{512, 0, 489, 457};
@@ -29,10 +28,6 @@ constexpr int kRowPitch = 44;
 constexpr QRect kEditButtonPlace{kFieldLeft, 400, 97, 33};
 
 // Blanks and control characters both count as nothing.
-bool IsBlank(const QString &value)
-{
-    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
-}
 } // namespace
 
 TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QString &settingsPath,
@@ -142,14 +137,7 @@ bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC)
 bool TPortTagTab::PruneTagSections()
 {
     TProfileFile file(FSettingsPath);
-    const QStringList sections = file.ReadSections();
-    for (const QString &section : sections) {
-        if (!section.contains(kTagSectionMark))
-            continue;
-        const QStringList values = file.ReadList(section);
-        if (std::all_of(values.begin(), values.end(), IsBlank))
-            file.EraseSection(section);
-    }
+    ::PruneTagSections(file);
     return Flush(file);
 }
 
