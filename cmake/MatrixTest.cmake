@@ -5,12 +5,10 @@
 if(MX_SANITIZE)
   # Instrumented code runs two to three times slower; the time-outs grow with it.
   set(MX_TIMEOUT_FACTOR 3)
-  # Stop at the first report, with the stack; leak reports from inside Qt's own libraries are
-  # listed in lsan.supp. Child processes (matrixctl, matrix-sim) inherit these.
-  set(MX_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
-    "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")
+  # Reports stop the test (the build does not recover from them); undefined-behaviour reports
+  # carry their stack. Qt's libraries gave no leak reports, so none are suppressed. Child
+  # processes (matrixctl, matrix-sim) inherit this.
+  set(MX_SANITIZER_ENV "UBSAN_OPTIONS=print_stacktrace=1")
 else()
   set(MX_TIMEOUT_FACTOR 1)
   set(MX_SANITIZER_ENV "")
