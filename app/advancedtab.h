@@ -2,14 +2,13 @@
 // module groups that the LAN part builds.
 #pragma once
 
+#include "replies.h"
+
 #include <QWidget>
 #include <array>
 
 class QGroupBox;
 class QRadioButton;
-
-enum class TSwitch { IR, Keys, Beeper, APM };
-constexpr int kSwitchCount = 4;
 
 struct TSwitchBox {
     QGroupBox *box = nullptr;

@@ -2,9 +2,10 @@
 
 #include "advancedtab.h"
 #include "comcontrol.h"
-#include "commandhost.h"
+#include "eventwait.h"
 #include "generaltab.h"
 #include "linktexts.h"
+#include "statuswriter.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QRadioButton>
 #include <QSerialPortInfo>
 #include <QTabWidget>
-#include <thread>
 
 namespace {
 // Controls of the TCP device group (LAN part) and the Advanced tab's module groups, looked up by
@@ -195,7 +195,7 @@ void TConnectionControl::btnConnectClick()
     }
     ShowConnectionState();
     // The adapter and the module need a moment between opening and the first frame.
-    std::this_thread::sleep_for(FToggleSettle);
+    TEventWait::Hold(FCom.Timings().toggleSettle);
 }
 
 void TConnectionControl::ShowConnectionState()

@@ -33,8 +33,6 @@ public:
     // A port named in the settings file that the system does not enumerate (a pty, for one):
     // it is listed for as long as its device file exists.
     void setRememberedPort(const QString &port) { FRememberedPort = port; }
-    // The pause after each toggle; tests shorten it.
-    void setToggleSettle(std::chrono::milliseconds pause) { FToggleSettle = pause; }
 
     static QStringList SystemSerialPorts(const QString &rememberedPort);
 
@@ -50,5 +48,4 @@ private:
     const QString &FDeviceMAC;
     QString FRememberedPort;
     std::function<QStringList()> FPortSource;
-    std::chrono::milliseconds FToggleSettle{100};
 };

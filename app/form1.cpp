@@ -38,7 +38,8 @@ QString withSeparator(const QString &folder)
 
 TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     : QWidget(parent), FDialogs(dialogs), FAppPath(withSeparator(QDir::cleanPath(appPath))),
-      FCom(std::make_unique<TCOMControl>(FFlags))
+      FCom(std::make_unique<TCOMControl>(FFlags)),
+      FSession(std::make_unique<TCommandSession>(*FCom, FFlags))
 {
     setObjectName(QStringLiteral("Form1"));
     QFont font(AppMeasure::FontFamily);
@@ -61,7 +62,12 @@ TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     // The window shows none of the link's frame and byte traces, so they are not built at all.
     FCom->setTracing(false);
     connect(FCom.get(), &TCOMControl::message, this, &TForm1::ControllerMessage);
+    connect(FSession.get(), &TCommandSession::statusText, this, &TForm1::SetStatusText);
+    connect(FSession.get(), &TCommandSession::refusedPoweredOff, this,
+            [this](const QString &text) { FDialogs.Information(text); });
     CreateTabs();
+    connect(FSession.get(), &TCommandSession::connectRequested, FConnection,
+            &TConnectionControl::btnConnectClick);
     pcContainer->setCurrentIndex(int(TTab::General));
     connect(pcContainer, &QTabWidget::currentChanged, this, &TForm1::pcContainerChanged);
 
@@ -75,6 +81,7 @@ TForm1::~TForm1()
     tmr.stop();
     // The link may still report while it closes; the window is past listening by then.
     disconnect(FCom.get(), nullptr, this, nullptr);
+    disconnect(FSession.get(), nullptr, nullptr, nullptr);
     // The tabs hold references to the link, so they go first.
     delete pcContainer;
     pcContainer = nullptr;

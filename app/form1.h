@@ -2,7 +2,7 @@
 // tab guard, the reactions to the link controller, and the wiring between the tabs.
 #pragma once
 
-#include "commandhost.h"
+#include "commandsession.h"
 #include "formhooks.h"
 #include "lanhost.h"
 #include "sharedflags.h"
@@ -23,7 +23,7 @@ class TDialogs;
 class TGeneralTab;
 class TStatusBar;
 
-class TForm1 : public QWidget, public TCommandHost, public TLanHost {
+class TForm1 : public QWidget, public TStatusWriter, public TLanHost {
     Q_OBJECT
 public:
     enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
@@ -38,17 +38,16 @@ public:
     QString AppPath() const { return FAppPath; }
     QString SettingsPath() const;
 
-    // The command operation and the status bar, as every tab uses them.
+    // The status bar, and the command operation: the window's names for the command session's
+    // rules, which every tab follows through Session().
     void SetStatusText(int panel, const QString &text, bool blink = false) override;
-    void SendCommand(const QString &text, const TCommandFrame &request,
-                     TCommandReply &reply) override;
+    void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply);
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override;
-    bool EnsureConnected() override;
-    bool PowerOn() const override;
-    int QueryOutputConnection(int output) override;
+                            TCommandReply &reply);
+    bool PowerOn() const;
 
     TCOMControl &COMControl() { return *FCom; }
+    TCommandSession &Session() { return *FSession; }
     TSharedFlags &Flags() { return FFlags; }
     TDialogs &Dialogs() { return FDialogs; }
     TStatusBar &StatusBar() { return *sb; }
@@ -62,6 +61,10 @@ public:
     void LoadSettings();
     // False when the file refused a write (the operator has been told).
     bool SaveSettings();
+    // Writes one block of the settings file at once and flushes, for the settings that change
+    // outside the close (presets, the "Display tag" option), so a killed program keeps them.
+    void StoreSettingsNow(const std::function<void(TProfileFile &)> &write);
+    void WriteDisplayTag(TProfileFile &file);
     bool FormCloseQuery();
     bool TabChangeAllowed() const;
     void tmrTimer();
@@ -112,6 +115,7 @@ private:
     bool FShown = false;
     TSharedFlags FFlags;
     std::unique_ptr<TCOMControl> FCom;
+    std::unique_ptr<TCommandSession> FSession;
 
     QTabWidget *pcContainer = nullptr;
     TStatusBar *sb = nullptr;

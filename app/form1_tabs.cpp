@@ -51,12 +51,16 @@ void TForm1::CreateTabs()
 
     // Setting: the routing view and the presets.
     auto *setting =
-        new TSettingTab(*this, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
+        new TSettingTab(*FSession, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
     FTabPages[size_t(TTab::Setting)] = setting;
     TPresetsPanel *presets = setting->Presets();
     ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
     SettingsParts.Presets = {[presets](TProfileFile &ini) { presets->LoadPresets(ini); },
                              [presets](TProfileFile &ini) { presets->SavePresets(ini); }};
+    connect(presets, &TPresetsPanel::presetsChanged, this,
+            [this] { StoreSettingsNow(SettingsParts.Presets.Save); });
+    connect(FGeneral->cbDisplayTag, &QCheckBox::clicked, this,
+            [this] { StoreSettingsNow([this](TProfileFile &ini) { WriteDisplayTag(ini); }); });
     FTabShown[size_t(TTab::Setting)] = [setting] { setting->tsSettingShow(); };
     TRoutingView *routing = setting->RoutingView();
     routing->SetDisplayTagQuery([this] { return FGeneral->cbDisplayTag->isChecked(); });
@@ -65,7 +69,7 @@ void TForm1::CreateTabs()
 
     // EDID control: fills ShowSteps.ResetEDIDGrid, SettingsParts.EDID and FTabShown[EDIDCtrl].
     // The tags come from whatever page the Port Tag tab is, once it is a tag source.
-    auto *edid = new TEdidTab(*FCom, FFlags, *this, FDialogs, [this](bool input, int k) {
+    auto *edid = new TEdidTab(*FCom, FFlags, *FSession, FDialogs, [this](bool input, int k) {
         const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
         if (!tags)
             return QString();
@@ -85,7 +89,7 @@ void TForm1::CreateTabs()
 
     // FW upgrade: the upgrade box, the message log and the hidden merge box; connects to
     // firmwareNotice.
-    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *this, FDialogs);
+    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *FSession, FDialogs);
     connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
     FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
@@ -97,7 +101,7 @@ void TForm1::CreateTabs()
 
     FConnection = new TConnectionControl(*FCom, *this, *FGeneral, *FAdvanced, *pcContainer, TagOps,
                                          CurrentDeviceMAC, this);
-    FDeviceStatus = new TDeviceStatus(*this, FDialogs, FFlags, *FGeneral, *FAdvanced, this);
+    FDeviceStatus = new TDeviceStatus(*FSession, FDialogs, *FGeneral, *FAdvanced, this);
     connect(FGeneral->btnGetDevStatus, &QPushButton::clicked, FDeviceStatus,
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
@@ -109,7 +113,7 @@ void TForm1::CreateTabs()
 void TForm1::JoinLANParts()
 {
     auto *editLAN = new TfrmEditLAN(FDialogs, this);
-    auto *search = new TfrmSearch(*FCom, FFlags, this);
+    auto *search = new TfrmSearch(*FCom, FFlags, FDialogs, this);
     auto *enterYes = new TfrmEnterYes(this);
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });
@@ -123,7 +127,7 @@ void TForm1::JoinLANParts()
     constexpr int kModuleLeft = 8;
     constexpr int kModuleInfoTop = 192;
     constexpr int kModuleGap = 8;
-    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *this, *enterYes, FAdvanced);
+    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *FSession, *enterYes, FAdvanced);
     FAdvanced->AddModuleGroup(modules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
                                                            TTcpModuleGroups::kInfoSize));
     FAdvanced->AddModuleGroup(

@@ -10,10 +10,9 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // Message boxes carry the window's caption; the window title then needs no suffix.
-    QApplication::setApplicationDisplayName(AppText::Caption + AppText::Version);
-
-    TQtDialogs dialogs(nullptr);
+    // Message boxes carry the program's caption. It is not made the application's display name:
+    // Qt would append that to every other window's title as the window manager shows it.
+    TQtDialogs dialogs(nullptr, AppText::Caption + AppText::Version);
     TAppWindows windows(dialogs, QCoreApplication::applicationDirPath());
     TForm1 &form = *windows.Form1;
     if (!form.ShowAllowed())

@@ -86,10 +86,24 @@ bool TForm1::SaveSettings()
     RunHook(SettingsParts.Presets.Save, file);
     RunHook(SettingsParts.KnownNames.Save, file);
     RunHook(SettingsParts.EDID.Save, file);
-    file.WriteBool(Key::DisplayTag, Key::Value, FGeneral->cbDisplayTag->isChecked());
+    WriteDisplayTag(file);
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
         file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], MacIdBytes[i]);
     if (!file.Flush())
         return refused(file.ErrorText());
     return true;
+}
+
+void TForm1::WriteDisplayTag(TProfileFile &file)
+{
+    file.WriteBool(Key::DisplayTag, Key::Value, FGeneral->cbDisplayTag->isChecked());
+}
+
+void TForm1::StoreSettingsNow(const std::function<void(TProfileFile &)> &write)
+{
+    // Keys already in the file are replaced in place, so the file keeps its order.
+    TProfileFile file(SettingsPath());
+    write(file);
+    if (!file.Flush())
+        FDialogs.Error(file.ErrorText());
 }

@@ -1,15 +1,17 @@
 #include "statusbar.h"
 
 #include "apptexts.h"
+#include "eventwait.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <qdrawutil.h>
-#include <thread>
 
 namespace {
 constexpr std::array<int, 5> kPanelWidths{185, 235, 300, 135, 50};
 constexpr int kPanelCount = int(kPanelWidths.size());
 constexpr int kPanelBorder = 1;
+constexpr int kPanelGap = 2;
 } // namespace
 
 TActivityPanel::TActivityPanel(const TSharedFlags &flags, QWidget *parent)
@@ -46,13 +48,20 @@ TStatusBar::TStatusBar(TSharedFlags &flags, QWidget *parent)
     setObjectName(QStringLiteral("sb"));
     setSizeGripEnabled(false);
     setFixedHeight(AppMeasure::StatusBarHeight);
+    // The panels fill the bar's whole height. QStatusBar's own layout keeps margins above and
+    // below its items, which leave a 22-pixel panel too little room for a 16-pixel line: the
+    // descenders went, and panel 1 lost its top too.
+    FRow = new QWidget(this);
+    auto *row = new QHBoxLayout(FRow);
+    row->setContentsMargins(QMargins());
+    row->setSpacing(kPanelGap);
     for (int i = 0; i < kPanelCount; ++i) {
         QWidget *panel = nullptr;
         if (i + 1 == spActivity) {
-            FActivity = new TActivityPanel(FFlags, this);
+            FActivity = new TActivityPanel(FFlags, FRow);
             panel = FActivity;
         } else {
-            auto *label = new QLabel(this);
+            auto *label = new QLabel(FRow);
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setAlignment((i + 1 == spClock ? Qt::AlignHCenter : Qt::AlignLeft) |
                                 Qt::AlignVCenter);
@@ -61,8 +70,15 @@ TStatusBar::TStatusBar(TSharedFlags &flags, QWidget *parent)
             panel = label;
         }
         panel->setFixedWidth(kPanelWidths[size_t(i)]);
-        addWidget(panel);
+        row->addWidget(panel);
     }
+    row->addStretch();
+}
+
+void TStatusBar::resizeEvent(QResizeEvent *event)
+{
+    QStatusBar::resizeEvent(event);
+    FRow->setGeometry(rect());
 }
 
 QLabel *TStatusBar::TextPanel(int panel) const
@@ -104,10 +120,10 @@ void TStatusBar::SetStatusText(int panel, const QString &text, bool blink)
     // The blink holds the thread on purpose: nothing else may run (or overwrite the failure text)
     // until the operator has seen it.
     ShowActivity(text);
-    std::this_thread::sleep_for(FBlinkStep);
+    TEventWait::Hold(FBlinkStep);
     for (int i = 0; i < AppMeasure::BlinkInversions; ++i) {
         FFlags.BlinkPhase = !FFlags.BlinkPhase;
         ShowActivity(text);
-        std::this_thread::sleep_for(FBlinkStep);
+        TEventWait::Hold(FBlinkStep);
     }
 }

@@ -2,8 +2,8 @@
 // blink between the normal and the alert colours.
 #pragma once
 
-#include "commandhost.h"
 #include "sharedflags.h"
+#include "statuswriter.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -43,10 +43,14 @@ public:
     void setBlinkStep(std::chrono::milliseconds step) { FBlinkStep = step; }
     std::chrono::milliseconds BlinkStep() const { return FBlinkStep; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void ShowActivity(const QString &text);
 
     TSharedFlags &FFlags;
+    QWidget *FRow = nullptr; // the panels, in a row as high as the bar
     TActivityPanel *FActivity = nullptr;
     // Panels 1, 3, 4 and 5; index 1 (the activity panel) stays empty.
     std::array<QLabel *, 5> FPanels{};

@@ -1,17 +1,17 @@
 #include "clicontext.h"
 
-#include "linktexts.h"
-
 TCliContext::TCliContext()
 {
     link.setTracing(false);
-    QObject::connect(
-        &link, &TCOMControl::message, &link, [this](int number, int wParam, int, const QString &) {
-            const QString text =
-                FailureText(number, wParam, link.ControlMode(), link.ComPort(), link.DeviceIP());
-            if (!text.isEmpty())
-                FFailures << text;
-        });
+    // Blinking activity texts are the failures the window would flash: the link's, and those of
+    // the procedures run on the session.
+    QObject::connect(&session, &TCommandSession::statusText, &session,
+                     [this](int panel, const QString &text, bool blink) {
+                         if (panel == spActivity && blink && !text.isEmpty())
+                             FFailures << text;
+                     });
+    QObject::connect(&session, &TCommandSession::refusedPoweredOff, &session,
+                     [this](const QString &text) { FFailures << text; });
 }
 
 bool TCliContext::Connect()
@@ -27,10 +27,19 @@ bool TCliContext::Send(const TCommandFrame &request, TCommandReply &reply)
     if (!Connect())
         return false;
     reply = TCommandReply();
-    link.Transact(request, reply);
-    if (!reply.Ok)
+    if (session.SendCommand(QString(), request, reply) != TCommandSession::TOutcome::Ok)
         Fail();
     return reply.Ok;
+}
+
+bool TCliContext::QueryPower()
+{
+    if (!Connect())
+        return false;
+    if (session.QueryPower())
+        return true;
+    Fail();
+    return false;
 }
 
 QStringList TCliContext::TakeFailures()

@@ -1,8 +1,9 @@
-// What every matrixctl command runs with: the link controller, its flags, and the texts of the
-// failures it reported.
+// What every matrixctl command runs with: the link controller, the command session over it, and
+// the texts of the failures they reported.
 #pragma once
 
 #include "comcontrol.h"
+#include "commandsession.h"
 
 #include <QList>
 #include <QStringList>
@@ -18,12 +19,15 @@ public:
 
     TSharedFlags flags;
     TCOMControl link{flags};
+    TCommandSession session{link, flags};
     QTextStream out{stdout};
     QTextStream err{stderr};
 
     // Connects (once) and sends one command; prints the failure text and returns false on failure.
     bool Connect();
     bool Send(const TCommandFrame &request, TCommandReply &reply);
+    // Reads the power state for the powered commands that follow; false (printed) on failure.
+    bool QueryPower();
     // The failure texts the link reported since the last call, then forgets them.
     QStringList TakeFailures();
     // Prints the reported failures (or `fallback` when the link reported none) on stderr.

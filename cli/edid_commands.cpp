@@ -2,7 +2,6 @@
 // copy a display's EDID. They run the same conversations as the window's EDID tab.
 #include "clicontext.h"
 
-#include "commandhost.h"
 #include "ediddecode.h"
 #include "edidoperations.h"
 #include "edidrecord.h"
@@ -10,56 +9,6 @@
 #include <optional>
 
 namespace {
-constexpr uint8_t kPowerStateOn = 0xFF;
-constexpr uint8_t kOutputConnected = 0x00;
-
-// The window's side of a command, for a process that has no window: failures go to stderr
-// as the link reported them, and the power state is asked once per command.
-class TCliHost : public TCommandHost {
-public:
-    explicit TCliHost(TCliContext &c) : FContext(c) {}
-
-    // False when the power state could not be read (the failure has been printed).
-    bool QueryPower()
-    {
-        TCommandReply r;
-        if (!FContext.Send(Cmd::PowerState(), r))
-            return false;
-        FPowerOn = r[6] == kPowerStateOn;
-        return true;
-    }
-
-    void SetStatusText(int, const QString &, bool) override {}
-    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
-    {
-        FContext.Send(request, reply);
-    }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
-        if (!FPowerOn) {
-            FContext.err << EdidText::PowerOff << Qt::endl;
-            reply.Ok = false;
-            return;
-        }
-        SendCommand(text, request, reply);
-    }
-    bool EnsureConnected() override { return FContext.Connect(); }
-    bool PowerOn() const override { return FPowerOn; }
-    int QueryOutputConnection(int output) override
-    {
-        TCommandReply r;
-        SendPoweredCommand(QString(), Cmd::OutputConnection(output), r);
-        if (!r.Ok)
-            return kOutputQueryFailed;
-        return r[6] == kOutputConnected ? kOutputDisplayConnected : kOutputNoDisplay;
-    }
-
-private:
-    TCliContext &FContext;
-    bool FPowerOn = false;
-};
-
 // Reports an outcome the operations leave to their caller; the rest was printed already.
 int finish(TCliContext &c, TEdidOutcome outcome, int output = 0)
 {
@@ -85,10 +34,9 @@ int edidRead(TCliContext &c, const QStringList &args)
     const auto output = args.size() == 2 ? ParsePortNumber(args[0]) : std::nullopt;
     if (!output)
         return ceUsage;
-    TCliHost host(c);
-    if (!host.QueryPower())
+    if (!c.QueryPower())
         return ceFailed;
-    TEdidOperations operations(c.link, c.flags, host);
+    TEdidOperations operations(c.link, c.flags, c.session);
     const TEdidOutcome outcome = operations.Read(*output);
     if (outcome != TEdidOutcome::Done)
         return finish(c, outcome, *output);
@@ -114,13 +62,12 @@ int edidDownload(TCliContext &c, const QStringList &args)
     const TEdidFileResult file = ReadEdidFile(args[1]);
     const QByteArray record = EdidRecordOf(file.bytes);
     if (record.isEmpty()) {
-        c.err << EdidText::ContentError << Qt::endl;
+        c.err << (file.notRegular ? file.error : EdidText::ContentError) << Qt::endl;
         return ceFailed;
     }
-    TCliHost host(c);
-    if (!host.QueryPower())
+    if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, host).Download(record, *target));
+    return finish(c, TEdidOperations(c.link, c.flags, c.session).Download(record, *target));
 }
 
 int edidMode(TCliContext &c, const QStringList &args)
@@ -129,10 +76,9 @@ int edidMode(TCliContext &c, const QStringList &args)
     const auto mode = args.size() == 2 ? ParseEdidMode(args[1]) : std::nullopt;
     if (!target || !mode)
         return ceUsage;
-    TCliHost host(c);
-    if (!host.QueryPower())
+    if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, host).SetMode(*mode, *target));
+    return finish(c, TEdidOperations(c.link, c.flags, c.session).SetMode(*mode, *target));
 }
 
 int edidCopy(TCliContext &c, const QStringList &args)
@@ -141,10 +87,9 @@ int edidCopy(TCliContext &c, const QStringList &args)
     const auto target = args.size() == 2 ? ParseEdidTarget(args[1], false) : std::nullopt;
     if (!output || !target)
         return ceUsage;
-    TCliHost host(c);
-    if (!host.QueryPower())
+    if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, host).Copy(*output, *target), *output);
+    return finish(c, TEdidOperations(c.link, c.flags, c.session).Copy(*output, *target), *output);
 }
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "fwmerge.h"
 #include "fwupgrade.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
@@ -13,45 +12,6 @@ namespace {
 constexpr int kBarWidth = 40;
 constexpr int kPercentStep = 10; // progress lines when the output is not a terminal
 constexpr int kFullPercent = 100;
-const QString kBusyText = QStringLiteral("In processing, command ignored");
-
-// The window's command operation, for a program without a window: the same refusals.
-class TCliHost : public TCommandHost {
-public:
-    explicit TCliHost(TCliContext &c) : FCtx(c) {}
-
-    void SetStatusText(int panel, const QString &text, bool blink) override
-    {
-        // Blinking texts are the failures the window would flash.
-        if (panel == spActivity && blink)
-            FCtx.err << text << Qt::endl;
-    }
-    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
-    {
-        if (FCtx.flags.AppClosing || !EnsureConnected()) {
-            reply.Ok = false;
-            return;
-        }
-        if (!FCtx.flags.CommandIdle) {
-            reply.Ok = false;
-            return;
-        }
-        FCtx.flags.CommandIdle = false;
-        FCtx.link.Transact(request, reply);
-        FCtx.flags.CommandIdle = true;
-    }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
-        SendCommand(text, request, reply);
-    }
-    bool EnsureConnected() override { return FCtx.Connect(); }
-    bool PowerOn() const override { return true; }
-    int QueryOutputConnection(int) override { return 0xFF; }
-
-private:
-    TCliContext &FCtx;
-};
 
 // Log lines on stdout; the gauge as a bar on stderr. On a terminal the bar and the reboot line
 // rewrite themselves in place.
@@ -138,9 +98,8 @@ int fwUpgrade(TCliContext &c, const QStringList &args)
 {
     if (args.size() != 1)
         return ceUsage;
-    TCliHost host(c);
     TCliUpgradeView view(c);
-    TFirmwareUpgrade upgrade(c.link, c.flags, host, view);
+    TFirmwareUpgrade upgrade(c.link, c.flags, c.session, view);
     const auto connection =
         QObject::connect(&c.link, &TCOMControl::message, &c.link,
                          [&upgrade](int number, int wParam, int lParam, const QString &text) {
@@ -222,41 +181,67 @@ int fwMerge(TCliContext &c, const QStringList &args)
     }
 }
 
+QString Hex2(uint8_t value)
+{
+    return QString::number(value, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+}
+
+QString FaultText(const TPackageCheck &check, qsizetype size, const TPartHeader &h)
+{
+    switch (check.fault) {
+    case TPackageFault::BadChecksum:
+        return QStringLiteral("BAD (should be 0x%1)")
+            .arg(Hex2(SumChecksum(h.bytes.data(), Fw::kChecksumOffset)));
+    case TPackageFault::Truncated:
+        return QStringLiteral("TRUNCATED (%1 bytes left)").arg(size - check.offset);
+    case TPackageFault::TrailingBytes:
+        return QStringLiteral("TRAILING BYTES (%1 after the last part)").arg(size - check.offset);
+    case TPackageFault::EmptyImage:
+        return QStringLiteral("EMPTY IMAGE");
+    case TPackageFault::ImageTooLong:
+        return QStringLiteral("IMAGE TOO LONG (at most %1 bytes)").arg(Fw::kMaxImageLength);
+    default:
+        return QString();
+    }
+}
+
 int fwInfo(TCliContext &c, const QStringList &args)
 {
     if (args.size() != 1)
         return ceUsage;
-    QFile file(args[0]);
-    if (!file.open(QIODevice::ReadOnly)) {
-        c.err << args[0] << ": " << file.errorString() << Qt::endl;
+    const TPackageFile file = ReadPackageFile(args[0]);
+    if (file.tooLarge) {
+        c.err << args[0] << ": larger than any firmware package (at most " << Fw::kMaxPackageSize
+              << " bytes)" << Qt::endl;
         return ceFailed;
     }
-    TPackageReader reader(file.readAll());
-    do {
-        const qsizetype at = reader.Position();
-        TPackageReader::TPart part;
-        const TPackageReader::TResult result = reader.Next(part);
-        const TPartHeader &h = part.header;
-        c.out << "offset " << at << ": " << h.PartName() << "  type " << h.type() << "  index "
-              << h.index() << "  version " << h.version1() << '.' << h.version2() << "  length "
-              << h.imageLength() << "  header checksum 0x"
-              << QString::number(h.checksum(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
-        if (result == TPackageReader::TResult::BadChecksum) {
-            c.out << "  BAD (should be 0x"
-                  << QString::number(SumChecksum(h.bytes.data(), Fw::kChecksumOffset), 16)
-                         .rightJustified(2, QLatin1Char('0'))
-                         .toUpper()
-                  << ')' << Qt::endl;
-            return ceFailed;
-        }
-        if (result == TPackageReader::TResult::Truncated) {
-            c.out << "  TRUNCATED (" << reader.Size() - reader.Position() << " bytes left)"
-                  << Qt::endl;
-            return ceFailed;
-        }
-        c.out << "  ok" << Qt::endl;
-    } while (!reader.AtEnd());
-    return ceOk;
+    if (!file.ok) {
+        c.err << args[0] << ": " << file.error << Qt::endl;
+        return ceFailed;
+    }
+    // Every sound part is listed, then the first fault where it was found.
+    const TPackageCheck check = CheckPackage(file.bytes);
+    const auto describe = [&c](const TPartHeader &h) {
+        c.out << h.PartName() << "  type " << h.type() << "  index " << h.index() << "  version "
+              << h.version1() << '.' << h.version2() << "  length " << h.imageLength()
+              << "  header checksum 0x" << Hex2(h.checksum()) << "  ";
+    };
+    qsizetype at = 0;
+    for (int n = 0; n < check.parts; ++n) {
+        const TPartHeader h = TPartHeader::FromBytes(file.bytes, at);
+        c.out << "offset " << at << ": ";
+        describe(h);
+        c.out << "ok" << Qt::endl;
+        at += Fw::kPartHeaderSize + qsizetype(h.imageLength());
+    }
+    if (!check.ok()) {
+        const TPartHeader h = TPartHeader::FromBytes(file.bytes, check.offset);
+        c.out << "offset " << check.offset << ": ";
+        if (file.bytes.size() - check.offset >= Fw::kPartHeaderSize)
+            describe(h);
+        c.out << FaultText(check, file.bytes.size(), h) << Qt::endl;
+    }
+    return check.ok() ? ceOk : ceFailed;
 }
 } // namespace
 

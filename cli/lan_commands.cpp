@@ -76,21 +76,29 @@ int search(TCliContext &c, const QStringList &arguments)
     if (!c.link.SearchDevices())
         return c.Fail(c.link.UdpError().isEmpty() ? kNoModules : c.link.UdpError());
 
-    TPinger pinger(c.flags);
-    QStringList entries;
+    QList<TDeviceEntry> found;
+    QStringList targets;
     for (int n = 1; n <= c.link.ModuleCount(); ++n) {
         const auto field = [&](TModuleField k) { return c.link.ModuleField(n, int(k)); };
-        TDeviceEntry entry{field(TModuleField::Name),
-                           DHCPText(field(TModuleField::DHCP)),
-                           directed ? address : field(TModuleField::IP),
-                           field(TModuleField::Gateway),
-                           field(TModuleField::Mask),
-                           field(TModuleField::MAC)};
-        if (!noPing) {
-            pinger.setTargetIP(entry.ip);
-            entry.subnetText = SubnetText(pinger.Ping());
-        }
-        AddEntry(entries, entry.Text());
+        found << TDeviceEntry{field(TModuleField::Name),
+                              DHCPText(field(TModuleField::DHCP)),
+                              directed ? address : field(TModuleField::IP),
+                              field(TModuleField::Gateway),
+                              field(TModuleField::Mask),
+                              field(TModuleField::MAC)};
+        targets << found.last().ip;
+    }
+    // All at once: pinging ends within TPinger::MaxPingTime however many modules answered.
+    QList<bool> answers;
+    if (!noPing) {
+        TPinger pinger(c.flags);
+        answers = pinger.PingAll(targets);
+    }
+    QStringList entries;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (!noPing)
+            found[i].subnetText = SubnetText(answers.value(i, false));
+        AddEntry(entries, found[i].Text());
     }
     for (const QString &entry : entries)
         c.out << entry << Qt::endl;

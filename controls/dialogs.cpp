@@ -1,23 +1,22 @@
 #include "dialogs.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 
 void TQtDialogs::Information(const QString &text)
 {
-    QMessageBox::information(FParent, QApplication::applicationDisplayName(), text);
+    QMessageBox::information(FParent, FCaption, text);
 }
 
 bool TQtDialogs::Confirm(const QString &text)
 {
-    return QMessageBox::question(FParent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(FParent, FCaption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
-void TQtDialogs::Error(const QString &text)
+void TQtDialogs::Error(const QString &text, const QString &title)
 {
-    QMessageBox::critical(FParent, QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(FParent, title.isEmpty() ? FCaption : title, text);
 }
 
 QString TQtDialogs::OpenFileName(const QString &title, const QString &filter, const QString &dir)

@@ -132,7 +132,7 @@ std::optional<QString> TProgressGauge::MaxValueRefusal(int value, int minValue)
 bool TProgressGauge::Refuse(const QString &message)
 {
     if (FDialogs)
-        FDialogs->Error(message);
+        FDialogs->Error(message, QStringLiteral("Error"));
     return false;
 }
 

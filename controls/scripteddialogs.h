@@ -12,27 +12,34 @@ public:
     struct Shown {
         Kind kind;
         QString text;
+        QString title; // an error box's own title; empty: the program's caption
     };
 
-    void Information(const QString &text) override { FShown.push_back({Kind::Information, text}); }
+    void Information(const QString &text) override
+    {
+        FShown.push_back({Kind::Information, text, {}});
+    }
     bool Confirm(const QString &text) override
     {
-        FShown.push_back({Kind::Confirm, text});
+        FShown.push_back({Kind::Confirm, text, {}});
         if (FConfirmAnswers.empty())
             return false;
         const bool answer = FConfirmAnswers.front();
         FConfirmAnswers.pop_front();
         return answer;
     }
-    void Error(const QString &text) override { FShown.push_back({Kind::Error, text}); }
+    void Error(const QString &text, const QString &title = QString()) override
+    {
+        FShown.push_back({Kind::Error, text, title});
+    }
     QString OpenFileName(const QString &title, const QString &, const QString &) override
     {
-        FShown.push_back({Kind::Open, title});
+        FShown.push_back({Kind::Open, title, {}});
         return takeFile();
     }
     QString SaveFileName(const QString &title, const QString &, const QString &) override
     {
-        FShown.push_back({Kind::Save, title});
+        FShown.push_back({Kind::Save, title, {}});
         return takeFile();
     }
 

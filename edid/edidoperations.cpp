@@ -1,7 +1,7 @@
 #include "edidoperations.h"
 
 #include "comcontrol.h"
-#include "commandhost.h"
+#include "commandsession.h"
 
 namespace {
 // Holds CommandIdle down for a transfer that runs outside the host's command operation.
@@ -37,10 +37,10 @@ TEdidOutcome TEdidOperations::SendPowered(const QString &text, const TCommandFra
 
 TEdidOutcome TEdidOperations::CheckOutput(int output)
 {
-    const int answer = FHost.QueryOutputConnection(output);
-    if (answer == kOutputQueryFailed)
+    const std::optional<TPortState> state = FHost.QueryConnection(output, true);
+    if (!state)
         return TEdidOutcome::Failed;
-    if (answer == kOutputNoDisplay)
+    if (*state != TPortState::Connected)
         return TEdidOutcome::OutputNotConnected;
     return TEdidOutcome::Done;
 }

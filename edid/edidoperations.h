@@ -9,7 +9,7 @@
 #include <QString>
 
 class TCOMControl;
-class TCommandHost;
+class TCommandSession;
 struct TSharedFlags;
 struct TCommandFrame;
 
@@ -43,14 +43,9 @@ QString OutputNotConnected(int output);
 QString OverwriteQuestion(const QString &name);
 } // namespace EdidText
 
-// Answers of the output connection query.
-constexpr int kOutputDisplayConnected = 0x0F;
-constexpr int kOutputNoDisplay = 0xF0;
-constexpr int kOutputQueryFailed = 0xFF;
-
 class TEdidOperations {
 public:
-    TEdidOperations(TCOMControl &link, TSharedFlags &flags, TCommandHost &host)
+    TEdidOperations(TCOMControl &link, TSharedFlags &flags, TCommandSession &host)
         : FLink(link), FFlags(flags), FHost(host)
     {
     }
@@ -73,5 +68,5 @@ private:
 
     TCOMControl &FLink;
     TSharedFlags &FFlags;
-    TCommandHost &FHost;
+    TCommandSession &FHost;
 };

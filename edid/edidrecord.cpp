@@ -1,6 +1,7 @@
 #include "edidrecord.h"
 
-#include <QFile>
+#include "regularfile.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -50,19 +51,12 @@ QString EdidWriteErrorText(const QString &path)
 TEdidFileResult ReadEdidFile(const QString &path)
 {
     TEdidFileResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     // One byte more than the largest acceptable file tells "too long" apart from "just right".
-    result.bytes = file.read(kEdidFileSizeTolerated + 1);
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        result.bytes.clear();
-        return result;
-    }
-    result.ok = true;
+    TRegularFileRead read = ReadRegularFile(path, kEdidFileSizeTolerated + 1, TOverLimit::Cut);
+    result.ok = read.ok();
+    result.bytes = std::move(read.bytes);
+    result.error = std::move(read.error);
+    result.notRegular = read.status == TRegularFileRead::TStatus::NotRegular;
     return result;
 }
 

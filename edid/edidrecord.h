@@ -37,6 +37,8 @@ struct TEdidFileResult {
     bool ok = false;
     QByteArray bytes; // the file's contents when ok
     QString error;    // why not, for the operator
+    // A FIFO or a device: told apart because no content error would explain it.
+    bool notRegular = false;
 };
 
 // Reads an EDID file. Anything whose size cannot be a record is refused before reading, so a

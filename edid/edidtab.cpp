@@ -1,7 +1,7 @@
 #include "edidtab.h"
 
 #include "comcontrol.h"
-#include "commandhost.h"
+#include "commandsession.h"
 #include "dialogs.h"
 #include "edidcontentgrid.h"
 #include "ediddecode.h"
@@ -48,7 +48,7 @@ void showPath(QLineEdit *field, const QString &path)
 }
 } // namespace
 
-TEdidTab::TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TDialogs &dialogs,
+TEdidTab::TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host, TDialogs &dialogs,
                    TPortTagLookup tags, QWidget *parent)
     : QWidget(parent), FLink(link), FHost(host), FDialogs(dialogs), FTags(std::move(tags)),
       FOperations(link, flags, host)
@@ -185,6 +185,11 @@ void TEdidTab::btnOpenEDIDClick()
         return;
     showPath(edtOpenEDID, path);
     const TEdidFileResult file = ReadEdidFile(path);
+    if (file.notRegular) {
+        FLink.setSendData(QByteArray());
+        FDialogs.Error(file.error);
+        return;
+    }
     FLink.setSendData(file.bytes);
     if (!ShowEDIDContent(file.bytes)) {
         FLink.setSendData(QByteArray());

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TCOMControl;
-class TCommandHost;
+class TCommandSession;
 class TDialogs;
 class TEdidContentGrid;
 class TProfileFile;
@@ -24,7 +24,7 @@ struct TSharedFlags;
 class TEdidTab : public QWidget {
     Q_OBJECT
 public:
-    TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TDialogs &dialogs,
+    TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host, TDialogs &dialogs,
              TPortTagLookup tags, QWidget *parent = nullptr);
 
     // Tab shown: the port lists pick up tag edits, keeping their positions.
@@ -60,7 +60,7 @@ private:
     QList<QComboBox *> PortLists() const;
 
     TCOMControl &FLink;
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TDialogs &FDialogs;
     TPortTagLookup FTags;
     TEdidOperations FOperations;

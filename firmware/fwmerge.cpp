@@ -1,7 +1,8 @@
 #include "fwmerge.h"
 
+#include "regularfile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -41,7 +42,7 @@ TFirmwareMerge::TResult TFirmwareMerge::Merge(TMergeSources &sources, QString &f
         if (source.path.isEmpty())
             continue;
         const QFileInfo info(source.path);
-        if (!info.exists() || !info.isFile()) {
+        if (!info.exists()) {
             FHooks.addLine(logName + QStringLiteral(" file: ") + source.path +
                            QStringLiteral(" does not exist"));
             continue;
@@ -49,16 +50,23 @@ TFirmwareMerge::TResult TFirmwareMerge::Merge(TMergeSources &sources, QString &f
         if (firmwareFolder.isEmpty())
             firmwareFolder = info.absolutePath();
 
-        QFile file(source.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            FHooks.error(file.errorString());
+        const TRegularFileRead read =
+            ReadRegularFile(source.path, Fw::kMaxImageLength, TOverLimit::Refuse);
+        if (!read.ok()) {
+            FHooks.error(read.status == TRegularFileRead::TStatus::TooLarge
+                             ? logName + QStringLiteral(" file: ") + source.path +
+                                   QStringLiteral(" is larger than any firmware image")
+                             : read.error);
             return TResult::Failed;
         }
-        const QByteArray image = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            FHooks.error(file.errorString());
+        // A part of no bytes would be announced and reported upgraded while the matrix received
+        // no image at all, so no package may carry one.
+        if (read.bytes.isEmpty()) {
+            FHooks.error(logName + QStringLiteral(" file: ") + source.path +
+                         QStringLiteral(" is empty"));
             return TResult::Failed;
         }
+        const QByteArray &image = read.bytes;
         FHooks.addLine(logName + QStringLiteral(": ") + source.path + QStringLiteral(" loaded"));
 
         const int version1 = NormaliseVersion(source.version1);

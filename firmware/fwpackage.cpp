@@ -1,5 +1,7 @@
 #include "fwpackage.h"
 
+#include "regularfile.h"
+
 #include <cstring>
 
 namespace {
@@ -119,21 +121,56 @@ int NormaliseVersion(const QString &text)
     return value > Fw::kVersionMax ? Fw::kVersionMax : value;
 }
 
-TPackageReader::TResult TPackageReader::Next(TPart &part)
+TPackageCheck CheckPackage(const QByteArray &package)
 {
+    TPackageCheck check;
+    if (package.size() > Fw::kMaxPackageSize) {
+        check.fault = TPackageFault::TooLarge;
+        return check;
+    }
+    // An empty file has no part at all: as bad as a header cut short.
+    if (package.isEmpty())
+        check.fault = TPackageFault::Truncated;
+    while (check.ok() && check.offset < package.size()) {
+        const qsizetype left = package.size() - check.offset;
+        const TPartHeader header = TPartHeader::FromBytes(package, check.offset);
+        if (left < Fw::kPartHeaderSize)
+            // After a sound part this is surplus; alone it is a header cut short.
+            check.fault = check.parts > 0 ? TPackageFault::TrailingBytes : TPackageFault::Truncated;
+        else if (!header.ChecksumOk())
+            check.fault = TPackageFault::BadChecksum;
+        else if (header.imageLength() == 0)
+            check.fault = TPackageFault::EmptyImage;
+        else if (qint64(header.imageLength()) > Fw::kMaxImageLength)
+            check.fault = TPackageFault::ImageTooLong;
+        else if (qint64(header.imageLength()) > left - Fw::kPartHeaderSize)
+            check.fault = TPackageFault::Truncated;
+        else {
+            check.offset += Fw::kPartHeaderSize + qsizetype(header.imageLength());
+            ++check.parts;
+        }
+    }
+    return check;
+}
+
+TPackageFile ReadPackageFile(const QString &path)
+{
+    TRegularFileRead read = ReadRegularFile(path, Fw::kMaxPackageSize, TOverLimit::Refuse);
+    TPackageFile file;
+    file.ok = read.ok();
+    file.tooLarge = read.status == TRegularFileRead::TStatus::TooLarge;
+    file.bytes = std::move(read.bytes);
+    file.error = std::move(read.error);
+    return file;
+}
+
+TPackageReader::TPart TPackageReader::Next()
+{
+    TPart part;
     part.header = TPartHeader::FromBytes(FPackage, FPosition);
-    part.image.clear();
-    const bool wholeHeader = FPackage.size() - FPosition >= Fw::kPartHeaderSize;
-    FPosition = qMin(FPosition + Fw::kPartHeaderSize, FPackage.size());
-    if (!part.header.ChecksumOk())
-        return TResult::BadChecksum;
-    // A cut-off header padded with zeros can still sum right (an all-zero tail does).
-    if (!wholeHeader)
-        return TResult::Truncated;
+    FPosition += Fw::kPartHeaderSize;
     const qsizetype length = qsizetype(part.header.imageLength());
-    if (length > FPackage.size() - FPosition)
-        return TResult::Truncated;
     part.image = UnscrambleImage(FPackage.mid(FPosition, length));
     FPosition += length;
-    return TResult::Ok;
+    return part;
 }

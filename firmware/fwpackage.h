@@ -30,6 +30,15 @@ constexpr char kProductText[] = "FIRMWARE FOR Quorvale";
 constexpr char kScrambleKey[] = "7B1E40C9D2A65F38E04C91B7A63D5E20";
 constexpr int kScrambleKeyLength = 32;
 
+// Block numbers (P4 of every block packet) are a 16-bit word, so no part the matrix can take
+// holds more than 65536 blocks: 16 MiB. Real images are tens to hundreds of KB.
+constexpr qint64 kMaxImageLength = qint64(1 + 0xFFFF) * kBlockDataMax;
+// A package holds at most one part per microcontroller. Anything past four parts at the largest
+// image is no package: it is refused without being read, so a wrong file picked by mistake (a
+// disk image, a video) is never loaded whole.
+constexpr int kMaxParts = 4;
+constexpr qint64 kMaxPackageSize = kMaxParts * (kPartHeaderSize + kMaxImageLength);
+
 constexpr int kVersionMax = 255;
 constexpr int kVersionTextMax = 3;
 
@@ -70,11 +79,41 @@ QByteArray UnscrambleImage(const QByteArray &stored);
 // first three characters count, anything above 255 gives 255.
 int NormaliseVersion(const QString &text);
 
-// Walks a package part by part. A header is trusted only when its checksum holds and the
-// image it announces is wholly present.
+// What is wrong with a package, found before any of it is sent. The first bad part decides.
+enum class TPackageFault {
+    None,
+    BadChecksum,   // a header's checksum does not hold
+    Truncated,     // a header or an image runs past the end of the package
+    TrailingBytes, // bytes after the last part that make no whole header
+    EmptyImage,    // a part announces an image of no bytes
+    ImageTooLong,  // an image longer than block numbers can count
+    TooLarge,      // the file is larger than any package (kMaxPackageSize)
+};
+
+struct TPackageCheck {
+    TPackageFault fault = TPackageFault::None;
+    qsizetype offset = 0; // where the faulty part's header starts
+    int parts = 0;        // whole, sound parts before it
+    bool ok() const { return fault == TPackageFault::None; }
+};
+
+// Walks every header of the package. A package is sent only when this finds nothing: a fault
+// found when its part is reached would come after earlier parts were flashed, and a flashed
+// main part reboots the matrix by itself.
+TPackageCheck CheckPackage(const QByteArray &package);
+
+// Reads a package file: regular files only, and nothing larger than kMaxPackageSize is read.
+struct TPackageFile {
+    bool ok = false;
+    bool tooLarge = false; // refused unread; no error text
+    QByteArray bytes;
+    QString error; // the system's text, or "<path> is not a regular file"
+};
+TPackageFile ReadPackageFile(const QString &path);
+
+// Walks a checked package part by part.
 class TPackageReader {
 public:
-    enum class TResult { Ok, BadChecksum, Truncated };
     struct TPart {
         TPartHeader header;
         QByteArray image; // unscrambled
@@ -82,10 +121,8 @@ public:
 
     explicit TPackageReader(QByteArray package) : FPackage(std::move(package)) {}
     bool AtEnd() const { return FPosition >= FPackage.size(); }
-    qsizetype Position() const { return FPosition; }
-    qsizetype Size() const { return FPackage.size(); }
-    // Reads the header at the current position and, when it is sound, its image.
-    TResult Next(TPart &part);
+    // The part at the current position; CheckPackage() must have found the package sound.
+    TPart Next();
 
 private:
     QByteArray FPackage;

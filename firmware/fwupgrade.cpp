@@ -2,15 +2,16 @@
 
 #include "comcontrol.h"
 #include "notifications.h"
+#include "regularfile.h"
 #include "sharedflags.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
 const QString kGaugeCaption = QStringLiteral("Upgrade progress");
 const QString kBusyText = QStringLiteral("In processing, command ignored");
 const QString kRebootingMark = QStringLiteral("System rebooting");
+const QString kBadPackage = QStringLiteral("Bad FW file!");
 constexpr int kRebootLineReplace = 1;
 
 int High(int word)
@@ -61,9 +62,14 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
 {
     if (packagePath.isEmpty())
         return TOutcome::NotStarted;
-    if (!QFileInfo(packagePath).isFile()) {
+    const QFileInfo info(packagePath);
+    if (!info.exists()) {
         FView.AddLine(QStringLiteral("Firmware file: ") + packagePath +
                       QStringLiteral(" does not exist"));
+        return TOutcome::NotStarted;
+    }
+    if (!info.isFile()) {
+        FView.AddLine(NotRegularFileText(packagePath)); // a FIFO would block the read for ever
         return TOutcome::NotStarted;
     }
     if (FFlags.AppClosing)
@@ -81,15 +87,12 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
     FView.SetCaretVisible(false);
     FFlags.CommandIdle = false;
 
-    QByteArray package;
-    {
-        QFile file(packagePath);
-        if (file.open(QIODevice::ReadOnly))
-            package = file.readAll(); // unreadable reads as empty: a bad package
-    }
+    TOutcome outcome = TOutcome::Failed;
     TCommandReply reply;
-    TOutcome outcome = TransferParts(package, reply);
-    package.clear();
+    if (QByteArray package = ReadPackage(packagePath); !package.isEmpty()) {
+        outcome = TransferParts(package, reply);
+        package.clear();
+    }
     FFlags.CommandIdle = true;
     if (outcome == TOutcome::Succeeded)
         outcome = Reboot(reply);
@@ -102,23 +105,32 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
     return outcome;
 }
 
+QByteArray TFirmwareUpgrade::ReadPackage(const QString &packagePath)
+{
+    TPackageFile file = ReadPackageFile(packagePath);
+    if (!file.error.isEmpty())
+        FView.AddLine(file.error);
+    // Every header is walked before the first frame: a fault found only when its part is reached
+    // would come after the parts before it were flashed.
+    if (!file.ok || !CheckPackage(file.bytes).ok()) {
+        FView.AddLine(kBadPackage);
+        return {};
+    }
+    return std::move(file.bytes);
+}
+
 TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &package,
                                                            TCommandReply &reply)
 {
     TPackageReader reader(package);
     bool anyRefused = false;
+    bool anySent = false;
     do {
         FView.SetGauge(kGaugeCaption, 0);
         FLastProgress = 0;
         FUpgradeFailed = false;
 
-        TPackageReader::TPart part;
-        // A part whose header does not hold cannot be skipped safely: its length is not to be
-        // trusted, so nothing after it is either.
-        if (reader.Next(part) != TPackageReader::TResult::Ok) {
-            FView.AddLine(QStringLiteral("Bad FW file!"));
-            return TOutcome::Failed;
-        }
+        const TPackageReader::TPart part = reader.Next();
         const TCommandFrame request = part.header.AnnounceFrame();
         FLink.setSendData(part.image);
         const QString name = part.header.PartName();
@@ -134,10 +146,11 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &pac
             FLink.TransferPart(request, reply);
             break;
         default:
-            // Nothing was sent: the part must not be reported as upgraded.
-            reply.Ok = false;
-            break;
+            // A part for a microcontroller this program does not know: announced, not sent, and
+            // neither a failure nor an upgrade; the parts after it go on.
+            continue;
         }
+        anySent = true;
         if (FFlags.AppClosing)
             return TOutcome::Failed; // the transfer was cut short, whatever its last reply
 
@@ -154,8 +167,10 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::TransferParts(const QByteArray &pac
             FView.AddLine(QStringLiteral("Upgrading ") + name + QStringLiteral(" failed"));
             return TOutcome::Failed;
         }
-    } while (!reader.AtEnd());
+    } while (!reader.AtEnd() && !FFlags.AppClosing);
 
+    if (!anySent || FFlags.AppClosing)
+        return TOutcome::Failed; // nothing was upgraded, so there is nothing to reboot into
     // The matrix keeps its old firmware for a refused part; rebooting and reporting success
     // would hide that.
     return anyRefused ? TOutcome::PartsRefused : TOutcome::Succeeded;

@@ -3,7 +3,7 @@
 // what it shows goes through TUpgradeView.
 #pragma once
 
-#include "commandhost.h"
+#include "commandsession.h"
 #include "fwpackage.h"
 
 #include <QString>
@@ -33,7 +33,8 @@ public:
         Succeeded,
     };
 
-    TFirmwareUpgrade(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TUpgradeView &view)
+    TFirmwareUpgrade(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
+                     TUpgradeView &view)
         : FLink(link), FFlags(flags), FHost(host), FView(view)
     {
     }
@@ -47,12 +48,14 @@ public:
     bool Running() const { return FRunning; }
 
 private:
+    // The package, read and checked whole; empty (and the reason logged) when it is no package.
+    QByteArray ReadPackage(const QString &packagePath);
     TOutcome TransferParts(const QByteArray &package, TCommandReply &reply);
     TOutcome Reboot(TCommandReply &reply);
 
     TCOMControl &FLink;
     TSharedFlags &FFlags;
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TUpgradeView &FView;
     bool FUpgradeFailed = false;
     int FLastProgress = 0;

@@ -27,7 +27,7 @@ const QString kPackageFilter = QStringLiteral("Firmware file(*.fw)");
 const QString kGaugeCaption = QStringLiteral("Upgrade progress");
 } // namespace
 
-TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host,
+TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
                              TDialogs &dialogs, QWidget *parent)
     : QWidget(parent), FDialogs(dialogs), edtFWFile(new QLineEdit), btnOpenFW(new QPushButton),
       btnUpgrade(new QPushButton), gaugeFWProgress(new TProgressGauge), FLog(new TMessageLog(this)),

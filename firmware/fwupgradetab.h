@@ -19,7 +19,7 @@ struct TSharedFlags;
 class TFWUpgradeTab : public QWidget, public TUpgradeView {
     Q_OBJECT
 public:
-    TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandHost &host, TDialogs &dialogs,
+    TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host, TDialogs &dialogs,
                   QWidget *parent = nullptr);
 
     void btnOpenFWClick();

@@ -1,17 +1,24 @@
 // Settings files as a user, an editor or the other platform's program may leave them. The input
-// is the file. Reading must never fail or lose a listed name; writing one value and saving must
-// change that value only, and a file written back must read back as it was written.
+// is the file. Reading must never fail or lose a listed name, whichever line ends it uses; writing
+// one value and saving must change that value only, and a file written back must read back as it
+// was written. A save that runs out of room is refused and leaves the old file byte for byte; the
+// tidy-up of the tag sections after loading erases blank tag sections and nothing else.
 #include "fuzzcheck.h"
 #include "profiledocument.h"
 #include "profilefile.h"
+#include "tagsections.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <climits>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 // Keys the program itself writes; the value and the section come from the input.
@@ -75,6 +82,93 @@ void WriteFile(const QString &path, const QByteArray &bytes)
     FUZZ_REQUIRE(file.write(bytes) == bytes.size());
 }
 
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    FUZZ_REQUIRE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+// CR LF, LF and a lone CR end lines alike: the same text with each kind reads the same.
+void CheckLineEnds(const QByteArray &bytes)
+{
+    QByteArray lf = bytes;
+    lf.replace("\r\n", "\n").replace('\r', '\n');
+    const TProfileDocument reference = TProfileDocument::Parse(lf);
+    for (const char *end : {"\r\n", "\r"}) {
+        const TProfileDocument other = TProfileDocument::Parse(QByteArray(lf).replace("\n", end));
+        FUZZ_REQUIRE(other.Sections() == reference.Sections());
+        for (const QString &section : reference.Sections()) {
+            FUZZ_REQUIRE(other.SectionKeys(section) == reference.SectionKeys(section));
+            for (const QString &key : reference.SectionKeys(section))
+                FUZZ_REQUIRE(other.Value(section, key) == reference.Value(section, key));
+        }
+    }
+}
+
+// Sections the tidy-up may erase: a tag section of blank values only.
+bool Prunable(const TValues &values, const QString &section)
+{
+    if (!section.contains(QStringLiteral("Tag of")))
+        return false;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.key().first == section && !std::all_of(it.value().begin(), it.value().end(),
+                                                      [](QChar c) { return c.unicode() <= u' '; }))
+            return false;
+    }
+    return true;
+}
+
+void CheckPrune(const QString &path, const TValues &before)
+{
+    TProfileFile file(path);
+    PruneTagSections(file);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString now =
+            file.ReadString(it.key().first, it.key().second, QStringLiteral("\x01gone"));
+        FUZZ_REQUIRE(now == it.value() || Prunable(before, it.key().first));
+    }
+}
+
+// A save refused by a file size limit (what a full disk does to the write) leaves the old file.
+void CheckRefusedSave(const QString &path, const QString &section, const QString &key,
+                      const QString &value, rlim_t room)
+{
+    const QByteArray old = ReadBytes(path);
+    TProfileDocument document = TProfileDocument::Parse(old);
+    const bool changes = document.SetValue(section, key, value);
+    const QByteArray meant = document.Serialize();
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    FUZZ_REQUIRE(getrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+    rlimit limited = unlimited;
+    limited.rlim_cur = room;
+    FUZZ_REQUIRE(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+    bool flushed = false;
+    QString error;
+    {
+        TProfileFile file(path);
+        file.WriteString(section, key, value);
+        flushed = file.Flush();
+        error = file.ErrorText();
+    } // the last close tries once more, under the same limit
+    FUZZ_REQUIRE(setrlimit(RLIMIT_FSIZE, &unlimited) == 0);
+
+    const QByteArray now = ReadBytes(path);
+    if (!changes) {
+        FUZZ_REQUIRE(flushed && now == old);
+    } else if (rlim_t(meant.size()) > room) {
+        FUZZ_REQUIRE(!flushed);
+        FUZZ_REQUIRE(error.startsWith(QStringLiteral("Unable to write to ")));
+        FUZZ_REQUIRE(now == old);
+    } else {
+        FUZZ_REQUIRE(flushed && now == meant);
+    }
+    FUZZ_REQUIRE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden) ==
+                 QStringList{QFileInfo(path).fileName()});
+}
+
 void CheckDocument(const QByteArray &bytes)
 {
     // Serializing is a fixed point after one pass: what was written reads as written.
@@ -91,10 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString key = QString::fromLatin1(in.PickValueInArray(kProgramKeys));
     const QString section = QString::fromStdString(in.ConsumeRandomLengthString(kMaxWrittenText));
     const QString value = QString::fromStdString(in.ConsumeRandomLengthString(kMaxWrittenText));
+    const rlim_t room = in.ConsumeIntegralInRange<rlim_t>(0, size * 2);
     const std::string rest = in.ConsumeRemainingBytesAsString();
     const QByteArray contents(rest.data(), qsizetype(rest.size()));
 
     CheckDocument(contents);
+    CheckLineEnds(contents);
 
     const QString path = TempFolder() + QStringLiteral("/Settings.ini");
     WriteFile(path, contents);
@@ -102,6 +198,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         TProfileFile file(path);
         before = ReadAll(file);
+    }
+    CheckPrune(path, before);
+    CheckRefusedSave(path, section, key, value, room);
+    WriteFile(path, contents);
+    {
+        TProfileFile file(path);
         file.WriteString(section, key, value);
         FUZZ_REQUIRE(file.Flush());
         FUZZ_REQUIRE(file.ErrorText().isEmpty());

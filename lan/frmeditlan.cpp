@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 
 namespace {
 constexpr QSize kClientSize{276, 394};
@@ -51,7 +52,10 @@ TfrmEditLAN::TfrmEditLAN(TDialogs &dialogs, QWidget *parent)
 void TfrmEditLAN::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // A minimized dialog that is restored is shown again (spontaneously): what the operator
+    // chose or typed meanwhile stays.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmEditLAN::FillFromEntry(const QString &entry, const QString &deviceMAC)

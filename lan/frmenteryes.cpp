@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 namespace {
 const QString kConfirmWord = QStringLiteral("Yes"); // letter case counts, nothing around it
@@ -46,7 +47,10 @@ TfrmEnterYes::TfrmEnterYes(QWidget *parent)
 void TfrmEnterYes::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    // A minimized dialog that is restored is shown again (spontaneously): what the operator
+    // chose or typed meanwhile stays.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmEnterYes::FormShow()

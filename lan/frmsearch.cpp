@@ -3,6 +3,7 @@
 #include "comcontrol.h"
 #include "deviceentry.h"
 #include "devicelist.h"
+#include "dialogs.h"
 #include "lantext.h"
 #include "octetedit.h"
 #include "pinger.h"
@@ -12,8 +13,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
-#include <optional>
 
 namespace {
 constexpr QSize kWindowSize{617, 204};
@@ -40,14 +41,15 @@ QString StepCaption(TfrmSearch::TStep step, bool autoSearch)
 }
 } // namespace
 
-TfrmSearch::TfrmSearch(TCOMControl &link, TSharedFlags &flags, QWidget *parent)
+TfrmSearch::TfrmSearch(TCOMControl &link, TSharedFlags &flags, TDialogs &dialogs, QWidget *parent)
     // No title-bar buttons: the dialog closes only through its step buttons.
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), FLink(link),
-      FFlags(flags), FPinger(new TPinger(flags, this))
+      FFlags(flags), FDialogs(dialogs), FPinger(new TPinger(flags, this))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setFont(WindowFont());
     BuildPanels();
+    gaugeSearching->setDialogs(&FDialogs);
 }
 
 TfrmSearch::~TfrmSearch() = default;
@@ -55,6 +57,10 @@ TfrmSearch::~TfrmSearch() = default;
 void TfrmSearch::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // Restoring the minimized dialog shows it again (spontaneously); that must not start a second
+    // search or jump to another step.
+    if (event->spontaneous())
+        return;
     FormShow();
     // The automatic search starts once the shown dialog runs its own event loop, so the window
     // is on screen and Stop can be pressed while it searches.
@@ -105,31 +111,48 @@ void TfrmSearch::ShowStep(TStep step)
 }
 
 // Entries for modules fromModule ... ModuleCount. With a typed address every such module is
-// listed under that address, and the address is pinged once for all of them.
+// listed under that address, and the address is pinged once for all of them; otherwise the
+// modules are pinged all at once, so pinging ends within TPinger::MaxPingTime however many
+// answered, and Stop ends it at once.
 void TfrmSearch::AddModuleEntries(int fromModule, const QString *typedIP)
 {
-    std::optional<bool> typedAnswers;
+    QList<TDeviceEntry> entries;
+    QStringList targets;
     for (int n = fromModule; n <= FLink.ModuleCount(); ++n) {
         const auto field = [&](TModuleField k) { return FLink.ModuleField(n, int(k)); };
-        TDeviceEntry entry{field(TModuleField::Name),
-                           DHCPText(field(TModuleField::DHCP)),
-                           typedIP ? *typedIP : field(TModuleField::IP),
-                           field(TModuleField::Gateway),
-                           field(TModuleField::Mask),
-                           field(TModuleField::MAC)};
-        if (FFlags.AppClosing)
-            return;
-        if (!typedIP || !typedAnswers) {
-            FPinger->setTargetIP(entry.ip);
-            const bool answers = FPinger->Ping();
-            if (typedIP)
-                typedAnswers = answers;
-            entry.subnetText = SubnetText(answers);
-        } else {
-            entry.subnetText = SubnetText(*typedAnswers);
-        }
-        AddEntry(FEntries, entry.Text());
+        entries << TDeviceEntry{field(TModuleField::Name),
+                                DHCPText(field(TModuleField::DHCP)),
+                                typedIP ? *typedIP : field(TModuleField::IP),
+                                field(TModuleField::Gateway),
+                                field(TModuleField::Mask),
+                                field(TModuleField::MAC)};
+        if (!typedIP)
+            targets << entries.last().ip;
     }
+    if (entries.isEmpty() || FFlags.AppClosing)
+        return;
+    if (typedIP)
+        targets << *typedIP;
+    const QList<bool> answers = FPinger->PingAll(targets);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        entries[i].subnetText = SubnetText(answers.value(typedIP ? 0 : i, false));
+        AddEntry(FEntries, entries[i].Text());
+    }
+}
+
+void TfrmSearch::ReportSendFailure()
+{
+    if (!FLink.UdpError().isEmpty())
+        FDialogs.Error(FLink.UdpError());
+}
+
+// Stop pressed while the found modules were pinged cancels the search like Stop during it.
+void TfrmSearch::ShowFound(QComboBox *list, TStep step)
+{
+    if (FCancelled)
+        ShowStep(TStep::Cancelled);
+    else
+        ShowEntries(list, step);
 }
 
 void TfrmSearch::ShowEntries(QComboBox *list, TStep step)
@@ -158,9 +181,11 @@ void TfrmSearch::FormActivate()
         AddModuleEntries(1, nullptr);
         if (CloseIfClosing())
             return;
-        ShowEntries(cbMXDevice, TStep::Found);
+        ShowFound(cbMXDevice, TStep::Found);
         return;
     }
+    if (!FCancelled)
+        ReportSendFailure();
     ShowStep(FCancelled ? TStep::Cancelled : TStep::NotFound);
 }
 
@@ -196,9 +221,11 @@ void TfrmSearch::btnGOClick()
         AddModuleEntries(known + 1, &ip);
         if (CloseIfClosing())
             return;
-        ShowEntries(cbMXDevice1, TStep::Complete);
+        ShowFound(cbMXDevice1, TStep::Complete);
         return;
     }
+    if (!FCancelled)
+        ReportSendFailure();
     if (FCancelled)
         ShowStep(TStep::Cancelled);
     else if (!FEntries.isEmpty())
@@ -210,6 +237,7 @@ void TfrmSearch::btnGOClick()
 void TfrmSearch::btnStopClick()
 {
     FLink.CancelSearch();
+    FPinger->Cancel();
     FCancelled = true;
 }
 

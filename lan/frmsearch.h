@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TCOMControl;
+class TDialogs;
 class TOctetEdit;
 class TPinger;
 class TProgressGauge;
@@ -30,7 +31,8 @@ public:
     static constexpr int kResultNo = 2;
     static constexpr int kStepCount = 6;
 
-    TfrmSearch(TCOMControl &link, TSharedFlags &flags, QWidget *parent = nullptr);
+    TfrmSearch(TCOMControl &link, TSharedFlags &flags, TDialogs &dialogs,
+               QWidget *parent = nullptr);
     ~TfrmSearch() override;
 
     const QStringList &Entries() const { return FEntries; }
@@ -77,11 +79,15 @@ protected:
 private:
     void BuildPanels();
     void AddModuleEntries(int fromModule, const QString *typedIP);
+    // Nothing was found because no probe could be sent: the operator is told why.
+    void ReportSendFailure();
     void ShowEntries(QComboBox *list, TStep step);
+    void ShowFound(QComboBox *list, TStep step);
     bool CloseIfClosing();
 
     TCOMControl &FLink;
     TSharedFlags &FFlags;
+    TDialogs &FDialogs;
     TPinger *FPinger = nullptr;
     bool FAutoSearch = false;
     bool FCancelled = false;

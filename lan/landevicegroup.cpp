@@ -1,7 +1,6 @@
 #include "landevicegroup.h"
 
 #include "comcontrol.h"
-#include "commandhost.h"
 #include "deviceentry.h"
 #include "devicelist.h"
 #include "dialogs.h"
@@ -10,6 +9,7 @@
 #include "lanrecords.h"
 #include "placed.h"
 #include "profilefile.h"
+#include "statuswriter.h"
 
 #include <QComboBox>
 #include <QPushButton>

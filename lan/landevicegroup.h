@@ -10,7 +10,7 @@
 class QComboBox;
 class QPushButton;
 class TCOMControl;
-class TCommandHost;
+class TStatusWriter;
 class TDialogs;
 class TLanHost;
 class TProfileFile;
@@ -25,7 +25,7 @@ public:
     struct TParts {
         TCOMControl &link;
         TSharedFlags &flags;
-        TCommandHost &host;
+        TStatusWriter &host;
         TLanHost &window;
         TDialogs &dialogs;
         TfrmSearch &search;

@@ -3,7 +3,6 @@
 #include "landevicegroup.h"
 
 #include "comcontrol.h"
-#include "commandhost.h"
 #include "deviceentry.h"
 #include "dialogs.h"
 #include "frmeditlan.h"
@@ -11,6 +10,7 @@
 #include "lanrecords.h"
 #include "lantext.h"
 #include "octetedit.h"
+#include "statuswriter.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,7 +23,7 @@ constexpr int kSettleCycles = 2; // about 20 ms for the last datagram events
 void TLanDeviceGroup::btnConfigClick()
 {
     TCOMControl &link = FParts.link;
-    TCommandHost &host = FParts.host;
+    TStatusWriter &host = FParts.host;
     TfrmEditLAN &dialog = FParts.editLAN;
     const int row = cbLANDevice->currentIndex();
     if (row < 0) {
@@ -81,7 +81,8 @@ void TLanDeviceGroup::btnConfigClick()
     }
     case TConfigResult::Failed:
         host.SetStatusText(spActivity, QStringLiteral("Modify TCP configuration failed"), true);
-        host.SetStatusText(spNotice, QString());
+        // When the record could not be sent at all the notice panel says why (empty otherwise).
+        host.SetStatusText(spNotice, link.UdpError());
         break;
     case TConfigResult::Conflict:
         host.SetStatusText(spActivity, QStringLiteral("Setting IP conflict:") + dialog.IPText(),

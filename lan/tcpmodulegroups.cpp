@@ -1,7 +1,7 @@
 #include "tcpmodulegroups.h"
 
 #include "comcontrol.h"
-#include "commandhost.h"
+#include "commandsession.h"
 #include "frmenteryes.h"
 #include "moduleinfo.h"
 #include "placed.h"
@@ -19,7 +19,7 @@ QLabel *InfoLabel(QGroupBox *group, const char *name, const QString &text, int t
 }
 } // namespace
 
-TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandHost &host,
+TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
                                    TfrmEnterYes &enterYes, QWidget *tab)
     : QObject(tab), FLink(link), FFlags(flags), FHost(host), FEnterYes(enterYes)
 {

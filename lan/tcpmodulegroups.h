@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class TCOMControl;
-class TCommandHost;
+class TCommandSession;
 class TfrmEnterYes;
 
 class TTcpModuleGroups : public QObject {
@@ -22,7 +22,7 @@ public:
     static constexpr QSize kResetSize{273, 65};
 
     // The groups are made children of `tab`; the window places them.
-    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandHost &host,
+    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
                      TfrmEnterYes &enterYes, QWidget *tab);
 
     void btnQueryTCPModInfoClick();
@@ -43,6 +43,6 @@ private:
 
     TCOMControl &FLink;
     TSharedFlags &FFlags;
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TfrmEnterYes &FEnterYes;
 };

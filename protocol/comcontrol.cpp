@@ -4,10 +4,10 @@
 #include "notifications.h"
 
 #include <QSerialPort>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 constexpr int kSerialBaud = 57600;
@@ -62,10 +62,23 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
             e == QSerialPort::TimeoutError)
             return;
         FTransportFault = true;
+        // The adapter is gone: the port is of no more use until it is opened again.
+        if (e == QSerialPort::ResourceError && FSerial->isOpen()) {
+            FSerial->close();
+            NoteLinkState();
+        }
         FWait->Wake();
     });
-    connect(FTcp, &QTcpSocket::readyRead, FWait, &TEventWait::Wake);
-    connect(FTcp, &QTcpSocket::stateChanged, FWait, &TEventWait::Wake);
+    // Bytes are taken as they arrive, whether a wait expects them or not: what no reply expects
+    // is dropped at once instead of piling up in the socket for as long as the device sends.
+    connect(FTcp, &QTcpSocket::readyRead, this, [this] {
+        FetchTcpBytes();
+        FWait->Wake();
+    });
+    connect(FTcp, &QTcpSocket::stateChanged, this, [this] {
+        NoteLinkState();
+        FWait->Wake();
+    });
     connect(FTcp, &QTcpSocket::errorOccurred, this, [this] {
         FTransportFault = true;
         FWait->Wake();
@@ -106,6 +119,7 @@ void TCOMControl::setControlMode(TControlMode mode)
     FControlMode = mode;
     FSearching = false;
     FConfiguring = false;
+    NoteLinkState();
 }
 
 bool TCOMControl::Connected() const
@@ -126,11 +140,16 @@ bool TCOMControl::OpenSerial()
     FSerial->setDataTerminalReady(false);
     FSerial->setRequestToSend(false);
     FSerial->clear();
+    NoteLinkState();
     return true;
 }
 
 bool TCOMControl::ConnectTcp()
 {
+    // 0.0.0.0 is what "nothing chosen" looks like; Linux would take a connect to it as one to this
+    // computer and reach whatever listens here.
+    if (IsNullAddress(FDeviceIP))
+        return false;
     FConnecting = true;
     FTransportFault = false;
     FTcp->connectToHost(FDeviceIP, FDevicePort);
@@ -163,6 +182,7 @@ bool TCOMControl::Disconnect()
         return true;
     if (FControlMode == TControlMode::cmCOM) {
         FSerial->close();
+        NoteLinkState();
     } else {
         FTcp->disconnectFromHost();
         if (FTcp->state() != QAbstractSocket::UnconnectedState)
@@ -175,6 +195,15 @@ bool TCOMControl::Disconnect()
     return true;
 }
 
+void TCOMControl::NoteLinkState()
+{
+    const bool up = Connected();
+    if (up == FLinkUp)
+        return;
+    FLinkUp = up;
+    emit linkChanged(up);
+}
+
 void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
 {
     emit message(number, wParam, lParam, text);
@@ -183,17 +212,26 @@ void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
 void TCOMControl::ClearReceiveState(int kind)
 {
     FRxKind = kind;
-    FRxComplete = false;
-    FRxBuffer.fill(0);
-    FRxPos = 0;
+    FRx.Expect(ExpectedLength(kind));
     FRxFrame = TCommandFrame();
 }
 
 void TCOMControl::ClearTcpInput()
 {
-    // Everything pending is stale: whether still in the socket or already in Qt's buffer, it
+    // Everything pending is stale, wherever it waits: in Qt's buffer, or still in the system's
+    // socket buffer because it came while no events ran (a pause between two queries). Either
     // would otherwise be read as the start of the next reply.
-    FTcp->readAll();
+    const QSignalBlocker quiet(FTcp);
+    do
+        FTcp->readAll();
+    while (FTcp->state() == QAbstractSocket::ConnectedState && FTcp->waitForReadyRead(0));
+}
+
+void TCOMControl::ClearSerialInput()
+{
+    // The purge empties the system's buffers; readAll what Qt had already taken from them.
+    FSerial->clear();
+    FSerial->readAll();
 }
 
 int TCOMControl::SendBytes(const uint8_t *bytes, int n)
@@ -201,8 +239,7 @@ int TCOMControl::SendBytes(const uint8_t *bytes, int n)
     FTransportFault = false;
     QIODevice *device = nullptr;
     if (FControlMode == TControlMode::cmCOM) {
-        FSerial->clear();
-        FSerial->readAll();
+        ClearSerialInput();
         device = FSerial;
     } else {
         ClearTcpInput();
@@ -227,7 +264,8 @@ void TCOMControl::RxBufHandler(const uint8_t *data, int count)
     if (FFlags.AppClosing)
         return;
     if (FTracing)
-        post(Msg::ByteDump, 0, 0, QStringLiteral("CopyDataPosition = %1").arg(FRxPos) + kCrLf);
+        post(Msg::ByteDump, 0, 0,
+             QStringLiteral("CopyDataPosition = %1").arg(FRx.Position()) + kCrLf);
     TraceBatch(data, count, false);
 }
 
@@ -240,18 +278,7 @@ void TCOMControl::FetchTcpBytes()
 
 void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
 {
-    // A complete reply is final until the next attempt clears it: later bytes are surplus, never
-    // the start of another reply.
-    if (!FRxComplete) {
-        const int limit = ExpectedLength(FRxKind);
-        const int start = FRxPos;
-        const int taken = std::min(count, limit - start);
-        FRxPos = start + taken;
-        FRxComplete = FRxPos >= limit;
-        if (FRxComplete)
-            FRxPos = 0;
-        std::memcpy(FRxBuffer.data() + start, data, size_t(taken));
-    }
+    FRx.Feed(data, count);
     post(Msg::BytesReceived, count);
     if (!FTracing)
         return;
@@ -275,11 +302,9 @@ bool TCOMControl::WaitForReply()
         const auto left = interval * kReplyCycles - elapsed;
         FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
         FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
-        if (FControlMode == TControlMode::cmLAN && !FFlags.AppClosing)
-            FetchTcpBytes();
         if (FFlags.AppClosing)
             return false;
-        if (FRxComplete) {
+        if (FRx.Complete()) {
             // A reply that completed is never a time-out, however late in the last cycle it came.
             FPollCount = std::min(FPollCount, kReplyCycles - 1);
             return true;
@@ -293,6 +318,12 @@ void TCOMControl::PumpDelay(int cycles)
 {
     FWait->Pause(FTimings.pollInterval * cycles, [this] { return FFlags.AppClosing; });
     FPollCount += cycles;
+}
+
+void TCOMControl::setTimings(const TLinkTimings &timings)
+{
+    FTimings = timings;
+    FWait->setCycleLimit(timings.pollInterval);
 }
 
 void TCOMControl::Sleep(std::chrono::milliseconds duration)
@@ -352,7 +383,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         post(Msg::TimeOut);
         return TAttemptResult::Stop;
     }
-    FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
+    FRxFrame = FRx.Frame();
     TraceFrame(traceText, FRxFrame, traceNumber);
     reply.frame = FRxFrame;
     return TAttemptResult::Arrived;

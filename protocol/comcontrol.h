@@ -8,6 +8,7 @@
 #include "lanrecords.h"
 #include "ldcdframe.h"
 #include "linktimings.h"
+#include "rxaccumulator.h"
 #include "sharedflags.h"
 
 #include <QByteArray>
@@ -84,7 +85,15 @@ public:
     bool Configuring() const { return FConfiguring; }
     void CancelConfiguration() { FConfiguring = false; }
     const TModuleConfig &ConfigRecord() const { return FConfigRecord; }
+    // This computer's addresses (every address of every interface that is up), and the one shown
+    // in traces: the first IPv4 address that is not a loopback one.
+    static QStringList LocalAddresses();
     static QString LocalIP();
+    // Where a broadcast goes: 255.255.255.255 and the directed broadcast of every up, non-loopback
+    // IPv4 interface.
+    static QStringList BroadcastTargets();
+    // "Nothing chosen": an empty text or 0.0.0.0, which Linux would take for this computer.
+    static bool IsNullAddress(const QString &ip);
     bool WaitForAnswer(int passes);
     void UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port);
     // Where UDP exchanges are bound; any address unless set (tests bind inside a namespace).
@@ -106,15 +115,19 @@ public:
     void setTracing(bool on) { FTracing = on; }
 
     const TLinkTimings &Timings() const { return FTimings; }
-    void setTimings(const TLinkTimings &timings) { FTimings = timings; }
+    void setTimings(const TLinkTimings &timings);
     TSharedFlags &Flags() { return FFlags; }
 
 signals:
     // One signal for every notification; wParam/lParam as numbers, texts for the text messages.
     void message(int number, int wParam, int lParam, const QString &text);
+    // The link came up or went down: by a call, or on its own (the peer closed the connection,
+    // the adapter was unplugged).
+    void linkChanged(bool connected);
 
 private:
     void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void NoteLinkState();
     void ClearReceiveState(int kind);
     // The wait of one attempt after its send. Stop: the exchange ends with reply.Ok false (closing;
     // a transport fault, reported as 2031; or the last attempt timed out, reported as 2026).
@@ -125,6 +138,7 @@ private:
                                 int traceNumber = 0);
     void FetchTcpBytes();
     void ClearTcpInput();
+    void ClearSerialInput();
     void Sleep(std::chrono::milliseconds duration);
     void TraceBatch(const uint8_t *data, int count, bool tcp);
     bool OpenSerial();
@@ -132,6 +146,8 @@ private:
     bool BindUdp(quint16 port);
     bool AllowBroadcast();
     bool SendDatagram(const QByteArray &datagram, const QString &host, quint16 port);
+    bool SendToEach(const QByteArray &datagram, const QStringList &targets, quint16 port);
+    void TakeLocalAddresses();
     // Sends a part's opening frame; true when the matrix is ready for its blocks (a refusal has
     // been reported, reply.Ok telling 0x44 from an invalid answer).
     bool OpenPart(const TCommandFrame &request, TCommandReply &reply);
@@ -152,11 +168,10 @@ private:
     QString FDeviceIP = QStringLiteral("0.0.0.0");
     quint16 FDevicePort = 8000;
     bool FConnecting = false;
+    bool FLinkUp = false;         // as last announced by linkChanged
     bool FTransportFault = false; // the transport failed during the current exchange
 
-    std::array<uint8_t, 540> FRxBuffer{};
-    int FRxPos = 0;
-    bool FRxComplete = false;
+    TRxAccumulator FRx;
     int FRxKind = rkCommand;
     TCommandFrame FRxFrame;
     int FPollCount = 0;
@@ -180,7 +195,9 @@ private:
     // Answers count only from the port of the exchange that runs; a stray configuration record
     // must not end a search as if a module had answered.
     quint16 FExchangePort = 0;
-    QString FExchangeLocalIP; // this computer's address, looked up when an exchange starts
+    // This computer's addresses, looked up when an exchange starts.
+    QStringList FExchangeAddresses;
+    QString FExchangeLocalIP;
     QString FUdpError;
 
     friend class TLanTestAccess; // tests feed datagrams with the exchange state they need

@@ -7,6 +7,9 @@
 #include <algorithm>
 
 namespace {
+// An E-EDID holds at most 256 blocks of 128 bytes.
+constexpr qsizetype kMaxEDIDSize = 256 * 128;
+
 // The caller supplies bytes 2..11; header and checksum are always ours.
 TCommandFrame CompleteFrame(const TCommandFrame &request)
 {
@@ -68,11 +71,17 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
                 return;
             if (waited == TAttemptResult::Retry)
                 continue;
-            const int n = AcceptedReadBlockLength(FRxBuffer.data(), frame);
+            const int n = AcceptedReadBlockLength(FRx.Data(), frame);
+            if (n > 0 && FEDIDData.size() + n > kMaxEDIDSize) {
+                // A matrix that says "more follow" for ever would keep the read going without
+                // end; no EDID is longer than this.
+                reply.Ok = false;
+                post(Msg::DataInvalid);
+                return;
+            }
             reply.Ok = n >= 0;
             if (reply.Ok) {
-                FEDIDData.append(
-                    reinterpret_cast<const char *>(FRxBuffer.data() + kBlockDataOffset), n);
+                FEDIDData.append(reinterpret_cast<const char *>(FRx.Data() + kBlockDataOffset), n);
                 FRestart = false;
                 last = FRxFrame[4] == LowByte(kMarkerLast);
             }

@@ -202,13 +202,11 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
         while (!IsTransportFault()) {
             PumpDelay(kAliveWaitCycles);
             rebooting();
-            if (FControlMode == TControlMode::cmLAN && !FFlags.AppClosing)
-                FetchTcpBytes();
             if (FFlags.AppClosing) {
                 reply.Ok = false;
                 return;
             }
-            if (FRxComplete || TimedOut(kReplyCycles))
+            if (FRx.Complete() || TimedOut(kReplyCycles))
                 break;
         }
         if (IsTransportFault()) {
@@ -217,8 +215,8 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
             post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
             return;
         }
-        if (FRxComplete) {
-            FRxFrame = TCommandFrame::fromBytes(FRxBuffer.data(), kFrameSize);
+        if (FRx.Complete()) {
+            FRxFrame = FRx.Frame();
             reply.frame = FRxFrame;
             TraceFrame(QStringLiteral("rcv cmd:   "), FRxFrame, 0);
             if (IsValidReply(FRxFrame, frame)) {

@@ -31,7 +31,7 @@ void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
             }
             continue;
         }
-        std::copy_n(FRxBuffer.begin(), kLDCDFrameSize, result.frame.begin());
+        std::copy_n(FRx.Data(), kLDCDFrameSize, result.frame.begin());
         TraceLDCD(QStringLiteral("rcv LDCD:   "), result.frame);
         if (IsValidLDCDReply(result.frame, frame)) {
             result.ok = true;

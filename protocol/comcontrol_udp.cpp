@@ -5,31 +5,89 @@
 #include "notifications.h"
 
 #include <QHostAddress>
-#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace {
-constexpr int kSearchAttempts = 5;
-constexpr int kTicksPerCycle = 30;    // one attempt or waiting cycle: about 3 s of ticks
-constexpr int kAnswerWaitPasses = 10; // poll cycles after the ticks of an attempt
-constexpr int kConfigCycles = 20;     // about a minute before a configuration gives up
-constexpr int kSearchProgress = 0;    // lParam of 2039: search dialog
-constexpr int kConfigProgress = 1;    // lParam of 2039: activity panel
+constexpr int kConfigCycles = 20;  // about a minute before a configuration gives up
+constexpr int kSearchProgress = 0; // lParam of 2039: search dialog
+constexpr int kConfigProgress = 1; // lParam of 2039: activity panel
 const QString kSearchCaption = QStringLiteral("Searching TCP control device ...");
 const QString kConfigCaption = QStringLiteral("Setting TCP control configuration ...");
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
+// Every address of every interface that is up. A host-name look-up would not do: a stock Debian
+// host names itself 127.0.1.1, so the look-up never gives a network card's address (and it may
+// wait on the name service).
+QStringList TCOMControl::LocalAddresses()
+{
+    QStringList addresses;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            bool v4 = false;
+            const quint32 ip = entry.ip().toIPv4Address(&v4);
+            addresses << (v4 ? QHostAddress(ip).toString() : entry.ip().toString());
+        }
+    }
+    return addresses;
+}
+
 QString TCOMControl::LocalIP()
 {
-    const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    for (const QHostAddress &address : info.addresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return address.toString();
+    QString loopback;
+    for (const QString &address : LocalAddresses()) {
+        const QHostAddress ip(address);
+        if (ip.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        if (!ip.isLoopback())
+            return address;
+        if (loopback.isEmpty())
+            loopback = address;
     }
-    return {};
+    return loopback;
+}
+
+// The limited broadcast leaves through the default route's interface only, and without a default
+// route not at all; a PC cabled straight to a matrix, or on Wi-Fi and a cable, needs the directed
+// broadcast of each of its networks as well.
+QStringList TCOMControl::BroadcastTargets()
+{
+    QStringList targets{kBroadcastAddress};
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+            const QHostAddress broadcast = entry.broadcast();
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !broadcast.isNull() &&
+                !targets.contains(broadcast.toString()))
+                targets << broadcast.toString();
+        }
+    }
+    return targets;
+}
+
+bool TCOMControl::IsNullAddress(const QString &ip)
+{
+    const QHostAddress address(ip);
+    return ip.trimmed().isEmpty() ||
+           (address.protocol() == QAbstractSocket::IPv4Protocol && address.toIPv4Address() == 0);
+}
+
+// Once per exchange, never per datagram: a flood of answers must not repeat it.
+void TCOMControl::TakeLocalAddresses()
+{
+    FExchangeAddresses = LocalAddresses();
+    FExchangeLocalIP = LocalIP();
 }
 
 int TCOMControl::ModuleCount() const
@@ -68,14 +126,41 @@ bool TCOMControl::AllowBroadcast()
 bool TCOMControl::SendDatagram(const QByteArray &datagram, const QString &host, quint16 port)
 {
     const QHostAddress target(host);
-    if (target.protocol() != QAbstractSocket::IPv4Protocol) {
+    // 0.0.0.0 would reach this computer, not a module.
+    if (target.protocol() != QAbstractSocket::IPv4Protocol || IsNullAddress(host)) {
         FUdpError = QStringLiteral("UDP send: invalid address [%1]").arg(host);
         return false;
     }
-    if (FUdp->writeDatagram(datagram, target, port) == datagram.size())
+    // Sent on the descriptor itself: Qt's error text would not say why ("Network is
+    // unreachable" without a route), and the operator is shown it.
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(target.toIPv4Address());
+    const auto fd = FUdp->socketDescriptor();
+    if (fd >= 0 && ::sendto(int(fd), datagram.constData(), size_t(datagram.size()), 0,
+                            reinterpret_cast<const sockaddr *>(&to), sizeof to) == datagram.size())
         return true;
-    FUdpError = QStringLiteral("UDP send to [%1]: %2").arg(host, FUdp->errorString());
+    FUdpError = QStringLiteral("UDP send to [%1]: %2")
+                    .arg(host, fd >= 0 ? QString::fromLocal8Bit(std::strerror(errno))
+                                       : FUdp->errorString());
     return false;
+}
+
+// One copy to each target; true when any got out. When none did, FUdpError holds every failure,
+// so the operator learns why; a partial failure is no failure of the exchange.
+bool TCOMControl::SendToEach(const QByteArray &datagram, const QStringList &targets, quint16 port)
+{
+    QStringList errors;
+    bool sent = false;
+    for (const QString &target : targets) {
+        if (SendDatagram(datagram, target, port))
+            sent = true;
+        else
+            errors << FUdpError;
+    }
+    FUdpError = sent ? QString() : errors.join(QStringLiteral("; "));
+    return sent;
 }
 
 void TCOMControl::SearchTicks(const QString &caption, int lParam, const bool &running, int &tick)
@@ -102,12 +187,12 @@ bool TCOMControl::SearchDevices()
     FSearching = true;
     FAcceptAnswers = true;
     FExchangePort = kSearchPort;
-    FExchangeLocalIP = LocalIP();
+    TakeLocalAddresses();
     FUdpError.clear();
     FModules.BeginSearch();
 
     const bool broadcast = FUDPMode == TUDPMode::umBROADCAST;
-    const QString remote = broadcast ? kBroadcastAddress : FDeviceIP;
+    const QStringList targets = broadcast ? BroadcastTargets() : QStringList{FDeviceIP};
     // A socket that cannot be had ends the search as a failed one, reported in its progress text;
     // it must not leave the searching flag set, or no search could ever start again.
     bool usable = BindUdp(kSearchPort) && (!broadcast || AllowBroadcast());
@@ -116,7 +201,7 @@ bool TCOMControl::SearchDevices()
     for (int attempt = 0; usable && attempt < kSearchAttempts; ++attempt) {
         if (!FFlags.AppClosing) {
             FAnswerReceived = false;
-            usable = SendDatagram(QByteArray(1, char(kSearchProbe)), remote, kSearchPort);
+            usable = SendToEach(QByteArray(1, char(kSearchProbe)), targets, kSearchPort);
             if (!usable)
                 break;
             SearchTicks(kSearchCaption, kSearchProgress, FSearching, tick);
@@ -137,14 +222,13 @@ bool TCOMControl::SearchDevices()
 
 TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 {
-    const QString localIP = LocalIP();
-    if (ConfigIPText(record) == localIP)
+    TakeLocalAddresses();
+    if (FExchangeAddresses.contains(ConfigIPText(record)))
         return TConfigResult::Conflict;
     if (FConfiguring)
         return TConfigResult::Failed;
     FConfiguring = true;
     FExchangePort = kConfigPort;
-    FExchangeLocalIP = localIP;
     FUdpError.clear();
     if (!BindUdp(kConfigPort)) {
         post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
@@ -158,20 +242,23 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
     FAnswerReceived = false;
     FAcceptAnswers = true;
 
-    // The module may sit in another subnet, where only the broadcast reaches it; the directed copy
-    // reaches it through routers. Either one getting through is enough.
+    // The module may sit in another subnet, where only a broadcast reaches it; the directed copy
+    // reaches it through routers. Any one getting through is enough.
     const QByteArray datagram(reinterpret_cast<const char *>(FConfigRecord.data()),
                               kModuleConfigSize);
     const bool broadcastSent =
-        AllowBroadcast() && SendDatagram(datagram, kBroadcastAddress, kConfigPort);
+        AllowBroadcast() && SendToEach(datagram, BroadcastTargets(), kConfigPort);
+    const QString broadcastError = FUdpError;
     Sleep(FTimings.udpSendGap);
     const bool directSent = SendDatagram(datagram, FDeviceIP, kConfigPort);
     if (!broadcastSent && !directSent) {
+        FUdpError = broadcastError + QStringLiteral("; ") + FUdpError;
         post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
         FAcceptAnswers = false;
         FConfiguring = false;
         return TConfigResult::Failed;
     }
+    FUdpError.clear();
 
     int tick = 0;
     for (int cycle = 0; cycle < kConfigCycles; ++cycle) {
@@ -191,17 +278,14 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 
 void TCOMControl::UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port)
 {
-    // The own address takes a host-name look-up that may wait on the name service: an exchange
-    // looks it up once when it starts, so a flood of datagrams cannot stall the window.
-    auto localIP = [this] { return FExchangeLocalIP.isEmpty() ? LocalIP() : FExchangeLocalIP; };
     if (!fromIP.isEmpty() && FTracing) {
         post(Msg::FrameTrace, 0, 0,
              QStringLiteral("Remote: [%1] : Port[%2]").arg(fromIP).arg(port) + kCrLf +
-                 QStringLiteral("Local: [%1]").arg(localIP()) + kCrLf +
+                 QStringLiteral("Local: [%1]").arg(FExchangeLocalIP) + kCrLf +
                  QStringLiteral("Number of bytes: %1").arg(datagram.size()));
     }
     if (!FAcceptAnswers || port != FExchangePort || datagram.isEmpty() ||
-        datagram.size() > kMaxDatagramSize || fromIP == localIP())
+        datagram.size() > kMaxDatagramSize || FExchangeAddresses.contains(fromIP))
         return;
     if (port == kSearchPort) {
         if (FModules.TakeAnswer(datagram))

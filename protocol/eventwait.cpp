@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <thread>
 
 void TEventWait::Cycle(std::chrono::milliseconds interval)
 {
@@ -30,4 +31,9 @@ void TEventWait::Wake()
     FWoken = true;
     if (FLoop)
         FLoop->quit();
+}
+
+void TEventWait::Hold(std::chrono::milliseconds duration)
+{
+    std::this_thread::sleep_for(duration);
 }

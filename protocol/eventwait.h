@@ -17,15 +17,26 @@ public:
     // Wake() is called (bytes arrived, a connection changed state).
     void Cycle(std::chrono::milliseconds interval);
     // Runs cycles until `duration` has passed or `stop()` answers true; wakes do not shorten it.
+    // No cycle is longer than the cycle limit: a flag that an event handler sets (closing, Stop)
+    // ends the pause within one cycle, however long the pause.
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
+    void setCycleLimit(std::chrono::milliseconds limit) { FCycleLimit = limit; }
+
+    // Holds the thread without processing events: for the few pauses where nothing else may run
+    // (the matrix's breath between two queries, a failure text the operator must see). Bytes that
+    // arrive meanwhile wait in the system's buffers; the next send clears them.
+    static void Hold(std::chrono::milliseconds duration);
 
 private:
+    static constexpr std::chrono::milliseconds kDefaultCycleLimit{10}; // the link's poll cycle
     QEventLoop *FLoop = nullptr;
+    std::chrono::milliseconds FCycleLimit = kDefaultCycleLimit;
     bool FWoken = false;
 };
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 template <typename Stop> void TEventWait::Pause(std::chrono::milliseconds duration, Stop stop)
 {
@@ -35,6 +46,6 @@ template <typename Stop> void TEventWait::Pause(std::chrono::milliseconds durati
         const auto left = duration - std::chrono::milliseconds(clock.elapsed());
         if (left.count() <= 0 || stop())
             return;
-        Cycle(left);
+        Cycle(std::min(left, FCycleLimit));
     }
 }

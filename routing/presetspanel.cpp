@@ -1,6 +1,6 @@
 #include "presetspanel.h"
 
-#include "commandhost.h"
+#include "commandsession.h"
 #include "dialogs.h"
 #include "placed.h"
 #include "presettingedit.h"
@@ -33,7 +33,7 @@ constexpr QRect kSetPlace{880, 120, 89, 33};
 } // namespace
 
 TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
-                             const TPortTagSource &tags, TCommandHost &host, TSharedFlags &flags,
+                             const TPortTagSource &tags, TCommandSession &host, TSharedFlags &flags,
                              TDialogs &dialogs, QWidget *parent)
     : QGroupBox(QStringLiteral("Pre-Settings"), parent), FView(view), FEditor(editor), FTags(tags),
       FHost(host), FFlags(flags), FDialogs(dialogs)
@@ -154,8 +154,10 @@ void TPresetsPanel::btnPreEditClick()
     const int row = SelectedRow();
     QString name = PresetName(row);
     QStringList entries = PresetEntries(row);
-    if (FEditor.EditPreset(name, entries, FTags))
-        SetPreset(row, name, entries);
+    if (!FEditor.EditPreset(name, entries, FTags))
+        return;
+    SetPreset(row, name, entries);
+    emit presetsChanged();
 }
 
 void TPresetsPanel::btnSetClick()

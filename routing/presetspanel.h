@@ -7,7 +7,7 @@
 
 class QPushButton;
 class QTableWidget;
-class TCommandHost;
+class TCommandSession;
 class TDialogs;
 class TPortTagSource;
 class TProfileFile;
@@ -21,7 +21,7 @@ public:
     static constexpr int kPresetCount = 8;
 
     TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor, const TPortTagSource &tags,
-                  TCommandHost &host, TSharedFlags &flags, TDialogs &dialogs,
+                  TCommandSession &host, TSharedFlags &flags, TDialogs &dialogs,
                   QWidget *parent = nullptr);
 
     QTableWidget *List() const { return FList; }
@@ -42,13 +42,17 @@ public:
     void btnPreEditClick();
     void btnSetClick();
 
+signals:
+    // A row was given a new name or routing by the edit dialog.
+    void presetsChanged();
+
 private:
     bool RequireSelection();
 
     TRoutingView &FView;
     TfrmPreSettingEdit &FEditor;
     const TPortTagSource &FTags;
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TSharedFlags &FFlags;
     TDialogs &FDialogs;
     QTableWidget *FList = nullptr;

@@ -37,7 +37,7 @@ constexpr int kLastCountItem = 7;
 
 const QString TRoutingView::kIdleNote = QStringLiteral("Output from Input");
 
-TRoutingView::TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortTagSource &tags,
+TRoutingView::TRoutingView(TCommandSession &host, TSharedFlags &flags, const TPortTagSource &tags,
                            TfrmShowInOutInfo &info, QWidget *parent)
     : QFrame(parent), FHost(host), FFlags(flags), FTags(tags), FInfo(info)
 {

@@ -2,7 +2,7 @@
 // read, and the note and tag popup that follow the pointer.
 #include "routingview.h"
 
-#include "commandhost.h"
+#include "commandsession.h"
 #include "lcd99.h"
 #include "porttagsource.h"
 #include "routingbutton.h"
@@ -146,12 +146,10 @@ void TRoutingView::ReadRouting()
 {
     QStringList outOfRange;
     for (int k = 1; k <= kPortCount; ++k) {
-        TCommandReply reply;
-        FHost.SendPoweredCommand(QStringLiteral("Getting Output%1 ...").arg(k), Cmd::ReadRoute(k),
-                                 reply);
-        if (!reply.Ok)
+        const std::optional<int> named = FHost.ReadRoute(k);
+        if (!named)
             break;
-        const int m = reply[6];
+        const int m = *named;
         TRoutingButton *button = FindInputButton(k, m);
         if (!button) {
             outOfRange << QStringLiteral("Output%1 reports input %2").arg(k).arg(m);

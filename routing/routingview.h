@@ -13,7 +13,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class TCommandHost;
+class TCommandSession;
 class TLCD99;
 class TPortTagSource;
 class TRoutingButton;
@@ -28,7 +28,7 @@ public:
     static constexpr int kPortToPortItem = 100;
     static const QString kIdleNote;
 
-    TRoutingView(TCommandHost &host, TSharedFlags &flags, const TPortTagSource &tags,
+    TRoutingView(TCommandSession &host, TSharedFlags &flags, const TPortTagSource &tags,
                  TfrmShowInOutInfo &info, QWidget *parent = nullptr);
 
     // Whether the operator wants the tag popup (the "Display tag" option); off until set.
@@ -66,7 +66,7 @@ private:
     void ShowInput(int k, int m);
     void ShowPopupMenu(TRoutingButton *button, const QPoint &localPos);
 
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TSharedFlags &FFlags;
     const TPortTagSource &FTags;
     TfrmShowInOutInfo &FInfo;

@@ -1,6 +1,6 @@
 #include "settingtab.h"
 
-#include "commandhost.h"
+#include "commandsession.h"
 #include "presetspanel.h"
 #include "routingview.h"
 
@@ -9,7 +9,7 @@ constexpr QPoint kViewPlace{8, 4};
 constexpr QRect kPresetsPlace{8, 264, 985, 256};
 } // namespace
 
-TSettingTab::TSettingTab(TCommandHost &host, TSharedFlags &flags, TDialogs &dialogs,
+TSettingTab::TSettingTab(TCommandSession &host, TSharedFlags &flags, TDialogs &dialogs,
                          const TPortTagSource &tags, TfrmPreSettingEdit &editor,
                          TfrmShowInOutInfo &info, QWidget *parent)
     : QWidget(parent), FHost(host)

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class TCommandHost;
+class TCommandSession;
 class TDialogs;
 class TPortTagSource;
 class TPresetsPanel;
@@ -16,7 +16,7 @@ struct TSharedFlags;
 class TSettingTab : public QWidget {
     Q_OBJECT
 public:
-    TSettingTab(TCommandHost &host, TSharedFlags &flags, TDialogs &dialogs,
+    TSettingTab(TCommandSession &host, TSharedFlags &flags, TDialogs &dialogs,
                 const TPortTagSource &tags, TfrmPreSettingEdit &editor, TfrmShowInOutInfo &info,
                 QWidget *parent = nullptr);
 
@@ -27,7 +27,7 @@ public:
     void tsSettingShow();
 
 private:
-    TCommandHost &FHost;
+    TCommandSession &FHost;
     TRoutingView *FView = nullptr;
     TPresetsPanel *FPresets = nullptr;
 };

@@ -4,17 +4,16 @@
 #include "placed.h"
 #include "presettingedit.h"
 #include "profilefile.h"
+#include "tagsections.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 
 const QString TPortTagTab::kNoDeviceMAC = QStringLiteral("00-00-00-00-00-00");
 
 namespace {
-const QString kTagSectionMark = QStringLiteral("Tag of");
 const QString kInputKey = QStringLiteral("In%1");
 const QString kOutputKey = QStringLiteral("Out%1");
 
@@ -30,10 +29,6 @@ constexpr int kRowPitch = 44;
 constexpr QRect kEditButtonPlace{kFieldLeft, 400, 97, 33};
 
 // Blanks and control characters both count as nothing.
-bool IsBlank(const QString &value)
-{
-    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
-}
 } // namespace
 
 TPortTagTab::TPortTagTab(TfrmPreSettingEdit &editor, TDialogs &dialogs, const QString &settingsPath,
@@ -146,14 +141,7 @@ bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC)
 bool TPortTagTab::PruneTagSections()
 {
     TProfileFile file(FSettingsPath);
-    const QStringList sections = file.ReadSections();
-    for (const QString &section : sections) {
-        if (!section.contains(kTagSectionMark))
-            continue;
-        const QStringList values = file.ReadList(section);
-        if (std::all_of(values.begin(), values.end(), IsBlank))
-            file.EraseSection(section);
-    }
+    ::PruneTagSections(file);
     return Flush(file);
 }
 

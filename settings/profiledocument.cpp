@@ -92,15 +92,17 @@ TProfileDocument TProfileDocument::Parse(const QByteArray &bytes)
         document.FByteOrderMark = true;
         start = Utf8ByteOrderMark.size();
     }
+    // CR LF, LF and a lone CR (older editors of the other platform) all end a line: read as one
+    // line, a CR-only file would be one section whose name holds every other, lost at the next
+    // tidy-up of the tag sections.
     while (start < bytes.size()) {
-        qsizetype newline = bytes.indexOf('\n', start);
-        if (newline < 0)
-            newline = bytes.size();
-        qsizetype end = newline;
-        if (end > start && bytes.at(end - 1) == '\r')
-            --end;
+        qsizetype end = start;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
         document.FLines.push_back(ParseLine(bytes.sliced(start, end - start)));
-        start = newline + 1;
+        const bool crLf =
+            end + 1 < bytes.size() && bytes.at(end) == '\r' && bytes.at(end + 1) == '\n';
+        start = end + (crLf ? 2 : 1);
     }
     return document;
 }

@@ -21,7 +21,10 @@ struct TProfileShared {
         if (unreadable)
             return false;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // Unbuffered, so a short write (full disk, size limit) shows in write()'s count: a
+        // buffered QSaveFile commits a file cut at its buffer's size, or an empty one, and still
+        // reports success.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return false;
         const QByteArray bytes = document.Serialize();
         if (file.write(bytes) != bytes.size() || !file.commit())

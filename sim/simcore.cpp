@@ -46,9 +46,10 @@ void SimCore::writePartFileLocked(const FirmwarePart &part)
     }
 }
 
-void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint)
+void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint,
+                     const QString &sender)
 {
-    RxRecord r{kind, bytes, endpoint, m_clock.elapsed()};
+    RxRecord r{kind, bytes, endpoint, sender, m_clock.elapsed()};
     {
         QMutexLocker lock(&m_mutex);
         m_rx.append(r);
@@ -56,9 +57,10 @@ void SimCore::record(RxRecord::Kind kind, const QByteArray &bytes, const QString
             m_rx.remove(0, m_rx.size() - m_config.receivedLimit);
         if (m_log.isOpen()) {
             QByteArray line = hexUpper(bytes).toLatin1();
-            if (kind == RxRecord::Kind::Udp)
+            if (kind == RxRecord::Kind::Udp) {
                 line.prepend(endpoint.toUpper().remove(QLatin1Char(':')).toLatin1() + ' ');
-            else if (kind == RxRecord::Kind::Junk)
+                line.append(' ' + sender.toLatin1());
+            } else if (kind == RxRecord::Kind::Junk)
                 line.prepend("JUNK ");
             m_log.write(line + '\n');
             m_log.flush();

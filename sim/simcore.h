@@ -28,6 +28,7 @@ struct RxRecord {
     Kind kind = Kind::Frame;
     QByteArray bytes;
     QString endpoint; // "tcp", "pty", "udp:30600", "udp:30601"
+    QString sender;   // UDP: "ADDR:PORT" the datagram came from
     qint64 msecs = 0; // since the simulator was created
 };
 
@@ -64,7 +65,8 @@ public:
 
     // Thread-safe.
     qint64 elapsedMs() const { return m_clock.elapsed(); }
-    void record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint);
+    void record(RxRecord::Kind kind, const QByteArray &bytes, const QString &endpoint,
+                const QString &sender = QString());
     // After each handled item: rewrites the state file when its text changed, and emits
     // stateChanged() (without a state file on every handled item, changed or not).
     void changed();

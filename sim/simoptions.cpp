@@ -23,7 +23,10 @@ constexpr Opt kOptions[] = {
     {"udp-bind", "ADDR", "Network-module UDP on ADDR (default: no UDP). 0.0.0.0 = any."},
     {"udp-ports", "S,C", "UDP search and configuration ports (default 30600,30601)."},
     {"udp-no-broadcast-listen", nullptr,
-     "With a unicast --udp-bind, do not also listen on 255.255.255.255."},
+     "With a unicast --udp-bind, do not also listen on 255.255.255.255 and the subnet's "
+     "broadcast address."},
+    {"udp-answer-fixed-ports", nullptr,
+     "Answer to the search/configuration port of the sender, not to the port it sent from."},
     {"power", "on|off", "Power at start (default on)."},
     {"type", "N", "Device type code (default 1)."},
     {"version", "MAJ.MIN", "Firmware version (default 1.10)."},
@@ -194,7 +197,8 @@ QString commandLineHelp()
         "than 000F/00F0, power commands without P3=D22D P4=2ED3, unknown commands, and all but\n"
         "10 01 / 10 02 while powered off. Frames with a bad checksum get no answer.\n"
         "Log lines: 13-byte frames, blocks and 32-byte management frames as hex; UDP datagrams\n"
-        "as 'UDP30600 <hex>'; bytes skipped while resynchronising as 'JUNK <hex>'.\n");
+        "as 'UDP30600 <hex> <sender>:<port>'; bytes skipped while resynchronising as 'JUNK "
+        "<hex>'.\n");
     return t;
 }
 
@@ -258,6 +262,7 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
             return fail(error, QStringLiteral("bad --udp-ports"));
     }
     o->udpBroadcastListen = !has("udp-no-broadcast-listen");
+    o->udpAnswerFixedPorts = has("udp-answer-fixed-ports");
 
     if (has("power") && !parseOnOff(val("power"), "on", "off", &s.power))
         return fail(error, QStringLiteral("--power on|off"));

@@ -27,6 +27,9 @@ struct SimOptions {
     // With a specific non-loopback address, also listen on 255.255.255.255 so broadcasts
     // arrive (a socket bound to a unicast address does not see them on Linux).
     bool udpBroadcastListen = true;
+    // Answer to the search or configuration port itself instead of the port the datagram came
+    // from, as a module that ignores the sender's port does.
+    bool udpAnswerFixedPorts = false;
 
     QStringList faults; // FaultPlan syntax
     QString logFile;

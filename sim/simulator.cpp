@@ -79,6 +79,7 @@ bool Simulator::startHere(QString *error)
     }
     if (m_options.udp) {
         m_udp = new UdpEndpoint(*m_core, this);
+        m_udp->setAnswerFixedPorts(m_options.udpAnswerFixedPorts);
         if (!m_udp->bind(m_options.udpAddress, m_options.udpSearchPort, m_options.udpConfigPort,
                          m_options.udpBroadcastListen, error)) {
             stopHere();

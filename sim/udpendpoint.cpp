@@ -5,6 +5,7 @@
 #include "simframes.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkInterface>
 #include <QPointer>
 #include <QTimer>
 
@@ -44,6 +45,17 @@ bool needsBroadcastListener(const QHostAddress &a)
            a != QHostAddress(QHostAddress::AnyIPv4) && a != QHostAddress(QHostAddress::Broadcast);
 }
 
+// The limited broadcast and the directed broadcast of the subnet that holds the address.
+QList<QHostAddress> broadcastAddressesOf(const QHostAddress &address)
+{
+    QList<QHostAddress> all{QHostAddress(QHostAddress::Broadcast)};
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry &e : i.addressEntries())
+            if (e.ip() == address && !e.broadcast().isNull())
+                all << e.broadcast();
+    return all;
+}
+
 } // namespace
 
 UdpEndpoint::UdpEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_core(core)
@@ -69,15 +81,18 @@ bool UdpEndpoint::bind(const QHostAddress &address, quint16 searchPort, quint16 
         }
     }
     if (broadcastListen && needsBroadcastListener(address)) {
-        // Best effort: without it only directed datagrams arrive.
-        m_searchBroadcast = std::make_unique<QUdpSocket>();
-        m_configBroadcast = std::make_unique<QUdpSocket>();
-        if (m_searchBroadcast->bind(QHostAddress::Broadcast, m_search.localPort(), mode))
-            connect(m_searchBroadcast.get(), &QUdpSocket::readyRead, this,
-                    [this] { readAll(m_searchBroadcast.get(), true); });
-        if (m_configBroadcast->bind(QHostAddress::Broadcast, m_config.localPort(), mode))
-            connect(m_configBroadcast.get(), &QUdpSocket::readyRead, this,
-                    [this] { readAll(m_configBroadcast.get(), false); });
+        // Best effort: without them only datagrams to the address itself arrive.
+        for (const QHostAddress &broadcast : broadcastAddressesOf(address)) {
+            for (bool search : {true, false}) {
+                auto socket = std::make_unique<QUdpSocket>();
+                if (!socket->bind(broadcast, search ? m_search.localPort() : m_config.localPort(),
+                                  mode))
+                    continue;
+                QUdpSocket *s = socket.get();
+                connect(s, &QUdpSocket::readyRead, this, [this, s, search] { readAll(s, search); });
+                m_broadcastListeners.push_back(std::move(socket));
+            }
+        }
     }
     return true;
 }
@@ -90,11 +105,16 @@ void UdpEndpoint::readAll(QUdpSocket *from, bool search)
             continue;
         const QByteArray data = d.data();
         const quint16 localPort = search ? m_search.localPort() : m_config.localPort();
-        m_core.record(RxRecord::Kind::Udp, data, QStringLiteral("udp:%1").arg(localPort));
+        bool v4 = false;
+        const QHostAddress sender(d.senderAddress().toIPv4Address(&v4));
+        const QString senderText = v4 ? sender.toString() : d.senderAddress().toString();
+        m_core.record(RxRecord::Kind::Udp, data, QStringLiteral("udp:%1").arg(localPort),
+                      QStringLiteral("%1:%2").arg(senderText).arg(d.senderPort()));
+        const quint16 answerPort = m_answerFixedPorts ? localPort : quint16(d.senderPort());
         if (search && data.size() == 1 && uint8_t(data[0]) == 0x23)
-            answerSearch(d.senderAddress(), quint16(d.senderPort()));
+            answerSearch(d.senderAddress(), answerPort);
         else if (!search && data.size() == kModuleConfigLen)
-            answerConfig(data, d.senderAddress(), quint16(d.senderPort()));
+            answerConfig(data, d.senderAddress(), answerPort);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QUdpSocket>
 #include <memory>
+#include <vector>
 
 namespace mxsim {
 
@@ -20,6 +21,7 @@ public:
     QHostAddress address() const { return m_address; }
     quint16 searchPort() const { return m_search.localPort(); }
     quint16 configPort() const { return m_config.localPort(); }
+    void setAnswerFixedPorts(bool fixed) { m_answerFixedPorts = fixed; }
 
 private:
     void readAll(QUdpSocket *from, bool search);
@@ -32,8 +34,9 @@ private:
     QHostAddress m_address;
     QUdpSocket m_search;
     QUdpSocket m_config;
-    std::unique_ptr<QUdpSocket> m_searchBroadcast;
-    std::unique_ptr<QUdpSocket> m_configBroadcast;
+    // Broadcasts (limited and the subnet's) arrive here, not at the unicast-bound sockets.
+    std::vector<std::unique_ptr<QUdpSocket>> m_broadcastListeners;
+    bool m_answerFixedPorts = false;
 };
 
 } // namespace mxsim

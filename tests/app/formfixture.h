@@ -88,7 +88,9 @@ public:
     {
         form = std::make_unique<TForm1>(dialogs, dir.path());
         form->setBlinkStep(1ms);
-        form->Connection().setToggleSettle(0ms);
+        TLinkTimings timings = form->COMControl().Timings();
+        timings.toggleSettle = 0ms;
+        form->COMControl().setTimings(timings);
         if (sim)
             form->COMControl().setDevicePort(sim->tcpPort());
         // Only the simulator's line is offered; the machine's own serial ports stay untouched.

@@ -67,7 +67,7 @@ void TestForm1Connection::comModeOverPty()
     QVERIFY(g.imgOpen->isVisible() && !g.imgClose->isVisible());
     QVERIFY(!g.cbCOMList->isEnabled());
 
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     QCOMPARE(f.sim->received().last().endpoint, QStringLiteral("pty"));
 
     g.btnConnect->click();
@@ -102,7 +102,7 @@ void TestForm1Connection::connectFailures()
     QVERIFY(f.show());
 
     // A command connects on demand; when that fails it gives up without a message of its own.
-    QVERIFY(!f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(!f.form->Session().QueryPower());
     QCOMPARE(f.panel(spActivity), text);
     QVERIFY(f.form->Flags().BlinkPhase);
     QCOMPARE(f.panel(spConnection), QStringLiteral("Disconnect"));
@@ -133,7 +133,7 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
     QVERIFY(f.show());
     QCOMPARE(f.form->CurrentDeviceMAC, QStringLiteral("02-4D-58-00-00-01"));
     QVERIFY(!modInfo->isEnabled());
-    QVERIFY(f.form->EnsureConnected());
+    QVERIFY(f.form->Session().EnsureConnected());
     QTRY_COMPARE(f.sim->tcpConnectionCount(), 1);
     tagCalls.clear();
 
@@ -163,7 +163,7 @@ void TestForm1Connection::clickingTheSelectedModeDoesNothing()
     QVERIFY(f.startAll());
     int tagCalls = 0;
     f.form->TagOps.Clear = [&] { ++tagCalls; };
-    QVERIFY(f.form->EnsureConnected());
+    QVERIFY(f.form->Session().EnsureConnected());
     f.form->General().rbLANMode->click();
     QCOMPARE(tagCalls, 0);
     QVERIFY(f.form->COMControl().Connected());

@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(TPortState)
+
 namespace {
 QStringList repeat(const QString &command, int n)
 {
@@ -246,7 +248,7 @@ void TestForm1Device::switchClick()
     QFETCH(QString, text);
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     f.sim->clearReceived();
     QString textWhileSent;
     QObject::connect(f.sim.get(), &mxsim::Simulator::itemReceived, f.form.get(),
@@ -284,7 +286,7 @@ void TestForm1Device::secondCommandIsIgnoredAndSwitchComesBack()
 {
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     QVERIFY(f.sim->addFault(QStringLiteral("01:0E=delay:300")));
     const TSwitchBox &ir = f.form->Advanced().Switch(TSwitch::IR);
     QString noticeAfterClick;
@@ -297,7 +299,7 @@ void TestForm1Device::secondCommandIsIgnoredAndSwitchComesBack()
                 disabledAfterClick = !ir.off->isEnabled() && !ir.on->isEnabled();
             });
     });
-    f.form->DeviceStatus().ReadSwitchStatus();
+    f.form->Session().ReadSwitches();
 
     QCOMPARE(noticeAfterClick, AppText::CommandIgnored);
     QVERIFY(disabledAfterClick);
@@ -323,7 +325,7 @@ void TestForm1Device::advancedTabReadsSwitchesWithoutSendingThem()
     QVERIFY(f.commands().isEmpty());
     tabs.setCurrentIndex(int(TForm1::TTab::General));
 
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     f.sim->clearReceived();
     tabs.setCurrentIndex(int(TForm1::TTab::Advanced));
     QCOMPARE(f.commands(), QStringList({"04:04", "01:0E", "01:0A", "01:0C"}));
@@ -339,14 +341,14 @@ void TestForm1Device::switchReadStopsAtFirstFailure()
 {
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     f.sim->editState([](mxsim::DeviceState &s) {
         s.ir = false;
         s.apm = true;
     });
     QVERIFY(f.sim->addFault(QStringLiteral("01:0E=status:FF")));
     f.sim->clearReceived();
-    f.form->DeviceStatus().ReadSwitchStatus();
+    f.form->Session().ReadSwitches();
     QCOMPARE(f.commands(), QStringList{"04:04"} + repeat("01:0E", 5));
     QVERIFY(f.form->Advanced().Switch(TSwitch::IR).off->isChecked());
     QVERIFY2(f.form->Advanced().Switch(TSwitch::APM).off->isChecked(),
@@ -357,25 +359,29 @@ void TestForm1Device::outputConnection_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("result");
-    QTest::newRow("display present") << 0x00 << QString() << kDisplayConnected;
-    QTest::newRow("no display") << 0xFF << QString() << kDisplayAbsent;
-    QTest::newRow("odd answer counts as none") << 0x01 << QString() << kDisplayAbsent;
-    QTest::newRow("query failed") << 0x00 << "01:05=status:FF" << kQueryFailed;
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<TPortState>("result");
+    QTest::newRow("display present") << 0x00 << QString() << true << TPortState::Connected;
+    QTest::newRow("no display") << 0xFF << QString() << true << TPortState::NotConnected;
+    QTest::newRow("odd answer tells nothing") << 0x01 << QString() << true << TPortState::Unknown;
+    QTest::newRow("query failed") << 0x00 << "01:05=status:FF" << false << TPortState::Unknown;
 }
 
 void TestForm1Device::outputConnection()
 {
     QFETCH(int, value);
     QFETCH(QString, fault);
-    QFETCH(int, result);
+    QFETCH(bool, answered);
+    QFETCH(TPortState, result);
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+    QVERIFY(f.form->Session().QueryPower());
     f.sim->setOutputConnection(6, uint8_t(value));
     if (!fault.isEmpty())
         QVERIFY(f.sim->addFault(fault));
-    QCOMPARE(f.form->QueryOutputConnection(6), result);
+    const std::optional<TPortState> state = f.form->Session().QueryConnection(6, true);
+    QCOMPARE(state.has_value(), answered);
+    QCOMPARE(state.value_or(TPortState::Unknown), result);
     QCOMPARE(TFormFixture::param1(f.sim->receivedFrames().last()), uint16_t(6));
 }
 

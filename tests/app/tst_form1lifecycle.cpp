@@ -3,6 +3,8 @@
 #include "formfixture.h"
 
 #include "notifications.h"
+#include "porttagtab.h"
+#include "profilefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,8 @@ private slots:
     void storedMode_data();
     void storedMode();
     void storedValuesSurviveTheSave();
+    void everyLineEndKeepsEverySetting_data();
+    void everyLineEndKeepsEverySetting();
     void refusedWriteIsReportedOnce();
     void unwritableFolderStopsTheStart();
     void tabGuard_data();
@@ -116,6 +120,53 @@ void TestForm1Lifecycle::storedValuesSurviveTheSave()
     QVERIFY(text.contains(QLatin1String("MAC ID B1=0A\nMAC ID B2=0B\nMAC ID B3=\n")));
 }
 
+void TestForm1Lifecycle::everyLineEndKeepsEverySetting_data()
+{
+    QTest::addColumn<QString>("lineEnd");
+    QTest::newRow("CR LF") << QStringLiteral("\r\n");
+    QTest::newRow("LF") << QStringLiteral("\n");
+    // Read as one line, a CR-only file is one section named after the tags, which the tidy-up
+    // of the first save then erases.
+    QTest::newRow("CR") << QStringLiteral("\r");
+}
+
+void TestForm1Lifecycle::everyLineEndKeepsEverySetting()
+{
+    QFETCH(QString, lineEnd);
+    // Values the first save writes back as they are.
+    const QList<QStringList> stored{
+        {"Control mode", "Mode", "0"},
+        {"COM port", "Name", "ttyGone7"},
+        {"Tag of Input - COM", "In3", "DVD"},
+        {"Tag of Output - COM", "Out5", "Projector"},
+        {"Pre-Setting name", "Setting2", "Evening"},
+        {"Pre-Setting value", "value2", "4,4,4,4,8,8,8,8"},
+        {"In device name", "Device1", "DVD"},
+        {"Display tag", "Value", "1"},
+        {"MAC ID Bytes", "MAC ID B1", "0A"},
+    };
+    QString text;
+    QString section;
+    for (const QStringList &v : stored) {
+        if (v[0] != section)
+            text += u'[' + v[0] + u']' + lineEnd;
+        section = v[0];
+        text += v[1] + u'=' + v[2] + lineEnd;
+    }
+    TFormFixture f;
+    f.writeSettings(text);
+    f.makeForm();
+    QVERIFY(f.show()); // loads, then saves and tidies the tag sections
+
+    QVERIFY(f.form->General().rbCOMMode->isChecked());
+    QVERIFY(f.form->General().cbDisplayTag->isChecked());
+    const auto *tags = static_cast<TPortTagTab *>(f.form->Tab(TForm1::TTab::PortTag));
+    QCOMPARE(tags->InputTag(3), QStringLiteral("DVD"));
+    TProfileFile file(f.settingsPath());
+    for (const QStringList &v : stored)
+        QCOMPARE(file.ReadString(v[0], v[1], QStringLiteral("(missing)")), v[2]);
+}
+
 void TestForm1Lifecycle::refusedWriteIsReportedOnce()
 {
     TFormFixture f;
@@ -154,7 +205,7 @@ void TestForm1Lifecycle::tabGuard()
     TFormFixture f;
     QVERIFY(f.startAll());
     if (powerOn)
-        QVERIFY(f.form->DeviceStatus().QueryPowerStatus());
+        QVERIFY(f.form->Session().QueryPower());
     QCOMPARE(f.form->PowerOn(), powerOn);
 
     QVERIFY(f.sim->addFault(QStringLiteral("10:01=delay:300")));
@@ -165,7 +216,7 @@ void TestForm1Lifecycle::tabGuard()
         tabs.setCurrentIndex(portTag);
         seenWhileBusy = tabs.currentIndex();
     });
-    f.form->DeviceStatus().QueryPowerStatus();
+    f.form->Session().QueryPower();
     QCOMPARE(seenWhileBusy, movesWhileBusy ? portTag : int(TForm1::TTab::General));
 
     // Once the command has ended, the tab may change again.
@@ -178,7 +229,7 @@ void TestForm1Lifecycle::closingWhenIdleAsksNothing()
 {
     TFormFixture f;
     QVERIFY(f.startAll());
-    QVERIFY(f.form->EnsureConnected());
+    QVERIFY(f.form->Session().EnsureConnected());
     QCOMPARE(f.sim->tcpConnectionCount(), 1);
     QVERIFY(f.form->close());
     QVERIFY(f.dialogs.shown().empty());
@@ -239,7 +290,7 @@ void TestForm1Lifecycle::closingWhileConnectingIsRefused()
         connecting = f.form->COMControl().Connecting();
         closed = f.form->close();
     });
-    f.form->EnsureConnected();
+    f.form->Session().EnsureConnected();
     if (!connecting)
         QSKIP("the loopback listener accepted the connection at once");
     QVERIFY(!closed);
@@ -268,7 +319,7 @@ void TestForm1Lifecycle::closingWhileBusy()
 
     QElapsedTimer clock;
     clock.start();
-    const bool ok = f.form->DeviceStatus().QueryPowerStatus();
+    const bool ok = f.form->Session().QueryPower();
     QCOMPARE(closed, answerYes);
     QCOMPARE(f.dialogs.texts(), QStringList{AppText::CloseWhileBusy});
     QCOMPARE(f.form->Flags().AppClosing, answerYes);
@@ -327,7 +378,8 @@ void TestForm1Lifecycle::notificationTexts()
     f.form->SetStatusText(spActivity, QStringLiteral("before"));
     f.form->SetStatusText(spNotice, QStringLiteral("notice"));
 
-    f.form->ControllerMessage(number, wParam, 0, QStringLiteral("trace text"));
+    // As the link reports it: through the command session to the window.
+    emit link.message(number, wParam, 0, QStringLiteral("trace text"));
     QCOMPARE(f.panel(spActivity), text);
     QCOMPARE(f.form->Flags().BlinkPhase, blinks);
     QCOMPARE(f.panel(spNotice), blinks ? QString() : QStringLiteral("notice"));

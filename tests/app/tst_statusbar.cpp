@@ -1,13 +1,30 @@
 // The status bar's panels: which writes repaint, how the activity panel blinks and where it stops.
+#include "apptexts.h"
 #include "paintcounter.h"
 #include "statusbar.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
+// Rows of the image that hold ink: pixels clearly darker than the background.
+QPair<int, int> InkRows(const QImage &image)
+{
+    constexpr int kInk = 128;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < kInk) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
 QColor middleColour(QWidget *w)
 {
     const QImage image = w->grab().toImage();
@@ -24,6 +41,7 @@ private slots:
     void blinkEndsInAlertColours();
     void nextWriteRestoresNormalColours();
     void blinkAfterClosingChangesNothing();
+    void panelTextIsWhole();
 
 private:
     TSharedFlags FFlags;
@@ -102,6 +120,43 @@ void TestStatusBar::blinkAfterClosingChangesNothing()
     // Without blink the text still changes.
     FBar->SetStatusText(spActivity, QStringLiteral("Done"));
     QCOMPARE(FBar->PanelText(spActivity), QStringLiteral("Done"));
+}
+
+// A line in the window's font keeps its descenders ("upgrade successfully", "Query TCP Module
+// ok") and panel 1 keeps its top: the ink of each panel is as high as the same text drawn freely.
+void TestStatusBar::panelTextIsWhole()
+{
+    QFont font(AppMeasure::FontFamily);
+    font.setPixelSize(AppMeasure::FontPixels);
+    FBar->setFont(font);
+    const QString text = QStringLiteral("Query TCP Module ok, upgrade successfully");
+    const QMargins frame(2, 1, 2, 1); // the panels' one-pixel borders, and a column beside them
+    for (int panel : {spConnection, spActivity}) {
+        FBar->SetStatusText(panel, text);
+        QWidget *w = panel == spActivity ? static_cast<QWidget *>(FBar->ActivityPanel())
+                                         : FBar->TextPanel(panel);
+        QCoreApplication::processEvents();
+        const QImage shown = w->grab().toImage().copy(w->rect() - frame);
+
+        QImage free(w->width() * 2, w->height() * 3, QImage::Format_RGB32);
+        free.fill(Qt::white);
+        QPainter painter(&free);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(free.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.end();
+
+        const auto [freeTop, freeBottom] = InkRows(free);
+        const auto [top, bottom] = InkRows(shown);
+        QVERIFY2(top >= 0, qPrintable(QStringLiteral("panel %1 shows no text").arg(panel)));
+        QVERIFY2(bottom - top == freeBottom - freeTop,
+                 qPrintable(QStringLiteral("panel %1: rows %2-%3 of %4, the text needs %5")
+                                .arg(panel)
+                                .arg(top)
+                                .arg(bottom)
+                                .arg(shown.height())
+                                .arg(freeBottom - freeTop + 1)));
+    }
 }
 
 QTEST_MAIN(TestStatusBar)

@@ -19,6 +19,7 @@ private slots:
     void badUsageExitsTwo_data();
     void badUsageExitsTwo();
     void refusedCommandExitsOne();
+    void nullAddressIsRefused();
 
 private:
     QStringList tcp() const
@@ -87,6 +88,17 @@ void TestMatrixctl::stoppedMatrixFailsWithTheConnectText()
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err.trimmed(), QStringLiteral("Connect 127.0.0.1 failed"));
     QVERIFY(clock.elapsed() < 3500);
+}
+
+// 0.0.0.0 is "nothing chosen"; Linux would take it for this computer, where the simulator
+// listens on the same port.
+void TestMatrixctl::nullAddressIsRefused()
+{
+    const TMatrixctlRun r = RunMatrixctl(
+        {"--tcp", QStringLiteral("0.0.0.0:%1").arg(FSim->sim()->tcpPort()), "route", "2", "2"});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err.trimmed(), QStringLiteral("Connect 0.0.0.0 failed"));
+    QVERIFY(FSim->sim()->receivedFrames().isEmpty());
 }
 
 void TestMatrixctl::badUsageExitsTwo_data()

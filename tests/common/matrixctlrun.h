@@ -12,13 +12,18 @@ struct TMatrixctlRun {
     QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-// Runs matrixctl to its end. This thread's events keep flowing meanwhile, so that a simulator
-// living in the test's own thread can answer it.
-inline TMatrixctlRun RunMatrixctl(const QStringList &args, int timeoutMs = 60000)
+// Runs matrixctl to its end, behind `wrapper` when given (e.g. ip netns exec NS). This thread's
+// events keep flowing meanwhile, so that a simulator living in the test's own thread can answer.
+inline TMatrixctlRun RunMatrixctl(const QStringList &args, int timeoutMs = 60000,
+                                  const QStringList &wrapper = {})
 {
     constexpr int kPumpMs = 5;
+    const QString matrixctl = QStringLiteral(MX_BINARY_DIR "/cli/matrixctl");
     QProcess p;
-    p.start(QStringLiteral(MX_BINARY_DIR "/cli/matrixctl"), args);
+    if (wrapper.isEmpty())
+        p.start(matrixctl, args);
+    else
+        p.start(wrapper.first(), wrapper.mid(1) + QStringList{matrixctl} + args);
     if (!p.waitForStarted())
         return {-1, {}, QStringLiteral("did not start")};
     QElapsedTimer clock;

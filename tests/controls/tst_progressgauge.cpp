@@ -175,6 +175,7 @@ void TestProgressGauge::refusals()
         QCOMPARE(dialogs.shown().size(), std::size_t(1));
         QCOMPARE(dialogs.shown().front().kind, TScriptedDialogs::Kind::Error);
         QCOMPARE(dialogs.shown().front().text, message);
+        QCOMPARE(dialogs.shown().front().title, QStringLiteral("Error"));
         QCOMPARE(read(), before);
     }
 }

@@ -19,6 +19,10 @@ namespace {
 constexpr qint64 kDiskBytes = 64 * 1024;
 const QByteArray kDiskOptions = QByteArrayLiteral("size=64k");
 constexpr qint64 kFillChunk = 4096;
+// tmpfs hands out whole pages, so room is given and taken in pages.
+constexpr qint64 kPage = 4096;
+// Known names enough to take a real-size file just past one page, still below the write buffer.
+constexpr int kPageNames = 40;
 // Known names enough to make the new file several times what is left on the disk.
 constexpr int kExtraNames = 300;
 
@@ -68,16 +72,44 @@ void TestFullDisk::initTestCase()
 
 void TestFullDisk::saveOntoFullDiskKeepsOldFile_data()
 {
+    QTest::addColumn<int>("extraNames");
     QTest::addColumn<qint64>("room");
-    QTest::newRow("no room at all") << qint64(0);
-    // The first part of the new file fits, the rest does not.
-    QTest::newRow("room for a part") << qint64(8 * 1024);
+    // A real settings file is a few KB, far below the write buffer: a save that only fails when
+    // the buffer spills would never show a fault with it.
+    QTest::newRow("real-size file, no room at all") << 0 << qint64(0);
+    QTest::newRow("real-size file, room for its first page") << kPageNames << qint64(kPage);
+    QTest::newRow("file past the write buffer, no room at all") << kExtraNames << qint64(0);
+    QTest::newRow("file past the write buffer, room for a part")
+        << kExtraNames << qint64(2 * kPage);
 }
 
 void TestFullDisk::saveOntoFullDiskKeepsOldFile()
 {
+    QFETCH(int, extraNames);
     QFETCH(qint64, room);
     QTemporaryDir base;
+    QStringList names;
+    for (int n = 1; n <= extraNames; ++n)
+        names << QStringLiteral("Rack %1 signal generator, left channel").arg(n);
+    const auto writeNew = [&names](TProfileFile &file) {
+        WriteSettingsContent(file, TContent::B);
+        if (!names.isEmpty())
+            file.WriteList(QStringLiteral("In device name"), QStringLiteral("Device"), names);
+    };
+
+    // The bytes the save means to leave, made on the ordinary disk.
+    const QString scratch = base.filePath(QStringLiteral("scratch.ini"));
+    QVERIFY(SaveSettingsContent(scratch, TContent::A));
+    {
+        TProfileFile file(scratch);
+        writeNew(file);
+        QVERIFY(file.Flush());
+    }
+    const QByteArray meant = ReadBytes(scratch);
+    QVERIFY2(meant.size() > room, "the new file must not fit into the room left");
+    if (extraNames == 0)
+        QVERIFY2(meant.size() >= 1024 && meant.size() <= kPage, "a real settings file is 1-4 KB");
+
     const QString disk = base.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkdir(disk));
     const QByteArray target = QFile::encodeName(disk);
@@ -93,11 +125,7 @@ void TestFullDisk::saveOntoFullDiskKeepsOldFile()
 
     {
         TProfileFile file(path);
-        WriteSettingsContent(file, TContent::B);
-        QStringList names;
-        for (int n = 1; n <= kExtraNames; ++n)
-            names << QStringLiteral("Rack %1 signal generator, left channel").arg(n);
-        file.WriteList(QStringLiteral("In device name"), QStringLiteral("Device"), names);
+        writeNew(file);
 
         QVERIFY(!file.Flush());
         QCOMPARE(file.ErrorText(),
@@ -109,10 +137,9 @@ void TestFullDisk::saveOntoFullDiskKeepsOldFile()
         // Once there is room again the same save goes through whole.
         QVERIFY(QFile::remove(filler));
         QVERIFY(file.Flush());
-        QCOMPARE(file.ReadList(QStringLiteral("In device name")), names);
     }
+    QCOMPARE(ReadBytes(path), meant);
     TProfileFile reread(path);
-    QCOMPARE(reread.ReadList(QStringLiteral("In device name")).size(), kExtraNames);
     QCOMPARE(reread.ReadString(QStringLiteral("Control mode"), QStringLiteral("Mode")),
              QStringLiteral("0"));
 }

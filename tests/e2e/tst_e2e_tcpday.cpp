@@ -137,6 +137,10 @@ void TestE2ETcpDay::connectsAndReadsStatusOfAMatrixThatIsOff()
     // Off: the window says so in a message box and asks nothing more.
     const QString box = FSession.waitForDialog();
     QVERIFY2(!box.isEmpty(), "no message that the matrix is off");
+    // As a window manager shows them: the window's caption, and the program's on its messages.
+    const QString caption = QStringLiteral("8x8 HDMI Matrix Controller - ver6.50");
+    QCOMPARE(FSession.x.windowManagerName(FSession.window), caption);
+    QCOMPARE(FSession.x.windowManagerName(box), caption);
     QVERIFY(FSession.acceptMessage(box));
     QCOMPARE(FSession.sim.frames(QStringLiteral("10 01")).first(),
              QStringLiteral("A5 5B 10 01 FE 00 00 00 2D D2 D3 2E F1"));
@@ -230,6 +234,8 @@ void TestE2ETcpDay::readsADisplaysEdidAndSavesIt()
     QVERIFY(FSession.click(kSaveButton));
     const QString dialog = FSession.waitForDialog(QStringLiteral("Save EDID file"));
     QVERIFY2(!dialog.isEmpty(), "no save dialog: the grid did not hold a whole EDID");
+    // A secondary window's title stands alone, without the program's name appended.
+    QCOMPARE(FSession.x.windowManagerName(dialog), QStringLiteral("Save EDID file"));
     QVERIFY(FSession.answerFileDialog(dialog, saved));
     QVERIFY(TSimProcess::waitFor([&saved] { return QFile(saved).size() == 256; }, kCommandMs));
     QCOMPARE(FileBytes(saved), FileBytes(kDisplayEdid));

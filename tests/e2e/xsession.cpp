@@ -8,6 +8,7 @@
 #include <QThread>
 
 namespace {
+constexpr int kXpropMs = 5000;
 // Display numbers tried, from an offset that differs between concurrent test processes.
 constexpr int kFirstDisplay = 140;
 constexpr int kDisplaySpan = 100;
@@ -129,6 +130,19 @@ QString TXSession::waitForWindowOtherThan(const QString &property, const QString
         QThread::msleep(kPollMs);
     } while (!deadline.hasExpired());
     return {};
+}
+
+QString TXSession::windowManagerName(const QString &window) const
+{
+    // _NET_WM_NAME(UTF8_STRING) = "the title"
+    const std::optional<QString> out =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")}, kXpropMs);
+    if (!out)
+        return {};
+    const qsizetype first = out->indexOf(QLatin1Char('"'));
+    const qsizetype last = out->lastIndexOf(QLatin1Char('"'));
+    return first >= 0 && last > first ? out->mid(first + 1, last - first - 1) : QString();
 }
 
 QString TXSession::waitForWindow(const QString &namePattern, int timeoutMs) const

@@ -39,6 +39,8 @@ public:
     QString waitForPopup(const QString &except, int timeoutMs) const;
     bool waitUntilGone(const QString &window, int timeoutMs) const;
     QRect geometry(const QString &window) const;
+    // The title a window manager shows (_NET_WM_NAME, read with xprop); empty when unset.
+    QString windowManagerName(const QString &window) const;
 
     // Input, at positions relative to the window's top-left corner.
     bool click(const QString &window, QPoint at, int button = 1) const;

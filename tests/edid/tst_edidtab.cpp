@@ -4,9 +4,10 @@
 #include "edidfixtures.h"
 #include "edidgrid.h"
 #include "edidtab.h"
-#include "edidtesthost.h"
+#include "edidtabsetup.h"
 #include "profilefile.h"
 #include "scripteddialogs.h"
+#include "sessionprobe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,9 +35,9 @@ struct TTabRig {
     TSharedFlags flags;
     TCOMControl link{flags};
     TScriptedDialogs dialogs;
-    TEdidTestHost host{link, flags, dialogs};
+    TSessionProbe host{link, &dialogs};
     QMap<QPair<bool, int>, QString> tags;
-    TEdidTab tab{link, flags, host, dialogs, [this](bool input, int k) {
+    TEdidTab tab{link, flags, host.session, dialogs, [this](bool input, int k) {
                      return tags.value({input, k});
                  }};
 
@@ -98,8 +99,8 @@ void TestEdidTab::creation()
         TSharedFlags flags;
         TCOMControl link{flags};
         TScriptedDialogs dialogs;
-        TEdidTestHost host{link, flags, dialogs};
-        TEdidTab bare{link, flags, host, dialogs, nullptr};
+        TSessionProbe host{link, &dialogs};
+        TEdidTab bare{link, flags, host.session, dialogs, nullptr};
         QComboBox *design = bare.findChild<QComboBox *>("cbEDIDMode");
         QCOMPARE(design->count(), 20);
         QCOMPARE(design->itemText(19), QStringLiteral("Auto EDID"));
@@ -188,7 +189,7 @@ void TestEdidTab::nothingChosenSendsNothing()
         rig.tab.btnDownloadEDIDClick();
     }
     QCOMPARE(rig.host.panels.value(spNotice), QStringLiteral("Select list item first"));
-    QCOMPARE(rig.host.commands, 0);
+    QVERIFY(rig.host.texts(spActivity).isEmpty());
     QVERIFY(rig.dialogs.shown().empty());
     QVERIFY(!rig.dataEmpty()); // not even a read clears the grid before its list is chosen
 }
@@ -365,17 +366,12 @@ void TestEdidTab::downloadRefusals()
 {
     TTabRig rig;
     rig.list("cbDownloadEDIDInput")->setCurrentIndex(10);
-    rig.tab.btnDownloadEDIDClick();
-    QCOMPARE(rig.host.panels.value(spNotice),
-             QStringLiteral("EDID Content empty, open EDID file first"));
-
-    rig.host.powerOn = false;
-    rig.host.panels.clear();
+    // No matrix has said that it is on.
     rig.tab.btnDownloadEDIDClick();
     QCOMPARE(rig.dialogs.texts(), QStringList{"System is power off, please turn it on first."});
     QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::Kind::Information);
     QVERIFY(rig.host.panels.value(spNotice).isEmpty());
-    QCOMPARE(rig.host.commands, 0);
+    QVERIFY(rig.host.texts(spActivity).isEmpty());
 }
 
 void TestEdidTab::clearKeepsHeaders()

@@ -4,8 +4,10 @@
 #include "edidfixtures.h"
 #include "edidsimrig.h"
 #include "edidtab.h"
-#include "edidtesthost.h"
+#include "edidtabsetup.h"
+#include "notifications.h"
 #include "scripteddialogs.h"
+#include "sessionprobe.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,10 +34,31 @@ const QString kPreStep = QStringLiteral("03 08 F0 00 00 00 00 00");
 
 struct TDeviceTabRig : TEdidSimRig {
     TScriptedDialogs dialogs;
-    TEdidTestHost host{link, flags, dialogs};
-    TEdidTab tab{link, flags, host, dialogs, nullptr};
+    TSessionProbe host{link, &dialogs};
+    TEdidTab tab{link, flags, host.session, dialogs, nullptr};
+    QList<int> notifications; // the link's failure and transfer notifications
 
-    TDeviceTabRig() { RemoveLastEdidMode(tab); }
+    TDeviceTabRig()
+    {
+        RemoveLastEdidMode(tab);
+        QObject::connect(&link, &TCOMControl::message, &link,
+                         [this](int number, int, int, const QString &) {
+                             if (number != Msg::FrameTrace && number != Msg::ByteDump &&
+                                 number != Msg::BytesReceived)
+                                 notifications << number;
+                         });
+    }
+
+    // Starts the matrix and lets the session learn whether it is on, as the window does.
+    bool start(TSimWire wire, bool on = true)
+    {
+        if (!TEdidSimRig::start(wire) || !host.LearnPower(*sim, on))
+            return false;
+        sim->clearReceived();
+        notifications.clear();
+        host.statuses.clear();
+        return true;
+    }
 
     QComboBox *list(const char *name) { return tab.findChild<QComboBox *>(name); }
     QByteArray shown()
@@ -65,6 +88,7 @@ private slots:
     void readFromOutputWithoutDisplayEmptiesTheGrid();
     void readRecordThatIsRefusedLeavesTheGridEmpty();
     void readWhilePoweredOff();
+    void downloadWithoutRecordSendsNothing();
     void downloadToUser2Memory();
     void refusedOpenKeepsTheRecordThatIsDownloaded();
     void downloadTargets_data();
@@ -147,7 +171,7 @@ void TestEdidTabDevice::preStepFailureDropsTheAction()
     rig.list("cbSetEDIDModeInput")->setCurrentIndex(9);
     rig.tab.btnSetEDIDModeClick();
     QCOMPARE(heads(rig.frames()), QStringList(kAttempts, kPreStep));
-    QCOMPARE(rig.host.notifications, QList<int>{Msg::SendFailed});
+    QCOMPARE(rig.notifications, QList<int>{Msg::SendFailed});
 
     rig.sim->clearReceived();
     rig.list("cbDownloadEDIDInput")->setCurrentIndex(2);
@@ -204,11 +228,22 @@ void TestEdidTabDevice::readRecordThatIsRefusedLeavesTheGridEmpty()
     QVERIFY(rig.dialogs.shown().empty());
 }
 
-void TestEdidTabDevice::readWhilePoweredOff()
+void TestEdidTabDevice::downloadWithoutRecordSendsNothing()
 {
     TDeviceTabRig rig;
     QVERIFY2(rig.start(TSimWire::Tcp), qPrintable(rig.error));
-    rig.host.powerOn = false;
+    rig.list("cbDownloadEDIDInput")->setCurrentIndex(10);
+    rig.tab.btnDownloadEDIDClick();
+    QCOMPARE(rig.host.panels.value(spNotice),
+             QStringLiteral("EDID Content empty, open EDID file first"));
+    QVERIFY(rig.frames().isEmpty());
+    QVERIFY(rig.dialogs.shown().empty());
+}
+
+void TestEdidTabDevice::readWhilePoweredOff()
+{
+    TDeviceTabRig rig;
+    QVERIFY2(rig.start(TSimWire::Tcp, false), qPrintable(rig.error));
     rig.open(EdidFixtures::dir() + "/acer-acr0000.bin");
     rig.dialogs.clear();
     rig.list("cbReadEDIDDataOutput")->setCurrentIndex(2);

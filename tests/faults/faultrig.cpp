@@ -27,6 +27,7 @@ TLinkTimings ShortTimings()
     t.blockRetryPause = 2ms;
     t.stagePause = 3ms;
     t.tick = 1ms;
+    t.toggleSettle = 0ms;
     return t;
 }
 } // namespace
@@ -71,7 +72,6 @@ bool TFaultRig::start(QString *error)
 
     FForm = std::make_unique<TForm1>(FDialogs, FDir.path());
     FForm->setBlinkStep(1ms);
-    FForm->Connection().setToggleSettle(0ms);
     const QString pty = FSim->ptyPath();
     // Only the simulator's line is offered; the machine's own serial ports stay untouched.
     FForm->Connection().setPortSource(
@@ -94,7 +94,7 @@ bool TFaultRig::start(QString *error)
         *error = QStringLiteral("the window was never exposed");
         return false;
     }
-    if (!FForm->DeviceStatus().QueryPowerStatus() || !FForm->PowerOn()) {
+    if (!FForm->Session().QueryPower() || !FForm->PowerOn()) {
         *error = QStringLiteral("power state not read: ") + failureTexts.join(QStringLiteral(", "));
         return false;
     }

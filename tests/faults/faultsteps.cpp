@@ -80,7 +80,7 @@ TStepResult RunCommand(TFaultRig &rig)
 TStepResult RunEdidRead(TFaultRig &rig)
 {
     TForm1 &form = rig.form();
-    TEdidOperations ops(form.COMControl(), form.Flags(), form);
+    TEdidOperations ops(form.COMControl(), form.Flags(), form.Session());
     TStepResult r;
     r.succeeded = ops.Read(kReadOutput) == TEdidOutcome::Done;
     r.deviceAgrees = ops.ReadData() == rig.sim().state().displayEdid[kReadOutput - 1];
@@ -93,7 +93,7 @@ TStepResult RunEdidDownload(TFaultRig &rig)
 {
     TForm1 &form = rig.form();
     const QByteArray record = rig.sim().state().displayEdid[kEdidSourceOutput - 1];
-    TEdidOperations ops(form.COMControl(), form.Flags(), form);
+    TEdidOperations ops(form.COMControl(), form.Flags(), form.Session());
     TStepResult r;
     r.succeeded =
         ops.Download(record, {TEdidTargetKind::Input, kDownloadInput}) == TEdidOutcome::Done;
@@ -144,7 +144,7 @@ TStepResult RunModuleQuery(TFaultRig &rig)
     TForm1 &form = rig.form();
     QWidget page;
     TfrmEnterYes enterYes;
-    TTcpModuleGroups groups(form.COMControl(), form.Flags(), form, enterYes, &page);
+    TTcpModuleGroups groups(form.COMControl(), form.Flags(), form.Session(), enterYes, &page);
     groups.btnQueryTCPModInfoClick();
     TStepResult r;
     r.shown = rig.activity();

@@ -6,8 +6,11 @@
 #include "simulator.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 QString Write(const QTemporaryDir &dir, const QString &name, const QByteArray &data)
@@ -35,6 +38,8 @@ private slots:
     void infoFindsBadHeader();
     void upgradeOverThePty();
     void badPackageSendsNothing();
+    void fifoPathsAreRefusedAtOnce_data();
+    void fifoPathsAreRefusedAtOnce();
 };
 
 void TestFwCli::mergeThenInfo()
@@ -130,6 +135,32 @@ void TestFwCli::badPackageSendsNothing()
     QCOMPARE(run.lines(), QStringList{"Bad FW file!"});
     QVERIFY(!run.err.isEmpty());
     QVERIFY(sim.sim()->receivedFrames().isEmpty());
+}
+
+void TestFwCli::fifoPathsAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QStringList>("args"); // "FIFO" stands for the FIFO's path
+    QTest::newRow("fw-info") << QStringList{"fw-info", "FIFO"};
+    QTest::newRow("fw-upgrade") << QStringList{"fw-upgrade", "FIFO"};
+    QTest::newRow("fw-merge") << QStringList{"fw-merge", "--main", "FIFO", "--out-dir", "."};
+    QTest::newRow("edid-download") << QStringList{"edid-download", "1", "FIFO"};
+}
+
+void TestFwCli::fifoPathsAreRefusedAtOnce()
+{
+    QFETCH(QStringList, args);
+    constexpr int kPromptMs = 10000;
+    QTemporaryDir dir;
+    // Nobody ever writes to it: an ordinary open would wait for a writer for ever.
+    const QString fifo = dir.filePath("pipe.bin");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    args.replaceInStrings(QRegularExpression("^FIFO$"), fifo);
+    args.replaceInStrings(QRegularExpression("^\\.$"), dir.path());
+    // Nothing listens on the discard port: no command may get as far as the link.
+    const TMatrixctlRun run = RunMatrixctl(QStringList{"--tcp", "127.0.0.1:9"} + args, kPromptMs);
+    QCOMPARE(run.code, 1);
+    QVERIFY2((run.out + run.err).contains(fifo + " is not a regular file"),
+             qPrintable(run.out + run.err));
 }
 
 QTEST_GUILESS_MAIN(TestFwCli)

@@ -2,10 +2,16 @@
 #include "fwmerge.h"
 #include "fwpackage.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(TPackageFault)
 
 namespace {
 QString WriteFile(const QString &path, const QByteArray &data)
@@ -58,7 +64,7 @@ private slots:
     void versionNormalising_data();
     void versionNormalising();
     void mergeWritesNormalisedVersionsBack();
-    void zeroLengthImage();
+    void emptyImageIsRefused();
     void everyHeaderSumsToZeroAndReadsBack();
     void keyRestartsPerPartAndRepeatsEvery32();
     void unscrambleUndoesScramble();
@@ -66,8 +72,9 @@ private slots:
     void nothingToMergeWritesNothing();
     void overwriteQuestion();
     void unwritableFolderFails();
-    void readerRefusesBadHeaders_data();
-    void readerRefusesBadHeaders();
+    void checkFindsEveryFault_data();
+    void checkFindsEveryFault();
+    void fileReadsRefuseWhatIsNoPackage();
     void announceFrameAndPartName();
 };
 
@@ -180,24 +187,19 @@ void TestFwPackage::mergeWritesNormalisedVersionsBack()
     QCOMPARE(package.mid(134, 4), QByteArray::fromHex("FF000000"));
 }
 
-void TestFwPackage::zeroLengthImage()
+void TestFwPackage::emptyImageIsRefused()
 {
     QTemporaryDir dir;
     TMergeSources sources;
-    sources[size_t(TMcu::Slave1)] = {WriteFile(dir.filePath("empty.bin"), {}), "1", "0"};
+    const QString empty = WriteFile(dir.filePath("empty.bin"), {});
+    sources[size_t(TMcu::Main)] = {WriteFile(dir.filePath("main.bin"), "main"), "1", "0"};
+    sources[size_t(TMcu::Slave1)] = {empty, "1", "0"};
     QString folder;
     MergeRecorder rec;
     TFirmwareMerge merge = rec.make();
-    QCOMPARE(merge.Merge(sources, folder), TFirmwareMerge::TResult::Saved);
-    const QByteArray package = ReadFile(merge.PackagePath());
-    QCOMPARE(package.size(), 143);
-    QCOMPARE(package.mid(138, 4), QByteArray(4, '\0'));
-
-    TPackageReader reader(package);
-    TPackageReader::TPart part;
-    QCOMPARE(reader.Next(part), TPackageReader::TResult::Ok);
-    QVERIFY(part.image.isEmpty());
-    QVERIFY(reader.AtEnd());
+    QCOMPARE(merge.Merge(sources, folder), TFirmwareMerge::TResult::Failed);
+    QCOMPARE(rec.errors, QStringList{"Slave MCU1 firmware file: " + empty + " is empty"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"empty.bin", "main.bin"}));
 }
 
 void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
@@ -215,12 +217,15 @@ void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
     TFirmwareMerge merge = rec.make();
     QCOMPARE(merge.Merge(sources, folder), TFirmwareMerge::TResult::Saved);
 
-    TPackageReader reader(ReadFile(merge.PackagePath()));
+    const QByteArray package = ReadFile(merge.PackagePath());
+    const TPackageCheck check = CheckPackage(package);
+    QVERIFY(check.ok());
+    QCOMPARE(check.parts, kMcuCount);
+    QCOMPARE(check.offset, package.size());
+    TPackageReader reader(package);
     const int indexes[] = {1, 1, 2, 3};
     for (int n = 0; n < kMcuCount; ++n) {
-        const qsizetype start = reader.Position();
-        TPackageReader::TPart part;
-        QCOMPARE(reader.Next(part), TPackageReader::TResult::Ok);
+        const TPackageReader::TPart part = reader.Next();
         uint sum = 0;
         for (uint8_t b : part.header.bytes)
             sum += b;
@@ -228,7 +233,6 @@ void TestFwPackage::everyHeaderSumsToZeroAndReadsBack()
         QCOMPARE(part.header.type(), uint8_t(n == 0 ? 1 : 2));
         QCOMPARE(part.header.index(), uint16_t(indexes[n]));
         QCOMPARE(part.image, images[n]);
-        QCOMPARE(reader.Position(), start + 143 + images[n].size());
     }
     QVERIFY(reader.AtEnd());
 }
@@ -342,35 +346,93 @@ void TestFwPackage::unwritableFolderFails()
     QVERIFY(!rec.lines.last().startsWith("Firmware merged complete"));
 }
 
-void TestFwPackage::readerRefusesBadHeaders_data()
+void TestFwPackage::checkFindsEveryFault_data()
 {
     const QByteArray image = Pattern(50, 1);
     const QByteArray good =
         TPartHeader::Make(Fw::TPartType::Slave, 1, 1, 0, 50).toByteArray() + ScrambleImage(image);
+    const qsizetype second = good.size();
     QTest::addColumn<QByteArray>("package");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<TPackageFault>("fault");
+    QTest::addColumn<qsizetype>("offset"); // of the faulty part, or the end
+    QTest::addColumn<int>("parts");        // sound parts before it
     QByteArray badSum = good;
     badSum[142] = char(badSum[142] + 1);
-    QTest::newRow("checksum") << badSum << int(TPackageReader::TResult::BadChecksum);
+    QTest::newRow("whole") << good + good << TPackageFault::None << 2 * second << 2;
+    QTest::newRow("checksum") << badSum << TPackageFault::BadChecksum << qsizetype(0) << 0;
+    QTest::newRow("checksum of part 2")
+        << good + badSum << TPackageFault::BadChecksum << second << 1;
     QTest::newRow("image cut short")
-        << good.left(143 + 49) << int(TPackageReader::TResult::Truncated);
+        << good.left(143 + 49) << TPackageFault::Truncated << qsizetype(0) << 0;
+    QTest::newRow("part 2 cut in its image")
+        << good + good.left(160) << TPackageFault::Truncated << second << 1;
+    QTest::newRow("part 2 cut in its header")
+        << good + good.left(100) << TPackageFault::TrailingBytes << second << 1;
     QTest::newRow("length beyond file")
-        << TPartHeader::Make(Fw::TPartType::Main, 1, 1, 0, 0xFFFFFFFFu).toByteArray()
-        << int(TPackageReader::TResult::Truncated);
+        << TPartHeader::Make(Fw::TPartType::Main, 1, 1, 0, 51).toByteArray() + ScrambleImage(image)
+        << TPackageFault::Truncated << qsizetype(0) << 0;
+    QTest::newRow("trailing byte")
+        << good + QByteArray(1, '\0') << TPackageFault::TrailingBytes << second << 1;
+    // Zero padding after the last part sums to a sound checksum: it reads as a part of no bytes.
+    QTest::newRow("trailing zero header")
+        << good + QByteArray(143, '\0') << TPackageFault::EmptyImage << second << 1;
     QTest::newRow("all-zero tail")
-        << QByteArray(20, '\0') << int(TPackageReader::TResult::Truncated);
-    QTest::newRow("whole") << good << int(TPackageReader::TResult::Ok);
+        << QByteArray(20, '\0') << TPackageFault::Truncated << qsizetype(0) << 0;
+    QTest::newRow("empty package") << QByteArray() << TPackageFault::Truncated << qsizetype(0) << 0;
+    QTest::newRow("empty image in part 2")
+        << good + TPartHeader::Make(Fw::TPartType::Slave, 2, 1, 0, 0).toByteArray() + good
+        << TPackageFault::EmptyImage << second << 1;
+    QTest::newRow("image past the block numbering")
+        << TPartHeader::Make(Fw::TPartType::Main, 1, 1, 0, uint32_t(Fw::kMaxImageLength + 1))
+               .toByteArray()
+        << TPackageFault::ImageTooLong << qsizetype(0) << 0;
+    QTest::newRow("length 4 GiB")
+        << TPartHeader::Make(Fw::TPartType::Main, 1, 1, 0, 0xFFFFFFFFu).toByteArray()
+        << TPackageFault::ImageTooLong << qsizetype(0) << 0;
 }
 
-void TestFwPackage::readerRefusesBadHeaders()
+void TestFwPackage::checkFindsEveryFault()
 {
     QFETCH(QByteArray, package);
-    QFETCH(int, result);
-    TPackageReader reader(package);
-    TPackageReader::TPart part;
-    QCOMPARE(int(reader.Next(part)), result);
-    if (result != int(TPackageReader::TResult::Ok))
-        QVERIFY(part.image.isEmpty());
+    QFETCH(TPackageFault, fault);
+    QFETCH(qsizetype, offset);
+    QFETCH(int, parts);
+    const TPackageCheck check = CheckPackage(package);
+    QCOMPARE(check.fault, fault);
+    QCOMPARE(check.offset, offset);
+    QCOMPARE(check.parts, parts);
+}
+
+void TestFwPackage::fileReadsRefuseWhatIsNoPackage()
+{
+    QTemporaryDir dir;
+    // Sparse: one byte past the cap costs no disk, and must not be read.
+    const QString huge = dir.filePath("disk.img");
+    {
+        QFile f(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(Fw::kMaxPackageSize + 1));
+    }
+    const TPackageFile tooLarge = ReadPackageFile(huge);
+    QVERIFY(!tooLarge.ok && tooLarge.tooLarge);
+    QVERIFY(tooLarge.bytes.isEmpty());
+
+    // A FIFO nobody writes to would block an ordinary open for ever.
+    const QString fifo = dir.filePath("pipe.fw");
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer timer;
+    timer.start();
+    const TPackageFile pipe = ReadPackageFile(fifo);
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(!pipe.ok && !pipe.tooLarge);
+    QCOMPARE(pipe.error, fifo + " is not a regular file");
+
+    TMergeSources sources;
+    sources[size_t(TMcu::Main)] = {fifo, "1", "0"};
+    QString folder;
+    MergeRecorder rec;
+    TFirmwareMerge merge = rec.make();
+    QCOMPARE(merge.Merge(sources, folder), TFirmwareMerge::TResult::Failed);
+    QCOMPARE(rec.errors, QStringList{fifo + " is not a regular file"});
 }
 
 void TestFwPackage::announceFrameAndPartName()

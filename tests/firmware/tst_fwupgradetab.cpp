@@ -1,7 +1,7 @@
 // The firmware tab end to end: packages upgraded into the simulated matrix, the log lines, the
 // status texts, the gauge, the reboot, and the merge box.
 #include "fwsimfixture.h"
-#include "fwtesthost.h"
+#include "sessionprobe.h"
 
 #include "fwmerge.h"
 #include "fwupgradetab.h"
@@ -28,7 +28,7 @@ QByteArray Part(Fw::TPartType type, uint16_t index, uint16_t v1, uint16_t v2,
 // The tab wired as the window wires it, on a simulated matrix.
 struct TTabRig {
     explicit TTabRig(TSimWire wire = TSimWire::Tcp, const QStringList &faults = {})
-        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host, dialogs)
+        : sim(wire, faults), host(sim.link), tab(sim.link, sim.flags, host.session, dialogs)
     {
         QObject::connect(&sim.link, &TCOMControl::message, &tab, &TFWUpgradeTab::OnLinkMessage);
     }
@@ -58,7 +58,7 @@ struct TTabRig {
 
     QTemporaryDir dir;
     TFwSimFixture sim;
-    TFwTestHost host;
+    TSessionProbe host;
     TScriptedDialogs dialogs;
     TFWUpgradeTab tab;
 };
@@ -70,9 +70,6 @@ private slots:
     void mainAndSlaveUpgradeEndToEnd_data();
     void mainAndSlaveUpgradeEndToEnd();
     void badFirstHeaderSendsNothing();
-    void unknownPartTypeIsAnnouncedNotSent();
-    void imageLongerThanPackageIsRefused();
-    void badHeaderAfterGoodPartStops();
     void refusedPart_data();
     void refusedPart();
     void failedPartStopsWithoutReboot();
@@ -161,49 +158,6 @@ void TestFwUpgradeTab::badFirstHeaderSendsNothing()
     QVERIFY(rig.sim.sim->receivedFrames().isEmpty());
     QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::Failed);
     QVERIFY(rig.tab.findChild<QPushButton *>("btnUpgrade")->isEnabled());
-}
-
-void TestFwUpgradeTab::unknownPartTypeIsAnnouncedNotSent()
-{
-    TTabRig rig;
-    const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) +
-                               Part(Fw::TPartType(3), 1, 1, 0, TestImage(200));
-    rig.upgrade(rig.write("three.fw", package));
-    QCOMPARE(rig.log(),
-             (QStringList{"Upgrading Part_2.1.1.0 ...", "Part_2.1.1.0 upgrading complete",
-                          "Upgrading Part_3.1.1.0 ...", "Upgrading Part_3.1.1.0 failed"}));
-    QVERIFY(rig.host.texts(spActivity).contains("Upgrading Part_3.1.1.0 ..."));
-    for (const QByteArray &f : rig.framesOf(0x20))
-        QCOMPARE(uint8_t(f[3]), uint8_t(0x02)); // only the slave part went out
-    QVERIFY(rig.framesOf(0x80).isEmpty());
-}
-
-void TestFwUpgradeTab::imageLongerThanPackageIsRefused()
-{
-    TTabRig rig;
-    QByteArray second = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(500));
-    second.chop(1); // the header promises one byte more than is there
-    const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) + second;
-    rig.upgrade(rig.write("short.fw", package));
-    QCOMPARE(rig.log(), (QStringList{"Upgrading Part_2.1.1.0 ...",
-                                     "Part_2.1.1.0 upgrading complete", "Bad FW file!"}));
-    for (const QByteArray &f : rig.framesOf(0x20))
-        QCOMPARE(WordAt(f, 4) == 2, false); // nothing was announced for part 2
-    QVERIFY(rig.framesOf(0x80).isEmpty());
-    QCOMPARE(rig.tab.LastOutcome(), TFirmwareUpgrade::TOutcome::Failed);
-}
-
-void TestFwUpgradeTab::badHeaderAfterGoodPartStops()
-{
-    TTabRig rig;
-    QByteArray bad = Part(Fw::TPartType::Slave, 2, 1, 0, TestImage(400));
-    bad[10] = 'x';
-    const QByteArray package = Part(Fw::TPartType::Slave, 1, 1, 0, TestImage(300)) + bad;
-    rig.upgrade(rig.write("badsecond.fw", package));
-    QCOMPARE(rig.log().last(), QString("Bad FW file!"));
-    QCOMPARE(rig.log().count("Bad FW file!"), 1);
-    QVERIFY(rig.framesOf(0x80).isEmpty());
-    QVERIFY(!rig.log().contains("Firmware upgrade successfully!"));
 }
 
 void TestFwUpgradeTab::refusedPart_data()

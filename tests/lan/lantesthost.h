@@ -3,12 +3,12 @@
 #pragma once
 
 #include "comcontrol.h"
-#include "commandhost.h"
 #include "lanhost.h"
+#include "statuswriter.h"
 
 #include <QStringList>
 
-class TLanTestHost : public TCommandHost, public TLanHost {
+class TLanTestHost : public TStatusWriter, public TLanHost {
 public:
     explicit TLanTestHost(TCOMControl &link) : FLink(link) {}
 
@@ -18,23 +18,10 @@ public:
         bool blink;
     };
 
-    // TCommandHost
     void SetStatusText(int panel, const QString &text, bool blink = false) override
     {
         statuses.push_back({panel, text, blink});
     }
-    void SendCommand(const QString &, const TCommandFrame &request, TCommandReply &reply) override
-    {
-        FLink.Transact(request, reply);
-    }
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
-        SendCommand(text, request, reply);
-    }
-    bool EnsureConnected() override { return FLink.Connected() || FLink.Connect(); }
-    bool PowerOn() const override { return true; }
-    int QueryOutputConnection(int) override { return 0xFF; }
 
     // TLanHost
     void DisconnectLink() override

@@ -56,3 +56,15 @@ inline int CountLines(const QStringList &log, const QString &start)
 }
 const QString kProbeLine = QStringLiteral("UDP30600 23");
 const QString kConfigLine = QStringLiteral("UDP30601 ");
+
+// The datagram and the sender of a simulator log line "UDP30601 <hex bytes> <sender>:<port>".
+inline QByteArray SentBytes(const QString &line)
+{
+    return QByteArray::fromHex(line.section(QLatin1Char(' '), 1, -2).toLatin1());
+}
+inline QString Sender(const QString &line)
+{
+    return line.section(QLatin1Char(' '), -1);
+}
+
+Q_DECLARE_METATYPE(TPcShape)

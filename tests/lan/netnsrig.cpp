@@ -23,9 +23,16 @@ constexpr int kReadyWaitMs = 10000;
 // Names for the signal handler, which may not allocate.
 std::array<std::array<char, kNameBytes>, kMaxNamespaces> gNames{};
 int gNameCount = 0;
+std::array<char, kNameBytes * 2> gHostsFile{};
+std::array<char, kNameBytes * 2> gHostsDir{};
 
 void DeleteNamespacesNow()
 {
+    if (gHostsFile[0]) {
+        unlink(gHostsFile.data());
+        rmdir(gHostsDir.data());
+        gHostsFile[0] = 0;
+    }
     for (int i = 0; i < gNameCount; ++i) {
         const pid_t child = fork();
         if (child == 0) {
@@ -141,8 +148,7 @@ bool TNetnsRig::Build(int modules)
     ip({"-n", pc, "link", "set", "lo", "up"});
     ip({"-n", pc, "link", "add", "br0", "type", "bridge"});
     ip({"-n", pc, "link", "set", "br0", "up"});
-    ip({"-n", pc, "addr", "add", PcAddress() + "/24", "dev", "br0"});
-    // Without a default route a send to 255.255.255.255 is "Network is unreachable".
+    ip({"-n", pc, "addr", "add", PcAddress() + "/24", "brd", "+", "dev", "br0"});
     ip({"-n", pc, "route", "add", "default", "dev", "br0"});
     for (int i = 1; i <= modules && error.isEmpty(); ++i) {
         const QString ns = ModuleNamespace(i);
@@ -153,13 +159,58 @@ bool TNetnsRig::Build(int modules)
         ip({"link", "add", port, "netns", pc, "type", "veth", "peer", "name", "eth0", "netns", ns});
         ip({"-n", pc, "link", "set", port, "master", "br0"});
         ip({"-n", pc, "link", "set", port, "up"});
-        ip({"-n", ns, "addr", "add", ModuleAddress(i) + "/24", "dev", "eth0"});
+        ip({"-n", ns, "addr", "add", ModuleAddress(i) + "/24", "brd", "+", "dev", "eth0"});
         ip({"-n", ns, "link", "set", "eth0", "up"});
         ip({"-n", ns, "link", "set", "lo", "up"});
     }
+    if (error.isEmpty() && !WriteHostsFile())
+        error = QStringLiteral("cannot write the pc's hosts file");
     if (!error.isEmpty())
         FSkipReason = QStringLiteral("cannot build the test network (") + error + QLatin1Char(')');
     return error.isEmpty();
+}
+
+// What a Debian installer writes: the host name on 127.0.1.1, never on a network card's address.
+bool TNetnsRig::WriteHostsFile()
+{
+    const QString dir = QStringLiteral("/etc/netns/") + PcNamespace();
+    const QString path = dir + QStringLiteral("/hosts");
+    std::strncpy(gHostsDir.data(), dir.toLocal8Bit().constData(), gHostsDir.size() - 1);
+    std::strncpy(gHostsFile.data(), path.toLocal8Bit().constData(), gHostsFile.size() - 1);
+    QFile hosts(path);
+    if (!QDir().mkpath(dir) || !hosts.open(QIODevice::WriteOnly))
+        return false;
+    char name[kNameBytes] = {};
+    gethostname(name, sizeof name - 1);
+    hosts.write(QByteArray("127.0.0.1\tlocalhost\n127.0.1.1\t") + name +
+                "\n\n# The following lines are desirable for IPv6 capable hosts\n"
+                "::1     localhost ip6-localhost ip6-loopback\n"
+                "ff02::1 ip6-allnodes\nff02::2 ip6-allrouters\n");
+    return true;
+}
+
+bool TNetnsRig::SetShape(TPcShape shape, QString *error)
+{
+    const QString pc = PcNamespace();
+    // Back to the bridge alone, up, without a default route; errors here only mean "not there".
+    Ip({"-n", pc, "link", "set", "br0", "up"});
+    Ip({"-n", pc, "route", "del", "default"});
+    Ip({"-n", pc, "link", "del", "wlan0"});
+    switch (shape) {
+    case TPcShape::NoDefaultRoute:
+        return true;
+    case TPcShape::DefaultRoute:
+        return Ip({"-n", pc, "route", "add", "default", "dev", "br0"}, error);
+    case TPcShape::TwoInterfaces:
+        return Ip({"-n", pc, "link", "add", "wlan0", "type", "veth", "peer", "name", "wlan0p"},
+                  error) &&
+               Ip({"-n", pc, "link", "set", "wlan0p", "up"}, error) &&
+               Ip({"-n", pc, "addr", "add", OtherPcAddress() + "/24", "brd", "+", "dev", "wlan0"},
+                  error) &&
+               Ip({"-n", pc, "link", "set", "wlan0", "up"}, error) &&
+               Ip({"-n", pc, "route", "add", "default", "dev", "wlan0"}, error);
+    }
+    return false;
 }
 
 bool TNetnsRig::EnterPc()

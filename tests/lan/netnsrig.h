@@ -1,5 +1,7 @@
 // A private network for tests: a "pc" namespace with a bridge and one namespace per module,
-// joined by veth pairs, 10.77.0.0/24 inside only. The test process itself moves into the pc
+// joined by veth pairs, 10.77.0.0/24 inside only. The pc is a stock Debian host: its hosts file
+// (/etc/netns/PC/hosts, seen by programs run with RunInPc) names it 127.0.1.1. Its routes take one
+// of the shapes found in the field (SetShape). The test process itself moves into the pc
 // namespace, so the program's sockets (broadcasts included) never touch the host's network.
 // Everything is removed on destruction, at exit and on the usual fatal signals; namespaces left
 // by a killed run are removed by the next one.
@@ -10,6 +12,13 @@
 #include <QStringList>
 #include <memory>
 #include <vector>
+
+// How the pc reaches the modules' network.
+enum class TPcShape {
+    DefaultRoute,   // the bridge carries the default route
+    NoDefaultRoute, // cabled straight to the matrix: no default route at all
+    TwoInterfaces,  // the default route leaves through another interface ("wlan0", 10.88.0.1/24)
+};
 
 class TNetnsRig {
 public:
@@ -22,6 +31,14 @@ public:
     QString SkipReason() const { return FSkipReason; }
 
     static QString PcAddress() { return QStringLiteral("10.77.0.1"); }
+    static QString OtherPcAddress() { return QStringLiteral("10.88.0.1"); }
+    bool SetShape(TPcShape shape, QString *error = nullptr);
+    // ip netns exec in the pc namespace: the program sees the pc's hosts file.
+    QStringList RunInPc() const
+    {
+        return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                PcNamespace()};
+    }
     static QString ModuleAddress(int i)
     {
         return QStringLiteral("10.77.0.%1").arg(10 + i);
@@ -41,6 +58,7 @@ public:
 
 private:
     bool Build(int modules);
+    bool WriteHostsFile();
     bool EnterPc();
 
     QString FPrefix;

@@ -4,6 +4,7 @@
 #include "deviceentry.h"
 #include "dialogtesting.h"
 #include "frmeditlan.h"
+#include "frmenteryes.h"
 #include "frmsearch.h"
 #include "landevicegroup.h"
 #include "lantesthost.h"
@@ -52,6 +53,7 @@ private slots:
     void resetAsksThenFillsDefaults();
     void okClampsAndEscapeCancels();
     void octetBoxTakesDigitsOnly();
+    void restoredDialogsKeepWhatWasChosen();
 
     void searchStepsShowOnePanel_data();
     void searchStepsShowOnePanel();
@@ -80,7 +82,7 @@ void TestLanDialogs::init()
     FLink = std::make_unique<TCOMControl>(*FFlags);
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TLanTestHost>(*FLink);
-    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags);
+    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags, *FDialogs);
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FGroup = std::make_unique<TLanDeviceGroup>(
         TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN},
@@ -207,6 +209,54 @@ void TestLanDialogs::octetBoxTakesDigitsOnly()
     QCOMPARE(mac->text(), QStringLiteral("Af"));
     other->setFocus();
     QCOMPARE(mac->text(), QStringLiteral("Af")); // a MAC box is not clamped
+}
+
+namespace {
+// What a window manager does to a dialog that is minimized and then restored.
+void MinimizeAndRestore(QWidget &dialog)
+{
+    dialog.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    dialog.setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+// Restoring a minimized dialog shows it again; its opening steps must not run then: Auto IP
+// stays chosen (OK would otherwise send what the operator did not choose), "Yes" stays typed.
+void TestLanDialogs::restoredDialogsKeepWhatWasChosen()
+{
+    TfrmEditLAN &edit = *FEditLAN;
+    edit.FillFromEntry(kA, QStringLiteral("00-00-00-00-00-0A")); // a Static IP entry
+    bool autoIPKept = false;
+    WhenShown(edit, [&] {
+        edit.rbDHCP->click();
+        MinimizeAndRestore(edit);
+        autoIPKept = edit.AutoIPSelected() && !edit.edtIPField[0]->isEnabled();
+        edit.findChild<QPushButton *>("btnOK")->click();
+    });
+    QCOMPARE(edit.exec(), int(QDialog::Accepted));
+    QVERIFY(autoIPKept);
+    QVERIFY(edit.AutoIPSelected());
+
+    TfrmEnterYes yes;
+    QString typedAfterRestore;
+    WhenShown(yes, [&] {
+        QTest::keyClicks(yes.edtYes, QStringLiteral("Yes"));
+        MinimizeAndRestore(yes);
+        typedAfterRestore = yes.edtYes->text();
+        yes.btnYes->click();
+    });
+    QCOMPARE(yes.exec(), int(QDialog::Accepted));
+    QCOMPARE(typedAfterRestore, QStringLiteral("Yes"));
+
+    // A real showing still runs them.
+    WhenShown(yes, [&] {
+        typedAfterRestore = yes.edtYes->text();
+        yes.btnNo->click();
+    });
+    yes.exec();
+    QCOMPARE(typedAfterRestore, QString());
 }
 
 void TestLanDialogs::searchStepsShowOnePanel_data()

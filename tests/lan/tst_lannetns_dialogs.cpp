@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -51,6 +52,9 @@ private slots:
     void stopEndsInCancelled();
     void nothingFoundClosesWithNo();
     void closingTheProgramClosesTheDialog();
+    void restoringTheDialogKeepsItsSearch();
+    void stopWhilePingingEndsWithinASecond();
+    void sendFailureShowsWhy();
 
     void autoIPConfigurationTakesTheModulesAnswer();
     void staticConfigurationTakesTheDialogsValues();
@@ -96,7 +100,7 @@ void TestLanNetnsDialogs::init()
     FLink->setTimings(FastLink());
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TLanTestHost>(*FLink);
-    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags);
+    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags, *FDialogs);
     FSearch->Pinger().setTimings(FastPing());
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FTab = std::make_unique<QWidget>();
@@ -121,6 +125,7 @@ void TestLanNetnsDialogs::cleanup()
     FHost.reset();
     FLink.reset();
     FRig->StopSims();
+    FRig->SetShape(TPcShape::DefaultRoute);
     for (int i = 1; i <= 3; ++i)
         FRig->SetEchoIgnored(i, false);
 }
@@ -322,6 +327,84 @@ void TestLanNetnsDialogs::closingTheProgramClosesTheDialog()
     QVERIFY(FGroup->Entries().isEmpty());
 }
 
+// A window manager's restore shows the dialog again: no second search, no jump to a step.
+void TestLanNetnsDialogs::restoringTheDialogKeepsItsSearch()
+{
+    StartSim(1, ModuleArgs(1, "Zulu"));
+    FLink->setTimings(RoomyLink());
+    QElapsedTimer sinceFound;
+    bool stayedFound = false;
+    TDialogScript script;
+    script
+        .Then([&] { return FLink->Searching(); },
+              [&] { FSearch->setWindowState(Qt::WindowMinimized); })
+        .Then([&] { return true; }, [&] { FSearch->setWindowState(Qt::WindowNoState); })
+        .Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { sinceFound.start(); })
+        .Then([&] { return sinceFound.isValid() && sinceFound.elapsed() > 300; },
+              [&] {
+                  stayedFound = AtStep(TfrmSearch::TStep::Found);
+                  FSearch->btnYES->click();
+              })
+        .Start();
+    FGroup->btnSearchDeviceClick();
+    QCOMPARE(script.Done(), 4);
+    QVERIFY(stayedFound);
+    QCOMPARE(FSearch->result(), TfrmSearch::kResultOK);
+    // One search, one attempt: one probe to each of the two broadcast addresses.
+    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 2);
+}
+
+// Stop while the found modules are pinged (a forged address nobody answers) ends it at once.
+void TestLanNetnsDialogs::stopWhilePingingEndsWithinASecond()
+{
+    StartSim(1, {"--module", ModuleMAC(1) + ",10.77.1.5,10.77.1.254,255.255.255.0,Forged,0"});
+    FSearch->Pinger().setTimings(TPinger::TPingTimings{}); // 10.5 s of pinging
+    QElapsedTimer sinceStop;
+    qint64 stopTook = -1;
+    TDialogScript script;
+    script
+        .Then(
+            [&] {
+                return AtStep(TfrmSearch::TStep::Searching) && !FLink->Searching() &&
+                       FLink->ModuleCount() == 1;
+            },
+            [&] {
+                sinceStop.start();
+                FSearch->btnStop->click();
+            })
+        .Then([&] { return AtStep(TfrmSearch::TStep::Cancelled); },
+              [&] {
+                  stopTook = sinceStop.elapsed();
+                  FSearch->btnStopThenClose->click();
+              })
+        .Start();
+    FGroup->btnSearchDeviceClick();
+    QCOMPARE(script.Done(), 2);
+    QVERIFY2(stopTook >= 0 && stopTook < 1000, qPrintable(QString::number(stopTook)));
+    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device cancelled"));
+}
+
+// No probe could leave (no interface up but the loopback, no route): the dialog says why before
+// it offers the typed address.
+void TestLanNetnsDialogs::sendFailureShowsWhy()
+{
+    QString error;
+    QVERIFY2(FRig->SetShape(TPcShape::NoDefaultRoute, &error), qPrintable(error));
+    QVERIFY2(TNetnsRig::Ip({"-n", FRig->PcNamespace(), "link", "set", "br0", "down"}, &error),
+             qPrintable(error));
+    TDialogScript script;
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
+              [&] { FSearch->btnClose->click(); })
+        .Start();
+    FGroup->btnSearchDeviceClick();
+    QCOMPARE(script.Done(), 1);
+    QVERIFY(!FLink->UdpError().isEmpty());
+    QCOMPARE(FDialogs->shown().size(), std::size_t(1));
+    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(FDialogs->shown().front().text, FLink->UdpError());
+}
+
 void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
@@ -356,8 +439,7 @@ void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()
     QCOMPARE(FHost->macIdBytes, (std::array<QString, 3>{"02", "4D", "58"}));
     QCOMPARE(FLink->DeviceIP(), QStringLiteral("10.77.0.200"));
 
-    const QByteArray sent =
-        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
                                                            "00000000"
                                                            "00000000"
@@ -395,8 +477,7 @@ void TestLanNetnsDialogs::staticConfigurationTakesTheDialogsValues()
                      "255.255.255.0", ModuleMAC(1),  kCrossSubnetText}
             .Text();
     QCOMPARE(FGroup->SelectedEntry(), updated);
-    const QByteArray sent =
-        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
                                                            "C0A800FF"
                                                            "C0A80001"

@@ -6,6 +6,7 @@
 #include "netnsfixture.h"
 #include "notifications.h"
 #include "pinger.h"
+#include "searchbound.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -41,6 +42,11 @@ private slots:
     void pingSocketKinds();
     void cliSearchPrintsEntries();
     void cliModuleConfig();
+    void fieldShapes_data();
+    void fieldShapes();
+    void probeLeavesFromTheProgramsPorts();
+    void sendFailureIsReported();
+    void forgedRecordsEndWithinTheBound();
 
 private:
     void StartSim(int i, const QStringList &args);
@@ -80,6 +86,7 @@ void TestLanNetnsLink::cleanup()
 {
     FLink.reset();
     FRig->StopSims();
+    FRig->SetShape(TPcShape::DefaultRoute);
     for (int i = 1; i <= 3; ++i)
         FRig->SetEchoIgnored(i, false);
 }
@@ -103,9 +110,9 @@ void TestLanNetnsLink::broadcastListsModulesInArrivalOrder()
     QCOMPARE(FLink->ModuleField(1, 7), QStringLiteral("1"));
     QCOMPARE(FLink->ModuleField(2, 0), ModuleMAC(1));
     QCOMPARE(FLink->ModuleField(3, 6), QStringLiteral("TCP Module"));
-    // The first attempt brought answers: one probe each.
-    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 1);
-    QCOMPARE(CountLines(FRig->SimLog(2), kProbeLine), 1);
+    // The first attempt brought answers: one probe each to the limited and the subnet's broadcast.
+    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 2);
+    QCOMPARE(CountLines(FRig->SimLog(2), kProbeLine), 2);
     QVERIFY(!FLink->Searching());
 
     // A second search adds nothing for modules already listed.
@@ -209,8 +216,9 @@ void TestLanNetnsLink::configResults()
     QCOMPARE(int(FLink->SetModuleConfig(BuildConfigRecord(request))), result);
     QVERIFY(!FLink->Configuring());
     const QStringList log = FRig->SimLog(1);
-    QCOMPARE(CountLines(log, kConfigLine), 2); // broadcast, then directed; never repeated
-    const QByteArray sent = QByteArray::fromHex(log.last().mid(kConfigLine.size()).toLatin1());
+    // Limited and subnet broadcast, then directed; never repeated.
+    QCOMPARE(CountLines(log, kConfigLine), 3);
+    const QByteArray sent = SentBytes(log.last());
     QCOMPARE(uint8_t(sent[ConfigAt::Status]), uint8_t(0xFF));
     TModuleConfig sentRecord{};
     std::copy(sent.begin(), sent.end(), sentRecord.begin());
@@ -249,7 +257,7 @@ void TestLanNetnsLink::configWithoutAnswerFails()
     ParseMAC(ModuleMAC(1), request.mac);
     request.autoIP = true;
     QCOMPARE(FLink->SetModuleConfig(BuildConfigRecord(request)), TConfigResult::Failed);
-    QCOMPARE(CountLines(FRig->SimLog(1), kConfigLine), 2);
+    QCOMPARE(CountLines(FRig->SimLog(1), kConfigLine), 3);
     QVERIFY(!FLink->Configuring());
 }
 
@@ -345,8 +353,7 @@ void TestLanNetnsLink::cliModuleConfig()
     QCOMPARE(configured.lines(), (QStringList{"ip: 10.77.0.60", "gateway: 10.77.0.1",
                                               "mask: 255.255.255.0", "mac: " + ModuleMAC(1)}));
     // Without --tag the module keeps its name.
-    const QByteArray sent =
-        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(ConfigAt::Tag, 5), QByteArray("Zulu\0", 5));
 
     FRig->StopSims();
@@ -395,6 +402,120 @@ void TestLanNetnsLink::pingSocketKinds()
         QCOMPARE(log.size(), 1);
         QVERIFY2(log[0].startsWith(QStringLiteral("ICMP socket refused")), qPrintable(log[0]));
     }
+}
+
+void TestLanNetnsLink::fieldShapes_data()
+{
+    QTest::addColumn<TPcShape>("shape");
+    QTest::newRow("default route on the modules' network") << TPcShape::DefaultRoute;
+    QTest::newRow("cabled straight: no default route") << TPcShape::NoDefaultRoute;
+    QTest::newRow("two interfaces, default route on the other") << TPcShape::TwoInterfaces;
+}
+
+// In each shape the search finds the module, and a module may not be given one of this
+// computer's addresses: nothing is sent then. matrixctl runs as on a stock Debian host, whose
+// name stands on 127.0.1.1.
+void TestLanNetnsLink::fieldShapes()
+{
+    QFETCH(TPcShape, shape);
+    QString error;
+    QVERIFY2(FRig->SetShape(shape, &error), qPrintable(error));
+    StartSim(1, ModuleArgs(1, "Zulu"));
+
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleField(1, 0), ModuleMAC(1));
+    const TMatrixctlRun found =
+        RunMatrixctl({"search", "--no-ping", "--tick", "10"}, 60000, FRig->RunInPc());
+    QCOMPARE(found.code, 0);
+    QCOMPARE(found.lines().size(), 1);
+    QVERIFY2(found.out.contains(ModuleMAC(1)), qPrintable(found.out + found.err));
+
+    QStringList own{TNetnsRig::PcAddress()};
+    if (shape == TPcShape::TwoInterfaces)
+        own << TNetnsRig::OtherPcAddress();
+    for (const QString &address : own) {
+        const TMatrixctlRun refused = RunMatrixctl(
+            {"module-config", ModuleMAC(1), "--static", address, "10.77.0.254", "255.255.255.0",
+             "--tag", "Hall", "--to", TNetnsRig::ModuleAddress(1), "--tick", "10"},
+            60000, FRig->RunInPc());
+        QCOMPARE(refused.code, 1);
+        QCOMPARE(refused.err.trimmed(), QStringLiteral("Setting IP conflict:") + address);
+    }
+    TConfigRequest request;
+    ParseMAC(ModuleMAC(1), request.mac);
+    request.ip = {10, 77, 0, 1};
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    QCOMPARE(FLink->SetModuleConfig(BuildConfigRecord(request)), TConfigResult::Conflict);
+    QTest::qWait(100);
+    QCOMPARE(CountLines(FRig->SimLog(1), kConfigLine), 0);
+}
+
+// A module that answers the program's fixed ports, not the port a datagram came from: found and
+// configured all the same, because the probe and the record leave from those ports.
+void TestLanNetnsLink::probeLeavesFromTheProgramsPorts()
+{
+    StartSim(1, ModuleArgs(1, "A") + QStringList{"--udp-answer-fixed-ports"});
+    QVERIFY(FLink->SearchDevices());
+    QCOMPARE(FLink->ModuleCount(), 1);
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    TConfigRequest request;
+    ParseMAC(ModuleMAC(1), request.mac);
+    request.autoIP = true;
+    QCOMPARE(FLink->SetModuleConfig(BuildConfigRecord(request)), TConfigResult::Configured);
+
+    const QStringList log = FRig->SimLog(1);
+    QVERIFY(CountLines(log, kProbeLine) > 0);
+    for (const QString &line : log) {
+        const QString port =
+            line.startsWith(kProbeLine) ? QStringLiteral("30600") : QStringLiteral("30601");
+        QCOMPARE(Sender(line), TNetnsRig::PcAddress() + ':' + port);
+    }
+}
+
+// Nothing can leave: the operator is told why, not merely that nothing was found.
+void TestLanNetnsLink::sendFailureIsReported()
+{
+    QString error;
+    QVERIFY2(FRig->SetShape(TPcShape::NoDefaultRoute, &error), qPrintable(error));
+    QVERIFY2(TNetnsRig::Ip({"-n", FRig->PcNamespace(), "link", "set", "br0", "down"}, &error),
+             qPrintable(error));
+    QVERIFY(!FLink->SearchDevices());
+    QVERIFY2(FLink->UdpError().contains(QStringLiteral("[255.255.255.255]")) &&
+                 FLink->UdpError().contains(QStringLiteral("unreachable")),
+             qPrintable(FLink->UdpError()));
+    QVERIFY(FProgress.contains(QStringLiteral("0 ") + FLink->UdpError()));
+    QVERIFY(!FLink->Searching());
+
+    const TMatrixctlRun search = RunMatrixctl({"search", "--tick", "10"}, 60000, FRig->RunInPc());
+    QCOMPARE(search.code, 1);
+    QCOMPARE(search.err.trimmed(), FLink->UdpError());
+}
+
+// 64 forged records (as many as one search takes), at addresses nobody answers ping from: the
+// whole search, pings included, ends within its bound.
+void TestLanNetnsLink::forgedRecordsEndWithinTheBound()
+{
+    constexpr int kForged = kMaxModulesPerSearch;
+    QStringList args;
+    for (int i = 1; i <= kForged; ++i)
+        args << "--module"
+             << QStringLiteral("%1,10.77.1.%2,10.77.1.254,255.255.255.0,Forged%2,0")
+                    .arg(ModuleMAC(i))
+                    .arg(i);
+    StartSim(1, args);
+    TLinkTimings timings;
+    timings.tick = 10ms;
+    const auto bound = SearchTimeBound(timings, TPinger::TPingTimings{});
+    QElapsedTimer clock;
+    clock.start();
+    const TMatrixctlRun found = RunMatrixctl({"search", "--tick", "10"}, 120000);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(found.code, 0);
+    QCOMPARE(found.lines().size(), kForged);
+    QCOMPARE(found.out.count(QStringLiteral("[Cross Subnet]")), kForged);
+    // A process start and its exit on a busy machine: a second of slack.
+    QVERIFY2(elapsed < bound.count() + 1000,
+             qPrintable(QStringLiteral("%1 ms, bound %2 ms").arg(elapsed).arg(bound.count())));
 }
 
 int main(int argc, char **argv)

@@ -2,9 +2,9 @@
 // Advanced tab's query and reset with the typed confirmation.
 #include "comcontrol.h"
 #include "frmenteryes.h"
-#include "lantesthost.h"
 #include "moduleinfo.h"
 #include "notifications.h"
+#include "sessionprobe.h"
 #include "simlink.h"
 #include "tcpmodulegroups.h"
 
@@ -177,12 +177,12 @@ void TestLDCDExchange::closingSendsNothing()
 // The groups on a stand-in tab, over the pseudo-terminal as in COM control mode.
 struct GroupRig {
     explicit GroupRig(TCOMControl &link, TSharedFlags &flags)
-        : host(link), groups(link, flags, host, enterYes, &tab)
+        : host(link), groups(link, flags, host.session, enterYes, &tab)
     {
     }
     QWidget tab;
     TfrmEnterYes enterYes;
-    TLanTestHost host;
+    TSessionProbe host;
     TTcpModuleGroups groups;
 };
 

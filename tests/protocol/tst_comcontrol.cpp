@@ -29,7 +29,9 @@ private slots:
     void closedConnectionIsAnAccessFailure();
     void refusedConnectFailsWithItsText();
     void missingSerialPortFailsWithItsText();
-    void closingEndsAWaitWithinACycle();
+    void nullAddressIsRefusedWithNothingSent();
+    void closingEndsEveryWaitWithinACycle_data();
+    void closingEndsEveryWaitWithinACycle();
     void chattyPeerNeverHangsTheController();
 
 private:
@@ -236,18 +238,56 @@ void TestComControl::missingSerialPortFailsWithItsText()
              QStringLiteral("Open COM [/dev/no-such-serial-port] failed"));
 }
 
-void TestComControl::closingEndsAWaitWithinACycle()
+// The simulator listens on 127.0.0.1 at the port asked for: a connect to 0.0.0.0 would reach it.
+void TestComControl::nullAddressIsRefusedWithNothingSent()
 {
-    FLink->setTimings(TLinkTimings()); // the shipped 10 ms cycle
+    int wParam = -1;
+    connect(FLink.get(), &TCOMControl::message, this, [&](int number, int w, int, const QString &) {
+        if (number == Msg::ConnectFailed)
+            wParam = w;
+    });
+    FLink->setDeviceIP(QStringLiteral("0.0.0.0"));
+    FLink->setDevicePort(FSim->tcpPort());
+    QVERIFY(!FLink->Connect());
+    QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
+    QCOMPARE(FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FLink->DeviceIP()),
+             QStringLiteral("Connect 0.0.0.0 failed"));
+    QTest::qWait(50);
+    QCOMPARE(FSim->tcpConnectionCount(), 0);
+}
+
+void TestComControl::closingEndsEveryWaitWithinACycle_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::newRow("reply wait") << "reply";
+    QTest::newRow("alive-check wait after a reboot") << "alive";
+    QTest::newRow("timed pause") << "pause";
+}
+
+// However long the wait, closing ends it within one 10 ms cycle (and a little scheduling).
+void TestComControl::closingEndsEveryWaitWithinACycle()
+{
+    QFETCH(QString, wait);
+    TLinkTimings timings;                        // the shipped 10 ms cycle
+    timings.tick = std::chrono::milliseconds(1); // the reboot grace passes at once
+    FLink->setTimings(timings);
     QVERIFY(FSim->addFault(QStringLiteral("02:03=drop")));
+    QVERIFY(FSim->addFault(QStringLiteral("alive=drop")));
     useTransport(QStringLiteral("tcp"));
     QElapsedTimer clock;
-    QTimer::singleShot(50, this, [&] {
+    constexpr int kCloseAfterMs = 300; // well inside the first alive check's wait
+    QTimer::singleShot(kCloseAfterMs, this, [&] {
         clock.start();
         FFlags.AppClosing = true;
     });
     TCommandReply reply;
-    transact(Cmd::Route(1, 3), reply);
+    if (wait == QLatin1String("reply"))
+        transact(Cmd::Route(1, 3), reply);
+    else if (wait == QLatin1String("alive"))
+        FLink->AwaitReboot(reply);
+    else
+        FLink->PumpDelay(kReplyCycles);
+    QVERIFY(clock.isValid());
     QVERIFY(!reply.Ok);
     QVERIFY2(clock.elapsed() <= 30, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(failures().isEmpty());

@@ -1,12 +1,11 @@
-// The window's command operation in its smallest form, sending real frames through a link
-// controller to an in-process simulated matrix over TCP on 127.0.0.1. It keeps the rules the
-// routing view relies on: the power refusal, the busy refusal, "Done", the notice panel emptied
-// after every transaction; the status panels are recorded for the checks.
+// A routing test's matrix and the program's side of it: an in-process simulated matrix over TCP
+// on 127.0.0.1, a link controller pointed at it and the real command session, whose status texts
+// are recorded for the checks. The session has learnt that the matrix is on.
 #pragma once
 
 #include "comcontrol.h"
-#include "commandhost.h"
 #include "dialogs.h"
+#include "sessionprobe.h"
 #include "sharedflags.h"
 #include "simulator.h"
 
@@ -18,17 +17,10 @@ inline const QString kPowerOffText =
     QStringLiteral("System is power off, please turn it on first.");
 inline const QString kBusyText = QStringLiteral("In processing, command ignored");
 
-class TSimHost : public TCommandHost {
+class TSimHost {
 public:
-    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : FDialogs(dialogs)
+    TSimHost(TDialogs &dialogs, const QStringList &faults = {}) : sim(StartSimulator(faults))
     {
-        mxsim::SimOptions options;
-        options.tcpPort = 0;
-        options.faults = faults;
-        sim = std::make_unique<mxsim::Simulator>(options);
-        QString error;
-        if (!sim->start(&error))
-            qFatal("simulator: %s", qPrintable(error));
         link.setControlMode(TControlMode::cmLAN);
         link.setDeviceIP(QStringLiteral("127.0.0.1"));
         link.setDevicePort(sim->tcpPort());
@@ -37,51 +29,34 @@ public:
         timings.pollInterval = std::chrono::milliseconds(1);
         timings.retryPause = std::chrono::milliseconds(1);
         link.setTimings(timings);
+        probe = std::make_unique<TSessionProbe>(link, &dialogs);
+        if (!SetPower(true))
+            qFatal("the simulated matrix did not answer the power query");
     }
 
-    void SetStatusText(int panel, const QString &text, bool = false) override
+    TCommandSession &session() { return probe->session; }
+    // Switches the matrix on or off and lets the session learn it; the records start afresh.
+    bool SetPower(bool on)
     {
-        panels[panel] = text;
-        if (panel == spNotice && !text.isEmpty())
-            notices << text;
+        const bool learnt = probe->LearnPower(*sim, on);
+        sim->clearReceived();
+        probe->statuses.clear();
+        probe->panels.clear();
+        probe->notices.clear();
+        return learnt;
     }
-
-    void SendCommand(const QString &text, const TCommandFrame &request,
-                     TCommandReply &reply) override
+    QMap<int, QString> &panels() { return probe->panels; }
+    QStringList &notices() { return probe->notices; }
+    // The progress texts of the commands sent, in order.
+    QStringList activities() const
     {
-        reply.Ok = false;
-        if (flags.AppClosing)
-            return;
-        if (!link.Connected() && !EnsureConnected())
-            return;
-        if (!flags.CommandIdle) {
-            SetStatusText(spNotice, kBusyText);
-            return;
-        }
-        flags.CommandIdle = false;
-        SetStatusText(spActivity, text);
-        activities << text;
-        link.Transact(request, reply);
-        if (reply.Ok)
-            SetStatusText(spActivity, QStringLiteral("Done"));
-        flags.CommandIdle = true;
-        SetStatusText(spNotice, QString());
+        QStringList texts;
+        for (const TSessionProbe::TStatus &s : probe->statuses)
+            if (s.panel == spActivity && !s.blink && !s.text.isEmpty() &&
+                s.text != QLatin1String("Done"))
+                texts << s.text;
+        return texts;
     }
-
-    void SendPoweredCommand(const QString &text, const TCommandFrame &request,
-                            TCommandReply &reply) override
-    {
-        if (!power) {
-            FDialogs.Information(kPowerOffText);
-            reply.Ok = false;
-            return;
-        }
-        SendCommand(text, request, reply);
-    }
-
-    bool EnsureConnected() override { return link.Connect(); }
-    bool PowerOn() const override { return power; }
-    int QueryOutputConnection(int) override { return 0xFF; }
 
     // (input, output) of every routing command the matrix received, in order.
     QList<QPair<int, int>> Routes() const { return FramesOf(0x03); }
@@ -98,12 +73,21 @@ public:
     std::unique_ptr<mxsim::Simulator> sim;
     TSharedFlags flags;
     TCOMControl link{flags};
-    bool power = true;
-    QMap<int, QString> panels;
-    QStringList notices;
-    QStringList activities;
+    std::unique_ptr<TSessionProbe> probe;
 
 private:
+    static std::unique_ptr<mxsim::Simulator> StartSimulator(const QStringList &faults)
+    {
+        mxsim::SimOptions options;
+        options.tcpPort = 0;
+        options.faults = faults;
+        auto started = std::make_unique<mxsim::Simulator>(options);
+        QString error;
+        if (!started->start(&error))
+            qFatal("simulator: %s", qPrintable(error));
+        return started;
+    }
+
     QList<QPair<int, int>> FramesOf(uint8_t sub) const
     {
         QList<QPair<int, int>> found;
@@ -112,6 +96,4 @@ private:
                 found << qMakePair(int(uint8_t(f[4])), int(uint8_t(f[6])));
         return found;
     }
-
-    TDialogs &FDialogs;
 };

@@ -78,7 +78,8 @@ void TestPresetsPanel::init()
     FTags = TFixedTags{};
     FEditor = std::make_unique<TfrmPreSettingEdit>(*FDialogs);
     FInfo = std::make_unique<TfrmShowInOutInfo>();
-    FTab = std::make_unique<TSettingTab>(*FHost, FHost->flags, *FDialogs, FTags, *FEditor, *FInfo);
+    FTab = std::make_unique<TSettingTab>(FHost->session(), FHost->flags, *FDialogs, FTags, *FEditor,
+                                         *FInfo);
     FTab->show();
 }
 
@@ -159,7 +160,7 @@ void TestPresetsPanel::applyStops()
     QCOMPARE(FDialogs->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
         QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
-    QCOMPARE(FHost->panels.value(spNotice), notice);
+    QCOMPARE(FHost->panels().value(spNotice), notice);
     // What was switched stays switched; the output where it stopped keeps what it showed.
     QSet<int> switched;
     for (const Route &r : sent)
@@ -173,7 +174,7 @@ void TestPresetsPanel::applyStops()
 
 void TestPresetsPanel::applyWithMatrixOffShowsOneMessage()
 {
-    FHost->power = false;
+    QVERIFY(FHost->SetPower(false));
     Panel()->List()->selectRow(2);
 
     Panel()->btnSetClick();
@@ -265,7 +266,7 @@ void TestPresetsPanel::presetsSurviveARestart()
              QStringList({"Setting1", "Setting2", "Setting3", "Setting4", "Setting5", "Setting6",
                           "Setting7", "Setting8"}));
 
-    TSettingTab restarted(*FHost, FHost->flags, *FDialogs, FTags, *FEditor, *FInfo);
+    TSettingTab restarted(FHost->session(), FHost->flags, *FDialogs, FTags, *FEditor, *FInfo);
     restarted.Presets()->LoadPresets(stored);
     for (int row = 0; row < 8; ++row) {
         QCOMPARE(restarted.Presets()->PresetName(row), Panel()->PresetName(row));
@@ -304,7 +305,7 @@ void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered_data()
 void TestPresetsPanel::showingTheTabReadsTheRoutingWhilePowered()
 {
     QFETCH(bool, power);
-    FHost->power = power;
+    QVERIFY(FHost->SetPower(power));
     for (int k = 1; k <= 8; ++k)
         FHost->sim->setRoute(k, 9 - k);
     Panel()->List()->clearSelection();

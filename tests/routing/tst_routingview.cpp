@@ -76,7 +76,7 @@ void TestRoutingView::init()
     FTags = TFixedTags{};
     FDisplayTag = false;
     FInfo = std::make_unique<TfrmShowInOutInfo>();
-    FView = std::make_unique<TRoutingView>(*FHost, FHost->flags, FTags, *FInfo);
+    FView = std::make_unique<TRoutingView>(FHost->session(), FHost->flags, FTags, *FInfo);
     FView->SetDisplayTagQuery([this] { return FDisplayTag; });
     FView->show();
     QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
@@ -106,7 +106,7 @@ void TestRoutingView::Start(const std::array<int, 8> &routes)
     for (int k = 1; k <= 8; ++k)
         VerifyBox(k, routes[size_t(k - 1)]);
     FHost->ClearReceived();
-    FHost->notices.clear();
+    FHost->notices().clear();
 }
 
 void TestRoutingView::clickRoutesAndShowsAtOnce()
@@ -124,8 +124,8 @@ void TestRoutingView::clickRoutesAndShowsAtOnce()
 
     QCOMPARE(shownDuringCommand, QStringLiteral("3"));
     QCOMPARE(FHost->Routes(), Routes({{3, 5}}));
-    QCOMPARE(FHost->activities, QStringList({"Setting..."}));
-    QCOMPARE(FHost->panels[spActivity], QStringLiteral("Done"));
+    QCOMPARE(FHost->activities(), QStringList({"Setting..."}));
+    QCOMPARE(FHost->panels()[spActivity], QStringLiteral("Done"));
     VerifyBox(5, 3);
     QCOMPARE(FHost->sim->state().routes[4], uint8_t(3));
 }
@@ -173,7 +173,7 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox()
     QFETCH(int, framesSent);
     Start({1, 2, 3, 4, 5, 6, 7, 8});
     if (cause == QLatin1String("off"))
-        FHost->power = false;
+        QVERIFY(FHost->SetPower(false));
     else if (cause == QLatin1String("busy"))
         FHost->flags.CommandIdle = false;
     else
@@ -191,7 +191,7 @@ void TestRoutingView::refusedOrFailedRoutingRestoresTheBox()
     else
         QVERIFY(FDialogs->texts().isEmpty());
     if (cause == QLatin1String("busy"))
-        QCOMPARE(FHost->notices, QStringList({kBusyText}));
+        QCOMPARE(FHost->notices(), QStringList({kBusyText}));
 }
 
 void TestRoutingView::menuRuns_data()
@@ -292,11 +292,11 @@ void TestRoutingView::readShowsEveryOutput()
     FView->ReadRouting();
 
     QCOMPARE(FHost->Reads(), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
-    QCOMPARE(FHost->activities.first(), QStringLiteral("Getting Output1 ..."));
-    QCOMPARE(FHost->activities.last(), QStringLiteral("Getting Output8 ..."));
+    QCOMPARE(FHost->activities().first(), QStringLiteral("Getting Output1 ..."));
+    QCOMPARE(FHost->activities().last(), QStringLiteral("Getting Output8 ..."));
     for (int k = 1; k <= 8; ++k)
         VerifyBox(k, routes[size_t(k - 1)]);
-    QVERIFY(FHost->notices.isEmpty());
+    QVERIFY(FHost->notices().isEmpty());
 }
 
 void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox_data()
@@ -325,7 +325,7 @@ void TestRoutingView::readReplyOutsideOneToEightKeepsTheBox()
     VerifyBox(3, 7);
     for (int k : {1, 2, 4, 5, 6, 7, 8})
         VerifyBox(k, 2);
-    QCOMPARE(FHost->panels[spNotice], notice);
+    QCOMPARE(FHost->panels()[spNotice], notice);
 }
 
 void TestRoutingView::failedReadStopsTheRead()

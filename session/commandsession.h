@@ -1,0 +1,102 @@
+// TCommandSession: the rules by which every program sends commands to one matrix, and what the
+// replies have told of it. Connect on demand, refuse while another command runs, refuse while the
+// matrix is known to be off, show the text, then "Done"; every reply seen updates the device's
+// known state. It never shows anything itself: the window, matrixctl and matrix-web turn its
+// signals into their own forms.
+#pragma once
+
+#include "devicestate.h"
+#include "statuswriter.h"
+
+#include <QObject>
+#include <optional>
+
+class TCOMControl;
+struct TSharedFlags;
+
+class TCommandSession : public QObject, public TStatusWriter {
+    Q_OBJECT
+public:
+    // How a command ended.
+    enum class TOutcome { Ok, Failed, Busy, PoweredOff, NoLink, Closing };
+    enum class TRefresh { Done, Failed, PoweredOff };
+
+    TCommandSession(TCOMControl &link, TSharedFlags &flags, QObject *parent = nullptr);
+
+    TCOMControl &Link() { return FLink; }
+    bool Connected() const;
+    TSharedFlags &Flags() { return FFlags; }
+
+    // Brings the link up when it is down: a client that shows the connection (the window) does
+    // it in answer to connectRequested; otherwise the session opens the link itself.
+    bool EnsureConnected();
+
+    // One command: connects on demand, refuses while another runs ("In processing, command
+    // ignored" as a notice), shows `text`, then "Done"; failures are reported by the link.
+    TOutcome SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply);
+    // As SendCommand, but refused (refusedPoweredOff) while the matrix is known to be off.
+    TOutcome SendPoweredCommand(const QString &text, const TCommandFrame &request,
+                                TCommandReply &reply);
+
+    // Writes a status panel through statusText: parts that run inside a command say so here.
+    void SetStatusText(int panel, const QString &text, bool blink = false) override;
+
+    const TDeviceState &State() const { return FState; }
+    bool PowerOn() const { return FState.power == TPower::On; }
+    // The link closed or another matrix was chosen: nothing known holds any more.
+    void ForgetDevice();
+
+    // The procedures every client runs the same way. Each updates the state it reads.
+    bool QueryPower();
+    TOutcome SetPower(bool on);
+    // Power, then type, size and version, the sixteen connections and the four switches;
+    // PoweredOff when the matrix answered that it is off.
+    TRefresh RefreshDeviceStatus();
+    bool ReadSwitches();
+    TOutcome SetSwitch(TSwitch which, bool on);
+    // The connection of one port; nothing when the query failed.
+    std::optional<TPortState> QueryConnection(int port, bool output);
+    TOutcome Route(int input, int output);
+    // The input number the matrix names for an output (a caller reports one outside 1..8);
+    // nothing when the query failed.
+    std::optional<int> ReadRoute(int output);
+
+    // Fixed texts of the procedures, as the window shows them.
+    static QString SwitchQueryText(TSwitch which);
+    static QString SwitchSetText(TSwitch which, bool on);
+    static QString ConnectionQueryText(int port, bool output);
+
+signals:
+    // A status panel's new text (StatusPanel numbers); failures blink.
+    void statusText(int panel, const QString &text, bool blink);
+    // The link is down and a command needs it; a connected receiver brings it up.
+    void connectRequested();
+    // A powered command was refused because the matrix is known to be off.
+    void refusedPoweredOff(const QString &text);
+    // The failure text of a command, as also shown in the activity panel.
+    void failed(const QString &text);
+
+    // Each of these is emitted whenever a reply reports its value, changed or not, so a view
+    // shows what the matrix said last; stateChanged follows only a real change.
+    void powerChanged(TPower power);
+    void deviceInfoChanged(const std::optional<TDeviceInfo> &info);
+    void connectionChanged(int port, bool output, TPortState state);
+    void switchChanged(TSwitch which, std::optional<bool> on);
+    void routeChanged(int output, int input);
+    // Something in State() differs from before.
+    void stateChanged();
+    // The link came up or went down, also on its own (a closed connection, an unplugged adapter).
+    void linkChanged(bool connected);
+
+private:
+    void LinkMessage(int number, int wParam);
+    void Observe(const TCommandFrame &request, const TCommandReply &reply);
+    void SetPowerState(TPower power);
+    void SetConnection(int port, bool output, TPortState state);
+    void SetSwitchState(TSwitch which, std::optional<bool> on);
+    void SetRoute(int output, int input);
+
+    TCOMControl &FLink;
+    TSharedFlags &FFlags;
+    TDeviceState FState;
+};

@@ -1,0 +1,26 @@
+#include "tagsections.h"
+
+#include "profilefile.h"
+
+#include <algorithm>
+
+namespace {
+const QString kTagSectionMark = QStringLiteral("Tag of");
+
+bool IsBlank(const QString &value)
+{
+    return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
+}
+} // namespace
+
+void PruneTagSections(TProfileFile &file)
+{
+    const QStringList sections = file.ReadSections();
+    for (const QString &section : sections) {
+        if (!section.contains(kTagSectionMark))
+            continue;
+        const QStringList values = file.ReadList(section);
+        if (std::all_of(values.begin(), values.end(), IsBlank))
+            file.EraseSection(section);
+    }
+}
