@@ -5,6 +5,7 @@
 #include "eventwait.h"
 #include "generaltab.h"
 #include "linktexts.h"
+#include "notifications.h"
 #include "statuswriter.h"
 
 #include <QComboBox>
@@ -175,6 +176,7 @@ void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
 
 void TConnectionControl::btnConnectClick()
 {
+    FToggling = true;
     FStatus.SetStatusText(spActivity, QString());
     if (FCom.Connected()) {
         FCom.Disconnect();
@@ -194,8 +196,24 @@ void TConnectionControl::btnConnectClick()
             FGeneral.btnConnect->setFocus();
     }
     ShowConnectionState();
+    FToggling = false;
+    emit toggled();
     // The adapter and the module need a moment between opening and the first frame.
     TEventWait::Hold(FCom.Timings().toggleSettle);
+}
+
+void TConnectionControl::LinkDown()
+{
+    if (FToggling || FCom.ControlMode() != TControlMode::cmLAN || FCom.Connected())
+        return;
+    ShowConnectionState();
+    // A command under way reports the failure itself.
+    if (FCom.Flags().CommandIdle)
+        FStatus.SetStatusText(
+            spActivity,
+            FailureText(Msg::AccessFailed, 0, FCom.ControlMode(), FCom.ComPort(), FCom.DeviceIP()),
+            true);
+    emit linkLost();
 }
 
 void TConnectionControl::ShowConnectionState()

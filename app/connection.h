@@ -27,6 +27,9 @@ public:
     void rbLANModeClick();
     void ApplyControlMode(TControlMode mode, bool busy);
     void btnConnectClick();
+    // The TCP connection went down on its own (the module closed it, the cable was pulled):
+    // shows the state as after a disconnect, with the failure text, and says so by linkLost.
+    void LinkDown();
 
     // The serial ports present, in the order the system lists them. Tests give their own list.
     void setPortSource(std::function<QStringList()> source) { FPortSource = std::move(source); }
@@ -35,6 +38,11 @@ public:
     void setRememberedPort(const QString &port) { FRememberedPort = port; }
 
     static QStringList SystemSerialPorts(const QString &rememberedPort);
+
+signals:
+    void linkLost();
+    // The operator opened or closed the link with the button (or a mode switch did).
+    void toggled();
 
 private:
     void ShowConnectionState();
@@ -48,4 +56,5 @@ private:
     const QString &FDeviceMAC;
     QString FRememberedPort;
     std::function<QStringList()> FPortSource;
+    bool FToggling = false;
 };

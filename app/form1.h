@@ -21,13 +21,17 @@ class TConnectionControl;
 class TDeviceStatus;
 class TDialogs;
 class TGeneralTab;
+class TLinkWatch;
+class TMatrixFollower;
 class TStatusBar;
 
 class TForm1 : public QWidget, public TStatusWriter, public TLanHost {
     Q_OBJECT
 public:
-    enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
-    static constexpr int kTabCount = 6;
+    enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade, Crosspoint, Log };
+    // The six tabs every installation knows, then the crosspoint grid and the activity log.
+    static constexpr int kSpecifiedTabCount = 6;
+    static constexpr int kTabCount = 8;
 
     // appPath: the program's folder, where Settings.ini lives.
     TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent = nullptr);
@@ -57,6 +61,13 @@ public:
     TAdvancedTab &Advanced() { return *FAdvanced; }
     TConnectionControl &Connection() { return *FConnection; }
     TDeviceStatus &DeviceStatus() { return *FDeviceStatus; }
+    TMatrixFollower &Follower() { return *FFollower; }
+    TLinkWatch &LinkWatch() { return *FLinkWatch; }
+
+    // Job files: the device list, tags, presets, known names and EDID selections in one JSON
+    // file. Import validates, shows what changes and asks before it writes.
+    void btnJobExportClick();
+    void btnJobImportClick();
 
     void LoadSettings();
     // False when the file refused a write (the operator has been told).
@@ -103,6 +114,11 @@ protected:
 
 private:
     void CreateTabs();
+    // The crosspoint and log tabs, following the matrix and reconnecting (form1_extras.cpp).
+    void CreateExtraTabs();
+    void LoadFollowingOptions();
+    void SaveFollowingOption(const QString &key, bool on);
+    void ReloadJobParts();
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -129,5 +145,7 @@ private:
 
     TConnectionControl *FConnection = nullptr;
     TDeviceStatus *FDeviceStatus = nullptr;
+    TMatrixFollower *FFollower = nullptr;
+    TLinkWatch *FLinkWatch = nullptr;
     QTimer tmr;
 };

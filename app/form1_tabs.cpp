@@ -93,10 +93,10 @@ void TForm1::CreateTabs()
     connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
     FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
 
-    const std::array<QString, kTabCount> captions{tr("General"),  tr("Port Tag"),
-                                                  tr("Setting"),  tr("EDID control"),
-                                                  tr("Advanced"), tr("FW upgrade")};
-    for (int i = 0; i < kTabCount; ++i)
+    const std::array<QString, kSpecifiedTabCount> captions{tr("General"),  tr("Port Tag"),
+                                                           tr("Setting"),  tr("EDID control"),
+                                                           tr("Advanced"), tr("FW upgrade")};
+    for (int i = 0; i < kSpecifiedTabCount; ++i)
         pcContainer->addTab(FTabPages[size_t(i)], captions[size_t(i)]);
 
     FConnection = new TConnectionControl(*FCom, *this, *FGeneral, *FAdvanced, *pcContainer, TagOps,
@@ -106,6 +106,7 @@ void TForm1::CreateTabs()
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
     FTabShown[size_t(TTab::Advanced)] = [this] { FDeviceStatus->tsIRShow(); };
+    CreateExtraTabs();
 }
 
 // The LAN part: its three dialogs, the TCP device group of the General tab, and the network

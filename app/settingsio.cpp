@@ -66,6 +66,7 @@ void TForm1::LoadSettings()
     FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
         MacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
+    LoadFollowingOptions();
 }
 
 bool TForm1::SaveSettings()

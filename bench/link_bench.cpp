@@ -1,6 +1,8 @@
 // 1000 routing commands through the link controller against the simulator on loopback, beside
-// the same 1000 frames from a raw blocking socket client on the same simulator.
+// the same 1000 frames from a raw blocking socket client on the same simulator; once more with
+// the activity log listening (every frame and reply put in words and kept).
 #include "comcontrol.h"
+#include "exchangelog.h"
 #include "simulator.h"
 
 #include <QCoreApplication>
@@ -37,11 +39,16 @@ qint64 rawClientNs(quint16 port)
     return clock.nsecsElapsed();
 }
 
-qint64 controllerNs(quint16 port)
+qint64 controllerNs(quint16 port, bool logged)
 {
     TSharedFlags flags;
     TCOMControl link(flags);
     link.setTracing(false);
+    TExchangeLog log;
+    if (logged)
+        QObject::connect(&link, &TCOMControl::exchanged, &link, [&log](const TLinkExchange &e) {
+            log.Add(e, QDateTime::currentMSecsSinceEpoch());
+        });
     link.setDeviceIP(QStringLiteral("127.0.0.1"));
     link.setDevicePort(port);
     if (!link.Connect())
@@ -72,15 +79,18 @@ int main(int argc, char *argv[])
     const quint16 port = sim.sim()->tcpPort();
     qint64 raw = std::numeric_limits<qint64>::max();
     qint64 link = raw;
+    qint64 logged = raw;
     for (int round = 0; round < kRounds; ++round) {
         const qint64 r = rawClientNs(port);
-        const qint64 l = controllerNs(port);
-        if (r <= 0 || l <= 0) {
+        const qint64 l = controllerNs(port, false);
+        const qint64 g = controllerNs(port, true);
+        if (r <= 0 || l <= 0 || g <= 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
         raw = std::min(raw, r);
         link = std::min(link, l);
+        logged = std::min(logged, g);
     }
     std::printf("routing commands:     %d over TCP loopback, best of %d rounds\n", kCommands,
                 kRounds);
@@ -88,6 +98,9 @@ int main(int argc, char *argv[])
                 raw / 1e3 / kCommands);
     std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6,
                 link / 1e3 / kCommands);
+    std::printf("with the log on:      %8.1f ms  (%6.1f us per command)\n", logged / 1e6,
+                logged / 1e3 / kCommands);
     std::printf("ratio controller/raw: %8.2f  (target <= 1.5)\n", double(link) / double(raw));
+    std::printf("ratio logged/raw:     %8.2f  (target <= 1.5)\n", double(logged) / double(raw));
     return 0;
 }

@@ -1,10 +1,12 @@
-// What every matrixctl command runs with: the link controller, the command session over it, and
-// the texts of the failures they reported.
+// What every matrixctl command runs with: the link controller, the command session over it, the
+// global options, and the one way to print facts, failures and usage mistakes.
 #pragma once
 
 #include "comcontrol.h"
 #include "commandsession.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QStringList>
 #include <QTextStream>
@@ -22,19 +24,48 @@ public:
     TCommandSession session{link, flags};
     QTextStream out{stdout};
     QTextStream err{stderr};
+    // --settings: the settings file the job commands use; empty: Settings.ini beside the program.
+    QString settingsPath;
 
-    // Connects (once) and sends one command; prints the failure text and returns false on failure.
+    // Global options, set before the command runs.
+    QString command;      // the command's name, for usage mistakes
+    QString linkOption;   // "--tcp HOST:PORT" or "--serial DEVICE" as given; empty without a link
+    QString settingsPath; // --settings INI; empty when not given
+    bool json = false;    // --json: facts go into one JSON object printed at the end
+
+    // Each attempt's reply wait and the connect wait; --timeout sets them.
+    void SetWait(std::chrono::milliseconds wait);
+
+    // Connects on demand; prints why not and returns false.
     bool Connect();
-    bool Send(const TCommandFrame &request, TCommandReply &reply);
-    // Reads the power state for the powered commands that follow; false (printed) on failure.
+    // Reads the power state, which the powered commands need known; false (printed) on failure.
     bool QueryPower();
-    // The failure texts the link reported since the last call, then forgets them.
-    QStringList TakeFailures();
-    // Prints the reported failures (or `fallback` when the link reported none) on stderr.
+    // Says that the matrix is in standby and how to switch it on (once); ceFailed.
+    int ReportPoweredOff(const QString &text);
+    // True when a powered command was refused because the matrix is off (already printed).
+    bool Refused() const { return FRefused; }
+    // Prints the reported failures (or `fallback` when none was reported) on stderr; ceFailed.
     int Fail(const QString &fallback = QString());
+    bool HasFailures() const { return !FFailures.isEmpty(); }
+    // Prints "matrixctl: COMMAND: what" on stderr; ceUsage (main adds the command's usage line).
+    int Usage(const QString &what);
+    // ceUsage unless the command was given a link.
+    bool RequireLink();
+
+    // One fact: "key: value" on stdout, or a member of the JSON object.
+    void Fact(const QString &key, const QJsonValue &value);
+    // One element of a list: `line` on stdout, or `item` appended to the JSON array `list`.
+    void Item(const QString &list, const QString &line, const QJsonObject &item);
+    // The JSON object collected under --json; printed by main.
+    const QJsonObject &JsonResult() const { return FJson; }
 
 private:
+    void LinkMessage(int number, int wParam);
+
     QStringList FFailures;
+    QString FStep; // the activity text of the command that runs, for naming a time-out
+    bool FRefused = false;
+    QJsonObject FJson;
 };
 
 struct TCliCommand {
@@ -47,6 +78,12 @@ struct TCliCommand {
 
 // Each group of commands lives in its own file.
 QList<TCliCommand> DeviceCommands();
+QList<TCliCommand> PresetCommands();
 QList<TCliCommand> FirmwareCommands();
 QList<TCliCommand> EdidCommands();
 QList<TCliCommand> LanCommands();
+
+// Parsers shared by the command files: each gives nothing for a text it does not take.
+std::optional<int> ParsePort(const QString &text);
+std::optional<bool> ParseOnOff(const QString &text);
+QList<TCliCommand> JobCommands();

@@ -1,136 +1,215 @@
-// matrixctl commands for power, status, routing and the switches.
+// matrixctl commands for power, status, routing and the switches, run through the command
+// session by the same procedures as the window.
 #include "clicontext.h"
 
 #include "linktexts.h"
 
 namespace {
-constexpr uint8_t kConnected = 0x00;
-constexpr uint8_t kNotConnected = 0xFF;
-constexpr uint8_t kStateOn = 0xFF;
 constexpr int kRawParamBytes = 10; // bytes 2..11 of a frame
+const QString kAllOutputs = QStringLiteral("all");
 
-bool parsePort(const QString &text, int &port)
+struct TSwitchName {
+    TSwitch which;
+    const char *name;
+};
+constexpr std::array<TSwitchName, kSwitchCount> kSwitchNames{{{TSwitch::IR, "ir"},
+                                                              {TSwitch::Keys, "keys"},
+                                                              {TSwitch::Beeper, "beeper"},
+                                                              {TSwitch::APM, "apm"}}};
+
+QString onOffText(bool on)
 {
-    bool ok = false;
-    port = text.toInt(&ok);
-    return ok && port >= 1 && port <= kPortCount;
+    return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-bool parseOnOff(const QString &text, bool &on)
+QString connectionText(TPortState state)
 {
-    if (text == QLatin1String("on"))
-        on = true;
-    else if (text == QLatin1String("off"))
-        on = false;
-    else
-        return false;
-    return true;
-}
-
-QString connectionText(uint8_t value)
-{
-    if (value == kConnected)
+    switch (state) {
+    case TPortState::Connected:
         return QStringLiteral("connected");
-    if (value == kNotConnected)
+    case TPortState::NotConnected:
         return QStringLiteral("not connected");
-    return QStringLiteral("unknown 0x%1").arg(value, 2, 16, QLatin1Char('0'));
+    case TPortState::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
 }
 
-int status(TCliContext &c, const QStringList &)
+// "extra arguments" is the mistake of every command that takes none.
+int noArguments(TCliContext &c, const QStringList &args)
 {
-    TCommandReply r;
-    if (!c.Send(Cmd::PowerState(), r))
-        return ceFailed;
-    const bool on = r[6] == kStateOn;
-    c.out << "power: " << (on ? "on" : "off") << Qt::endl;
-    if (!on)
-        return ceOk;
+    return args.isEmpty() ? ceOk : c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
+}
 
-    if (!c.Send(Cmd::DeviceType(), r))
+// An IN or OUT argument; prints what is wrong with it.
+std::optional<int> portArgument(TCliContext &c, const QString &role, const QString &text)
+{
+    const std::optional<int> port = ParsePort(text);
+    if (!port)
+        c.Usage(QStringLiteral("%1 must be a port number 1 to %2, not '%3'")
+                    .arg(role)
+                    .arg(kPortCount)
+                    .arg(text));
+    return port;
+}
+
+void printSwitch(TCliContext &c, const TSwitchName &s)
+{
+    const std::optional<bool> on = c.session.State().switches[size_t(s.which)];
+    c.Fact(QLatin1String(s.name), on ? onOffText(*on) : QStringLiteral("unknown"));
+}
+
+int status(TCliContext &c, const QStringList &args)
+{
+    if (noArguments(c, args) != ceOk)
+        return ceUsage;
+    if (!c.Connect())
         return ceFailed;
-    c.out << "type: " << DeviceTypeName(r[4]) << Qt::endl;
-    if (!c.Send(Cmd::DeviceSize(), r))
-        return ceFailed;
-    c.out << "size: " << r[4] << 'x' << r[6] << Qt::endl;
-    if (!c.Send(Cmd::FirmwareVersion(), r))
-        return ceFailed;
-    c.out << "version: " << r[4] << '.' << r[6] << Qt::endl;
-    for (int n = 1; n <= kPortCount; ++n) {
-        if (!c.Send(Cmd::InputConnection(n), r))
-            return ceFailed;
-        c.out << "input" << n << ": " << connectionText(r[6]) << Qt::endl;
-    }
-    for (int n = 1; n <= kPortCount; ++n) {
-        if (!c.Send(Cmd::OutputConnection(n), r))
-            return ceFailed;
-        c.out << "output" << n << ": " << connectionText(r[6]) << Qt::endl;
-    }
-    return ceOk;
+    const TCommandSession::TRefresh refresh = c.session.RefreshDeviceStatus();
+    if (refresh == TCommandSession::TRefresh::Failed)
+        return c.Fail();
+    const TDeviceState &state = c.session.State();
+    c.Fact(QStringLiteral("power"), onOffText(state.power == TPower::On));
+    if (refresh == TCommandSession::TRefresh::PoweredOff || !state.info)
+        return ceOk;
+    const TDeviceInfo &info = *state.info;
+    c.Fact(QStringLiteral("type"), DeviceTypeName(info.typeCode));
+    c.Fact(QStringLiteral("size"), QStringLiteral("%1x%2").arg(info.inputs).arg(info.outputs));
+    c.Fact(QStringLiteral("version"),
+           QStringLiteral("%1.%2").arg(info.versionMajor).arg(info.versionMinor));
+    for (int n = 1; n <= kPortCount; ++n)
+        c.Fact(QStringLiteral("input%1").arg(n), connectionText(state.inputs[size_t(n - 1)]));
+    for (int n = 1; n <= kPortCount; ++n)
+        c.Fact(QStringLiteral("output%1").arg(n), connectionText(state.outputs[size_t(n - 1)]));
+    for (const TSwitchName &s : kSwitchNames)
+        printSwitch(c, s);
+    // A port whose query failed shows as unknown; the failure still decides the exit status.
+    return c.HasFailures() ? c.Fail() : ceOk;
 }
 
 int power(TCliContext &c, const QStringList &args)
 {
-    bool on = false;
-    if (args.size() != 1 || !parseOnOff(args[0], on))
-        return ceUsage;
-    TCommandReply r;
-    if (!c.Send(Cmd::SetPower(on), r) || !c.Send(Cmd::PowerState(), r))
+    std::optional<bool> on;
+    if (args.size() > 1)
+        return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[1]));
+    if (!args.isEmpty() && !(on = ParseOnOff(args[0])))
+        return c.Usage(QStringLiteral("say on or off, not '%1'").arg(args[0]));
+    if (!c.Connect())
         return ceFailed;
-    c.out << "power: " << (r[6] == kStateOn ? "on" : "off") << Qt::endl;
+    if (on ? c.session.SetPower(*on) != TCommandSession::TOutcome::Ok : !c.session.QueryPower())
+        return c.Fail();
+    if (c.session.State().power == TPower::Unknown)
+        return c.Fail();
+    c.Fact(QStringLiteral("power"), onOffText(c.session.PowerOn()));
     return ceOk;
+}
+
+// OUT[,OUT...] or "all"; prints what is wrong.
+std::optional<QList<int>> outputList(TCliContext &c, const QString &text)
+{
+    QList<int> outputs;
+    if (text == kAllOutputs) {
+        for (int n = 1; n <= kPortCount; ++n)
+            outputs << n;
+        return outputs;
+    }
+    for (const QString &part : text.split(QLatin1Char(','))) {
+        const std::optional<int> output = portArgument(c, QStringLiteral("OUT"), part);
+        if (!output)
+            return std::nullopt;
+        if (outputs.contains(*output)) {
+            c.Usage(QStringLiteral("output %1 is named twice").arg(*output));
+            return std::nullopt;
+        }
+        outputs << *output;
+    }
+    return outputs;
 }
 
 int route(TCliContext &c, const QStringList &args)
 {
-    int in = 0, out = 0;
-    if (args.size() != 2 || !parsePort(args[0], in) || !parsePort(args[1], out))
+    if (args.size() != 2)
+        return c.Usage(args.size() < 2 ? QStringLiteral("needs IN and OUT")
+                                       : QStringLiteral("unexpected argument '%1'").arg(args[2]));
+    const std::optional<int> input = portArgument(c, QStringLiteral("IN"), args[0]);
+    if (!input)
         return ceUsage;
-    TCommandReply r;
-    if (!c.Send(Cmd::Route(in, out), r))
+    const std::optional<QList<int>> outputs = outputList(c, args[1]);
+    if (!outputs)
+        return ceUsage;
+    if (!c.QueryPower())
         return ceFailed;
-    c.out << "output" << out << ": " << in << Qt::endl;
+    // One output after another, stopping at the first that fails, as a preset is applied.
+    for (int output : *outputs) {
+        if (c.session.Route(*input, output) != TCommandSession::TOutcome::Ok)
+            return c.Fail();
+        c.Fact(QStringLiteral("output%1").arg(output), *input);
+    }
     return ceOk;
 }
 
 int routes(TCliContext &c, const QStringList &args)
 {
-    if (!args.isEmpty())
+    if (noArguments(c, args) != ceOk)
         return ceUsage;
-    for (int out = 1; out <= kPortCount; ++out) {
-        TCommandReply r;
-        if (!c.Send(Cmd::ReadRoute(out), r))
-            return ceFailed;
-        c.out << "output" << out << ": " << r[6] << Qt::endl;
+    if (!c.QueryPower())
+        return ceFailed;
+    QStringList outOfRange;
+    for (int output = 1; output <= kPortCount; ++output) {
+        const std::optional<int> input = c.session.ReadRoute(output);
+        if (!input)
+            return c.Fail();
+        if (*input < 1 || *input > kPortCount) {
+            outOfRange << QStringLiteral("Output%1 reports input %2").arg(output).arg(*input);
+            continue;
+        }
+        c.Fact(QStringLiteral("output%1").arg(output), *input);
     }
-    return ceOk;
+    for (const QString &line : outOfRange)
+        c.err << line << Qt::endl;
+    return outOfRange.isEmpty() ? ceOk : ceFailed;
+}
+
+const TSwitchName *switchNamed(const QString &name)
+{
+    for (const TSwitchName &s : kSwitchNames)
+        if (name == QLatin1String(s.name))
+            return &s;
+    return nullptr;
 }
 
 int switchCommand(TCliContext &c, const QStringList &args)
 {
-    bool on = false;
-    if (args.size() != 2 || !parseOnOff(args[1], on))
-        return ceUsage;
-    const QString &which = args[0];
-    TCommandFrame set, query;
-    if (which == QLatin1String("ir")) {
-        set = Cmd::SetIr(on);
-        query = Cmd::IrState();
-    } else if (which == QLatin1String("keys")) {
-        set = Cmd::SetKeys(on);
-        query = Cmd::KeysState();
-    } else if (which == QLatin1String("beeper")) {
-        set = Cmd::SetBeeper(on);
-        query = Cmd::BeeperState();
-    } else if (which == QLatin1String("apm")) {
-        set = Cmd::SetApm(on);
-        query = Cmd::ApmState();
-    } else {
-        return ceUsage;
+    if (args == QStringList{QStringLiteral("state")}) {
+        if (!c.QueryPower())
+            return ceFailed;
+        if (!c.session.ReadSwitches())
+            return c.Fail();
+        for (const TSwitchName &s : kSwitchNames)
+            printSwitch(c, s);
+        return ceOk;
     }
-    TCommandReply r;
-    if (!c.Send(set, r) || !c.Send(query, r))
+    if (args.isEmpty())
+        return c.Usage(QStringLiteral("needs ir, keys, beeper, apm or state"));
+    const TSwitchName *which = switchNamed(args[0]);
+    if (!which)
+        return c.Usage(QStringLiteral("no switch named '%1' (ir, keys, beeper, apm)").arg(args[0]));
+    if (args.size() != 2)
+        return c.Usage(args.size() < 2 ? QStringLiteral("%1 needs on or off").arg(args[0])
+                                       : QStringLiteral("unexpected argument '%1'").arg(args[2]));
+    const std::optional<bool> on = ParseOnOff(args[1]);
+    if (!on)
+        return c.Usage(QStringLiteral("say on or off, not '%1'").arg(args[1]));
+    if (!c.QueryPower())
         return ceFailed;
-    c.out << which << ": " << (r[6] == kStateOn ? "on" : "off") << Qt::endl;
+    // The state is read back after setting it: the matrix says what it took.
+    TCommandReply reply;
+    if (c.session.SetSwitch(which->which, *on) != TCommandSession::TOutcome::Ok ||
+        c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(which->which),
+                                     Cmd::SwitchState(which->which),
+                                     reply) != TCommandSession::TOutcome::Ok)
+        return c.Fail();
+    printSwitch(c, *which);
     return ceOk;
 }
 
@@ -138,9 +217,13 @@ int raw(TCliContext &c, const QStringList &args)
 {
     const QByteArray hex = args.join(QString()).remove(QLatin1Char(' ')).toLatin1();
     const QByteArray bytes = QByteArray::fromHex(hex);
-    if (args.isEmpty() || bytes.isEmpty() || bytes.size() > kRawParamBytes ||
-        bytes.toHex().size() != hex.size())
-        return ceUsage;
+    if (args.isEmpty())
+        return c.Usage(QStringLiteral("needs HEX"));
+    if (bytes.toHex().size() != hex.size())
+        return c.Usage(QStringLiteral("'%1' is not hexadecimal byte pairs").arg(args.join(' ')));
+    if (bytes.size() > kRawParamBytes)
+        return c.Usage(
+            QStringLiteral("%1 bytes given, at most %2").arg(bytes.size()).arg(kRawParamBytes));
     TCommandFrame request;
     InitFrame(request);
     for (int i = 0; i < bytes.size(); ++i)
@@ -148,7 +231,8 @@ int raw(TCliContext &c, const QStringList &args)
     if (!c.Connect())
         return ceFailed;
     TCommandReply r;
-    c.link.Transact(request, r);
+    c.session.SendCommand(QStringLiteral("Sending %1 ...").arg(HexText(request.toByteArray())),
+                          request, r);
     c.out << HexText(r.frame.toByteArray()) << Qt::endl;
     return r.Ok ? ceOk : c.Fail();
 }
@@ -157,11 +241,13 @@ int raw(TCliContext &c, const QStringList &args)
 QList<TCliCommand> DeviceCommands()
 {
     return {
-        {"status", "", "power, type, size, version and the 16 port connections", status},
-        {"power", "on|off", "switch the matrix on or off", power},
-        {"route", "IN OUT", "route input IN to output OUT", route},
+        {"status", "", "power, type, size, version, the 16 port connections and the switches",
+         status},
+        {"power", "[on|off]", "read the power state, or switch the matrix on or off", power},
+        {"route", "IN OUT[,OUT...]|all", "route input IN to the outputs named, in turn", route},
         {"routes", "", "read the input routed to each output", routes},
         {"switch", "ir|keys|beeper|apm on|off", "set IR, panel keys, beeper or APM", switchCommand},
+        {"switch", "state", "read IR, panel keys, beeper and APM", switchCommand},
         {"raw", "HEX", "send bytes 2 to 11 of a frame, print the reply", raw},
     };
 }

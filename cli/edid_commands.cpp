@@ -6,6 +6,7 @@
 #include "edidoperations.h"
 #include "edidrecord.h"
 
+#include <QFileInfo>
 #include <optional>
 
 namespace {
@@ -20,18 +21,73 @@ int finish(TCliContext &c, TEdidOutcome outcome, int output = 0)
               << Qt::endl;
         return ceFailed;
     case TEdidOutcome::PowerOff:
-        c.err << EdidText::PowerOff << Qt::endl;
-        return ceFailed;
+        return c.ReportPoweredOff(EdidText::PowerOff);
     case TEdidOutcome::InvalidChoice:
-        return ceUsage;
+        return c.Usage(QStringLiteral("that target cannot take this operation"));
     default:
         return c.Fail();
     }
 }
 
+// "EDID content error.", then which of the record rules the bytes broke. `size` is the whole
+// length where only the start of a long file was read.
+int contentError(TCliContext &c, const QString &what, const QByteArray &bytes, qint64 size = -1)
+{
+    c.err << EdidText::ContentError << Qt::endl << what;
+    switch (TestEdidRecord(bytes)) {
+    case TEdidVerdict::WrongLength:
+        c.err << " is " << std::max(size, qint64(bytes.size())) << " bytes; an EDID record is "
+              << kEdidRecordSize << " (one byte more is tolerated)";
+        break;
+    case TEdidVerdict::WrongChecksum:
+        c.err << ": checksum check failed: the " << kEdidRecordSize
+              << " bytes do not add up to 0 modulo 256";
+        break;
+    case TEdidVerdict::WrongHeader:
+        c.err << ": header check failed: bytes 0 to 7 are not 00 FF FF FF FF FF FF 00";
+        break;
+    case TEdidVerdict::Accepted:
+        break;
+    }
+    c.err << Qt::endl;
+    return ceFailed;
+}
+
+// Usage mistakes: each says what was wrong and gives nothing.
+bool twoArguments(TCliContext &c, const QStringList &args, const QString &names)
+{
+    if (args.size() == 2)
+        return true;
+    c.Usage(args.size() < 2 ? QStringLiteral("needs %1").arg(names)
+                            : QStringLiteral("unexpected argument '%1'").arg(args[2]));
+    return false;
+}
+
+std::optional<int> outputArgument(TCliContext &c, const QString &text)
+{
+    const auto output = ParsePortNumber(text);
+    if (!output)
+        c.Usage(
+            QStringLiteral("OUT must be an output 1 to %1, not '%2'").arg(kPortCount).arg(text));
+    return output;
+}
+
+std::optional<TEdidTarget> targetArgument(TCliContext &c, const QString &text, bool userMemories)
+{
+    const auto target = ParseEdidTarget(text, userMemories);
+    if (!target)
+        c.Usage(QStringLiteral("the target must be an input 1 to %1, all%2, not '%3'")
+                    .arg(kPortCount)
+                    .arg(userMemories ? QStringLiteral(", user1 or user2") : QString())
+                    .arg(text));
+    return target;
+}
+
 int edidRead(TCliContext &c, const QStringList &args)
 {
-    const auto output = args.size() == 2 ? ParsePortNumber(args[0]) : std::nullopt;
+    if (!twoArguments(c, args, QStringLiteral("OUT and FILE")))
+        return ceUsage;
+    const auto output = outputArgument(c, args[0]);
     if (!output)
         return ceUsage;
     if (!c.QueryPower())
@@ -41,10 +97,9 @@ int edidRead(TCliContext &c, const QStringList &args)
     if (outcome != TEdidOutcome::Done)
         return finish(c, outcome, *output);
     const QByteArray record = EdidRecordOf(operations.ReadData());
-    if (record.isEmpty()) {
-        c.err << EdidText::ContentError << Qt::endl;
-        return ceFailed;
-    }
+    if (record.isEmpty())
+        return contentError(c, QStringLiteral("the EDID read from output %1").arg(*output),
+                            operations.ReadData());
     const TEdidFileResult written = WriteEdidFile(args[1], record);
     if (!written.ok) {
         c.err << written.error << Qt::endl;
@@ -56,26 +111,53 @@ int edidRead(TCliContext &c, const QStringList &args)
 
 int edidDownload(TCliContext &c, const QStringList &args)
 {
-    const auto target = args.size() == 2 ? ParseEdidTarget(args[0], true) : std::nullopt;
+    if (!twoArguments(c, args, QStringLiteral("a target and FILE")))
+        return ceUsage;
+    const auto target = targetArgument(c, args[0], true);
     if (!target)
         return ceUsage;
     const TEdidFileResult file = ReadEdidFile(args[1]);
-    const QByteArray record = EdidRecordOf(file.bytes);
-    if (record.isEmpty()) {
-        c.err << (file.notRegular ? file.error : EdidText::ContentError) << Qt::endl;
+    if (!file.ok) {
+        if (file.notRegular)
+            c.err << file.error << Qt::endl;
+        else
+            c.err << EdidText::ContentError << Qt::endl
+                  << "cannot read " << args[1] << ": " << file.error << Qt::endl;
         return ceFailed;
     }
+    const QByteArray record = EdidRecordOf(file.bytes);
+    if (record.isEmpty())
+        return contentError(c, args[1], file.bytes, QFileInfo(args[1]).size());
     if (!c.QueryPower())
         return ceFailed;
     return finish(c, TEdidOperations(c.link, c.flags, c.session).Download(record, *target));
 }
 
+// The modes a script may name, by number or by text.
+int listModes(TCliContext &c)
+{
+    const QStringList items = EdidModeItems();
+    for (int p = 1; p < items.size(); ++p)
+        c.Item(QStringLiteral("modes"), QStringLiteral("%1: %2").arg(p).arg(items[p]),
+               {{"number", p}, {"name", items[p]}});
+    return ceOk;
+}
+
 int edidMode(TCliContext &c, const QStringList &args)
 {
-    const auto target = args.size() == 2 ? ParseEdidTarget(args[0], false) : std::nullopt;
-    const auto mode = args.size() == 2 ? ParseEdidMode(args[1]) : std::nullopt;
-    if (!target || !mode)
+    if (args == QStringList{QStringLiteral("--list")})
+        return listModes(c);
+    if (!c.RequireLink())
         return ceUsage;
+    if (!twoArguments(c, args, QStringLiteral("a target and MODE")))
+        return ceUsage;
+    const auto target = targetArgument(c, args[0], false);
+    if (!target)
+        return ceUsage;
+    const auto mode = ParseEdidMode(args[1]);
+    if (!mode)
+        return c.Usage(
+            QStringLiteral("no EDID mode '%1' (edid-mode --list shows them)").arg(args[1]));
     if (!c.QueryPower())
         return ceFailed;
     return finish(c, TEdidOperations(c.link, c.flags, c.session).SetMode(*mode, *target));
@@ -83,9 +165,13 @@ int edidMode(TCliContext &c, const QStringList &args)
 
 int edidCopy(TCliContext &c, const QStringList &args)
 {
-    const auto output = args.size() == 2 ? ParsePortNumber(args[0]) : std::nullopt;
-    const auto target = args.size() == 2 ? ParseEdidTarget(args[1], false) : std::nullopt;
-    if (!output || !target)
+    if (!twoArguments(c, args, QStringLiteral("OUT and a target")))
+        return ceUsage;
+    const auto output = outputArgument(c, args[0]);
+    if (!output)
+        return ceUsage;
+    const auto target = targetArgument(c, args[1], false);
+    if (!target)
         return ceUsage;
     if (!c.QueryPower())
         return ceFailed;
@@ -104,7 +190,9 @@ QList<TCliCommand> EdidCommands()
          edidDownload},
         {QStringLiteral("edid-mode"), QStringLiteral("IN|all MODE"),
          QStringLiteral("set a built-in or user EDID mode (list text or number, or 'default')"),
-         edidMode},
+         edidMode, false},
+        {QStringLiteral("edid-mode"), QStringLiteral("--list"),
+         QStringLiteral("list the EDID modes with their numbers"), edidMode, false},
         {QStringLiteral("edid-copy"), QStringLiteral("OUT IN|all"),
          QStringLiteral("copy the EDID of the display on output OUT to an input or all inputs"),
          edidCopy},

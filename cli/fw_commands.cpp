@@ -5,6 +5,7 @@
 #include "fwupgrade.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -94,9 +95,19 @@ private:
     QString FLast;
 };
 
+// The one PACKAGE argument of a command; prints what is wrong.
+bool onePackage(TCliContext &c, const QStringList &args)
+{
+    if (args.size() == 1)
+        return true;
+    c.Usage(args.isEmpty() ? QStringLiteral("needs PACKAGE")
+                           : QStringLiteral("unexpected argument '%1'").arg(args[1]));
+    return false;
+}
+
 int fwUpgrade(TCliContext &c, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (!onePackage(c, args))
         return ceUsage;
     TCliUpgradeView view(c);
     TFirmwareUpgrade upgrade(c.link, c.flags, c.session, view);
@@ -115,20 +126,27 @@ int fwUpgrade(TCliContext &c, const QStringList &args)
                       : QStringLiteral("firmware upgrade failed"));
 }
 
-// FILE or FILE:MAJOR.MINOR; a colon that is not followed by a version belongs to the path.
-TMergeSource parseSource(const QString &text)
+// FILE or FILE:MAJOR[.MINOR]. A colon belongs to the path when the whole text names a file;
+// otherwise what follows the last one must be a version.
+std::optional<TMergeSource> parseSource(TCliContext &c, const QString &option, const QString &text)
 {
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        const QStringList version = text.mid(colon + 1).split(QLatin1Char('.'));
-        bool ok1 = false, ok2 = true;
-        version.value(0).toInt(&ok1);
-        if (version.size() == 2)
-            version[1].toInt(&ok2);
-        if (ok1 && ok2 && version.size() <= 2)
-            return {text.left(colon), version.value(0), version.value(1)};
+    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
+    if (colon <= 0 || QFileInfo(text).isFile())
+        return TMergeSource{text, QString(), QString()};
+    const QString versionText = text.mid(colon + 1);
+    const QStringList version = versionText.split(QLatin1Char('.'));
+    bool ok = version.size() <= 2;
+    for (const QString &number : version) {
+        bool isNumber = false;
+        number.toUInt(&isNumber);
+        ok = ok && isNumber;
     }
-    return {text, QString(), QString()};
+    if (!ok) {
+        c.Usage(QStringLiteral("%1: version '%2' is not MAJOR.MINOR (numbers, as 1.10)")
+                    .arg(option, versionText));
+        return std::nullopt;
+    }
+    return TMergeSource{text.left(colon), version.value(0), version.value(1)};
 }
 
 bool askYes(TCliContext &c, const QString &question)
@@ -156,16 +174,27 @@ int fwMerge(TCliContext &c, const QStringList &args)
             force = true;
             continue;
         }
-        if (i + 1 >= args.size())
-            return ceUsage;
-        const QString value = args[++i];
         const int mcu = int(names.indexOf(option));
-        if (mcu >= 0)
-            sources[size_t(mcu)] = parseSource(value);
-        else if (option == QLatin1String("--out-dir"))
+        if (mcu < 0 && option != QLatin1String("--out-dir"))
+            return c.Usage(QStringLiteral("unknown option '%1'").arg(option));
+        if (i + 1 >= args.size())
+            return c.Usage(QStringLiteral("%1 needs a value").arg(option));
+        const QString value = args[++i];
+        if (mcu < 0) {
             folder = QFileInfo(value).absoluteFilePath();
-        else
+            continue;
+        }
+        const std::optional<TMergeSource> source = parseSource(c, option, value);
+        if (!source)
             return ceUsage;
+        sources[size_t(mcu)] = *source;
+    }
+    if (std::all_of(sources.begin(), sources.end(),
+                    [](const TMergeSource &s) { return s.path.isEmpty(); }))
+        return c.Usage(QStringLiteral("no image given (--main, --slave1, --ir or --panel FILE)"));
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        c.err << "output folder " << folder << " does not exist" << Qt::endl;
+        return ceFailed;
     }
     TFirmwareMerge merge({[&c](const QString &line) { c.out << line << Qt::endl; },
                           [&c, force](const QString &q) { return force || askYes(c, q); },
@@ -207,7 +236,7 @@ QString FaultText(const TPackageCheck &check, qsizetype size, const TPartHeader 
 
 int fwInfo(TCliContext &c, const QStringList &args)
 {
-    if (args.size() != 1)
+    if (!onePackage(c, args))
         return ceUsage;
     const TPackageFile file = ReadPackageFile(args[0]);
     if (file.tooLarge) {
@@ -221,25 +250,43 @@ int fwInfo(TCliContext &c, const QStringList &args)
     }
     // Every sound part is listed, then the first fault where it was found.
     const TPackageCheck check = CheckPackage(file.bytes);
-    const auto describe = [&c](const TPartHeader &h) {
-        c.out << h.PartName() << "  type " << h.type() << "  index " << h.index() << "  version "
-              << h.version1() << '.' << h.version2() << "  length " << h.imageLength()
-              << "  header checksum 0x" << Hex2(h.checksum()) << "  ";
+    const auto item = [&c](qsizetype at, const TPartHeader *h, const QString &status) {
+        if (!h) {
+            c.Item(QStringLiteral("parts"), QStringLiteral("offset %1: %2").arg(at).arg(status),
+                   {{"offset", at}, {"status", status}});
+            return;
+        }
+        const QString version = QStringLiteral("%1.%2").arg(h->version1()).arg(h->version2());
+        const QString checksum = QStringLiteral("0x") + Hex2(h->checksum());
+        c.Item(QStringLiteral("parts"),
+               QStringLiteral("offset %1: %2  type %3  index %4  version %5  length %6  header "
+                              "checksum %7  %8")
+                   .arg(at)
+                   .arg(h->PartName())
+                   .arg(h->type())
+                   .arg(h->index())
+                   .arg(version)
+                   .arg(h->imageLength())
+                   .arg(checksum, status),
+               {{"offset", at},
+                {"name", h->PartName()},
+                {"type", int(h->type())},
+                {"index", int(h->index())},
+                {"version", version},
+                {"length", qint64(h->imageLength())},
+                {"checksum", checksum},
+                {"status", status}});
     };
     qsizetype at = 0;
     for (int n = 0; n < check.parts; ++n) {
         const TPartHeader h = TPartHeader::FromBytes(file.bytes, at);
-        c.out << "offset " << at << ": ";
-        describe(h);
-        c.out << "ok" << Qt::endl;
+        item(at, &h, QStringLiteral("ok"));
         at += Fw::kPartHeaderSize + qsizetype(h.imageLength());
     }
     if (!check.ok()) {
         const TPartHeader h = TPartHeader::FromBytes(file.bytes, check.offset);
-        c.out << "offset " << check.offset << ": ";
-        if (file.bytes.size() - check.offset >= Fw::kPartHeaderSize)
-            describe(h);
-        c.out << FaultText(check, file.bytes.size(), h) << Qt::endl;
+        const bool whole = file.bytes.size() - check.offset >= Fw::kPartHeaderSize;
+        item(check.offset, whole ? &h : nullptr, FaultText(check, file.bytes.size(), h));
     }
     return check.ok() ? ceOk : ceFailed;
 }

@@ -63,12 +63,13 @@ int search(TCliContext &c, const QStringList &arguments)
     bool directed = false, noPing = false;
     QString address, unused;
     if (!TakeOption(args, QStringLiteral("--ip"), true, directed, address) ||
-        !TakeOption(args, QStringLiteral("--no-ping"), false, noPing, unused) ||
-        !TakeTick(c, args) || !args.isEmpty())
-        return ceUsage;
+        !TakeOption(args, QStringLiteral("--no-ping"), false, noPing, unused) || !TakeTick(c, args))
+        return c.Usage(QStringLiteral("--ip needs ADDR and --tick a number of milliseconds"));
+    if (!args.isEmpty())
+        return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
     TIPParts parts;
     if (directed && !SplitIP(address, parts))
-        return ceUsage;
+        return c.Usage(QStringLiteral("--ip: '%1' is not an IPv4 address").arg(address));
     c.link.setUDPMode(directed ? TUDPMode::umNORMAL : TUDPMode::umBROADCAST);
     if (directed)
         c.link.setDeviceIP(address);
@@ -96,19 +97,29 @@ int search(TCliContext &c, const QStringList &arguments)
     }
     QStringList entries;
     for (qsizetype i = 0; i < found.size(); ++i) {
+        TDeviceEntry &entry = found[i];
         if (!noPing)
-            found[i].subnetText = SubnetText(answers.value(i, false));
-        AddEntry(entries, found[i].Text());
+            entry.subnetText = SubnetText(answers.value(i, false));
+        if (!AddEntry(entries, entry.Text()))
+            continue;
+        c.Item(QStringLiteral("modules"), entry.Text(),
+               {{"name", entry.tag},
+                {"dhcp", entry.dhcpText},
+                {"ip", entry.ip},
+                {"gateway", entry.gateway},
+                {"mask", entry.mask},
+                {"mac", entry.mac},
+                {"subnet", entry.subnetText}});
     }
-    for (const QString &entry : entries)
-        c.out << entry << Qt::endl;
     return ceOk;
 }
 
-// The module's current name, so that a configuration without --tag keeps it.
-bool CurrentName(TCliContext &c, const QString &mac, QString &name)
+// The module's current name, so that a configuration without --tag keeps it: asked of its
+// present address when known, else by broadcast.
+bool CurrentName(TCliContext &c, const QString &mac, const QString &presentIP, QString &name)
 {
-    c.link.setUDPMode(TUDPMode::umBROADCAST);
+    c.link.setUDPMode(presentIP.isEmpty() ? TUDPMode::umBROADCAST : TUDPMode::umNORMAL);
+    c.link.setDeviceIP(presentIP);
     c.link.ClearModules();
     if (!c.link.SearchDevices())
         return false;
@@ -126,8 +137,12 @@ int moduleConfig(TCliContext &c, const QStringList &arguments)
     QStringList args = arguments;
     TConfigRequest request;
     TMACParts macParts;
-    if (args.isEmpty() || !ParseMAC(args.first(), request.mac) || !SplitMAC(args.first(), macParts))
-        return ceUsage;
+    if (args.isEmpty())
+        return c.Usage(QStringLiteral("needs MAC"));
+    if (!ParseMAC(args.first(), request.mac) || !SplitMAC(args.first(), macParts))
+        return c.Usage(
+            QStringLiteral("'%1' is not a MAC address (six hexadecimal pairs joined by -)")
+                .arg(args.first()));
     const QString mac = QStringList(macParts.begin(), macParts.end()).join(QLatin1Char('-'));
     args.removeFirst();
     bool dhcp = false, hasTag = false, hasTo = false;
@@ -135,22 +150,33 @@ int moduleConfig(TCliContext &c, const QStringList &arguments)
     if (!TakeOption(args, QStringLiteral("--dhcp"), false, dhcp, unused) ||
         !TakeOption(args, QStringLiteral("--tag"), true, hasTag, tag) ||
         !TakeOption(args, QStringLiteral("--to"), true, hasTo, to) || !TakeTick(c, args))
-        return ceUsage;
+        return c.Usage(QStringLiteral("--tag needs NAME, --to an address and --tick a number of "
+                                      "milliseconds"));
     request.autoIP = dhcp;
+    const auto notAddress = [&c](const QString &what, const QString &text) {
+        return c.Usage(QStringLiteral("%1: '%2' is not an IPv4 address").arg(what, text));
+    };
     if (!dhcp) {
-        if (args.size() != 4 || args[0] != QLatin1String("--static") ||
-            !ParseAddress(args[1], request.ip) || !ParseAddress(args[2], request.gateway) ||
-            !ParseAddress(args[3], request.mask))
-            return ceUsage;
+        if (args.value(0) != QLatin1String("--static"))
+            return c.Usage(QStringLiteral("needs --static IP GW MASK or --dhcp"));
+        if (args.size() != 4)
+            return c.Usage(QStringLiteral("--static needs IP, GW and MASK"));
+        const QStringList roles{QString(), "IP", "GW", "MASK"};
+        std::array<std::array<uint8_t, 4> *, 4> fields{nullptr, &request.ip, &request.gateway,
+                                                       &request.mask};
+        for (int i = 1; i < 4; ++i)
+            if (!ParseAddress(args[i], *fields[size_t(i)]))
+                return notAddress(roles[i], args[i]);
     } else if (!args.isEmpty()) {
-        return ceUsage;
+        return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
     }
     std::array<uint8_t, 4> unusedAddress{};
     if (hasTo && !ParseAddress(to, unusedAddress))
-        return ceUsage;
+        return notAddress(QStringLiteral("--to"), to);
     if (tag.size() > kModuleNameSize)
-        return ceUsage;
-    if (!hasTag && !CurrentName(c, mac, tag))
+        return c.Usage(
+            QStringLiteral("--tag: a name has at most %1 characters").arg(kModuleNameSize));
+    if (!hasTag && !CurrentName(c, mac, hasTo ? to : QString(), tag))
         return c.Fail(QStringLiteral("module %1 not found; give --tag").arg(mac));
     request.tag = tag;
 
@@ -167,10 +193,10 @@ int moduleConfig(TCliContext &c, const QStringList &arguments)
                           : c.link.UdpError());
     }
     const TModuleConfig &answer = c.link.ConfigRecord();
-    c.out << "ip: " << ConfigIPText(answer) << Qt::endl
-          << "gateway: " << ConfigGatewayText(answer) << Qt::endl
-          << "mask: " << ConfigMaskText(answer) << Qt::endl
-          << "mac: " << ConfigMACText(answer) << Qt::endl;
+    c.Fact(QStringLiteral("ip"), ConfigIPText(answer));
+    c.Fact(QStringLiteral("gateway"), ConfigGatewayText(answer));
+    c.Fact(QStringLiteral("mask"), ConfigMaskText(answer));
+    c.Fact(QStringLiteral("mac"), ConfigMACText(answer));
     return ceOk;
 }
 
@@ -188,16 +214,18 @@ bool Manage(TCliContext &c, const TLDCDFrame &request, TLDCDResult &result, cons
 
 int PrintInfo(TCliContext &c, const TLDCDFrame &reply)
 {
-    c.out << "version: " << reply[LDCDAt::Param1] << '.' << reply[LDCDAt::Param2] << Qt::endl
-          << "dhcp: " << (reply[LDCDAt::DHCP] != 0 ? "auto" : "static") << Qt::endl
-          << "ip: " << IPv4Text(reply.data() + LDCDAt::IP) << Qt::endl;
+    c.Fact(QStringLiteral("version"),
+           QStringLiteral("%1.%2").arg(reply[LDCDAt::Param1]).arg(reply[LDCDAt::Param2]));
+    c.Fact(QStringLiteral("dhcp"),
+           reply[LDCDAt::DHCP] != 0 ? QStringLiteral("auto") : QStringLiteral("static"));
+    c.Fact(QStringLiteral("ip"), IPv4Text(reply.data() + LDCDAt::IP));
     return ceOk;
 }
 
 int moduleInfo(TCliContext &c, const QStringList &args)
 {
     if (!args.isEmpty())
-        return ceUsage;
+        return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
     TLDCDResult result;
     if (!Manage(c, MakeLDCDQuery(), result, QStringLiteral("Query TCP Module failed")))
         return ceFailed;
@@ -208,7 +236,7 @@ int moduleReset(TCliContext &c, const QStringList &args)
 {
     // The window asks for "Yes" to be typed; a script says so on its command line.
     if (args != QStringList{QStringLiteral("--yes")})
-        return ceUsage;
+        return c.Usage(QStringLiteral("resets the module's addresses: say --yes"));
     TLDCDResult result;
     if (!Manage(c, MakeLDCDReset(), result, QStringLiteral("Reset Default failed")))
         return ceFailed;

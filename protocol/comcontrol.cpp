@@ -1,8 +1,10 @@
 #include "comcontrol.h"
 
 #include "eventwait.h"
+#include "linktexts.h"
 #include "notifications.h"
 
+#include <QMetaMethod>
 #include <QSerialPort>
 #include <QSignalBlocker>
 #include <QTcpSocket>
@@ -135,6 +137,8 @@ bool TCOMControl::OpenSerial()
     FConnecting = true;
     const bool opened = !FComPort.isEmpty() && FSerial->open(QIODevice::ReadWrite);
     FConnecting = false;
+    FConnectError =
+        opened ? QString() : SerialOpenError(FComPort, FSerial->error(), FSerial->errorString());
     if (!opened)
         return false;
     FSerial->setDataTerminalReady(false);
@@ -160,6 +164,12 @@ bool TCOMControl::ConnectTcp()
     });
     FConnecting = false;
     const bool connected = FTcp->state() == QAbstractSocket::ConnectedState;
+    const bool gaveUp = !connected && FTcp->state() != QAbstractSocket::UnconnectedState;
+    FConnectError =
+        connected
+            ? QString()
+            : TcpConnectError(FDeviceIP, FDevicePort, FTcp->error(), FTcp->errorString(),
+                              gaveUp ? FTimings.connectTimeout : std::chrono::milliseconds::zero());
     FTransportFault = false;
     return connected;
 }
@@ -195,6 +205,11 @@ bool TCOMControl::Disconnect()
     return true;
 }
 
+bool TCOMControl::Waiting() const
+{
+    return FWait->Active();
+}
+
 void TCOMControl::NoteLinkState()
 {
     const bool up = Connected();
@@ -206,11 +221,27 @@ void TCOMControl::NoteLinkState()
 
 void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
 {
-    emit message(number, wParam, lParam, text);
+    if (!FQuiet)
+        emit message(number, wParam, lParam, text);
+}
+
+void TCOMControl::Report(TLinkExchange::TDirection direction, const uint8_t *bytes, int n)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&TCOMControl::exchanged);
+    if (!isSignalConnected(signal))
+        return;
+    TLinkExchange exchange;
+    exchange.direction = direction;
+    exchange.bytes = QByteArray(reinterpret_cast<const char *>(bytes), n);
+    exchange.attempt = FAttempt;
+    exchange.block = FBlock;
+    emit exchanged(exchange);
 }
 
 void TCOMControl::ClearReceiveState(int kind)
 {
+    // Every exchange starts here: one that starts while a quiet read waits takes the link over.
+    AbandonQuiet();
     FRxKind = kind;
     FRx.Expect(ExpectedLength(kind));
     FRxFrame = TCommandFrame();
@@ -234,9 +265,11 @@ void TCOMControl::ClearSerialInput()
     FSerial->readAll();
 }
 
-int TCOMControl::SendBytes(const uint8_t *bytes, int n)
+int TCOMControl::SendBytes(const uint8_t *bytes, int n, int attempt, int block)
 {
     FTransportFault = false;
+    FAttempt = attempt;
+    FBlock = block;
     QIODevice *device = nullptr;
     if (FControlMode == TControlMode::cmCOM) {
         ClearSerialInput();
@@ -249,6 +282,7 @@ int TCOMControl::SendBytes(const uint8_t *bytes, int n)
         FTransportFault = true;
         return -1;
     }
+    Report(TLinkExchange::TDirection::Sent, bytes, n);
     const qint64 written = device->write(reinterpret_cast<const char *>(bytes), n);
     if (written != n)
         FTransportFault = true;
@@ -297,19 +331,22 @@ bool TCOMControl::WaitForReply()
     FPollCount = 0;
     FWaitClock.start();
     const auto interval = FTimings.pollInterval;
+    // Only the quiet transaction that began this wait can be abandoned; a command run inside it
+    // waits as usual.
+    const bool *abandoned = FAbandonQuiet;
     for (;;) {
         const auto elapsed = std::chrono::milliseconds(FWaitClock.elapsed());
-        const auto left = interval * kReplyCycles - elapsed;
+        const auto left = interval * FReplyCycles - elapsed;
         FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
         FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
-        if (FFlags.AppClosing)
+        if (FFlags.AppClosing || (abandoned && *abandoned))
             return false;
         if (FRx.Complete()) {
             // A reply that completed is never a time-out, however late in the last cycle it came.
-            FPollCount = std::min(FPollCount, kReplyCycles - 1);
+            FPollCount = std::min(FPollCount, FReplyCycles - 1);
             return true;
         }
-        if (FPollCount >= kReplyCycles || FTransportFault)
+        if (FPollCount >= FReplyCycles || FTransportFault)
             return true;
     }
 }
@@ -347,7 +384,7 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
 
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         ClearReceiveState(rkCommand);
-        SendBytes(frame.bytes.data(), kFrameSize);
+        SendBytes(frame.bytes.data(), kFrameSize, attempt);
         TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), frame, 0);
         const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
         if (waited == TAttemptResult::Stop)
@@ -364,6 +401,38 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
     post(Msg::SendFailed);
 }
 
+void TCOMControl::TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
+                                  std::chrono::milliseconds timeout)
+{
+    reply.Ok = false;
+    if (FFlags.AppClosing)
+        return;
+    TCommandFrame frame;
+    InitFrame(frame);
+    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
+    frame[12] = FrameChecksum(frame);
+
+    ClearReceiveState(rkCommand);
+    bool abandoned = false;
+    FAbandonQuiet = &abandoned;
+    FQuiet = true;
+    FReplyCycles = int(
+        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
+    SendBytes(frame.bytes.data(), kFrameSize);
+    const TAttemptResult waited = AwaitAttempt(reply, true);
+    reply.Ok = !abandoned && waited == TAttemptResult::Arrived && IsValidReply(FRxFrame, frame);
+    AbandonQuiet();
+}
+
+void TCOMControl::AbandonQuiet()
+{
+    if (FAbandonQuiet)
+        *FAbandonQuiet = true;
+    FAbandonQuiet = nullptr;
+    FQuiet = false;
+    FReplyCycles = kReplyCycles;
+}
+
 TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool lastAttempt,
                                                       const QString &traceText, int traceNumber)
 {
@@ -373,10 +442,12 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
     }
     if (IsTransportFault()) {
         reply.Ok = false;
+        Report(TLinkExchange::TDirection::Fault);
         post(Msg::AccessFailed);
         return TAttemptResult::Stop;
     }
-    if (TimedOut(kReplyCycles)) {
+    if (TimedOut(FReplyCycles)) {
+        Report(TLinkExchange::TDirection::TimedOut);
         if (!lastAttempt)
             return TAttemptResult::Retry;
         reply.Ok = false;
@@ -384,6 +455,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         return TAttemptResult::Stop;
     }
     FRxFrame = FRx.Frame();
+    Report(TLinkExchange::TDirection::Received, FRx.Data(), ExpectedLength(FRxKind));
     TraceFrame(traceText, FRxFrame, traceNumber);
     reply.frame = FRxFrame;
     return TAttemptResult::Arrived;

@@ -7,6 +7,7 @@
 #include "foundmodules.h"
 #include "lanrecords.h"
 #include "ldcdframe.h"
+#include "linkexchange.h"
 #include "linktimings.h"
 #include "rxaccumulator.h"
 #include "sharedflags.h"
@@ -49,16 +50,27 @@ public:
     void setDevicePort(quint16 port) { FDevicePort = port; }
     bool Connected() const;
     bool Connecting() const { return FConnecting; }
+    // Some operation of the link is waiting (for a reply, a pause, a search tick).
+    bool Waiting() const;
     bool Connect();
     bool Disconnect();
+    // Why the last Connect failed, naming the port or host and the cause; empty after a success.
+    QString ConnectError() const { return FConnectError; }
 
     // Command transactions
-    int SendBytes(const uint8_t *bytes, int n);
+    // attempt and block (counted from 1, 0 outside block transfers) only label the exchange.
+    int SendBytes(const uint8_t *bytes, int n, int attempt = 1, int block = 0);
     void RxBufHandler(const uint8_t *data, int count);
     bool WaitForReply();
     bool TimedOut(int limit) const { return FPollCount >= limit; }
     void PumpDelay(int cycles);
     void Transact(const TCommandFrame &request, TCommandReply &reply);
+    // One attempt that waits at most `timeout` and reports nothing but exchanged(): for
+    // background reads that must never hold the link or the operator. Any other exchange that
+    // starts while it waits (an operator's click handled during the wait) runs as usual, and the
+    // quiet read then ends without a reply.
+    void TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
+                         std::chrono::milliseconds timeout);
 
     // EDID block transfers
     void ReadEDID(const TCommandFrame &request, TCommandReply &reply);
@@ -124,11 +136,16 @@ signals:
     // The link came up or went down: by a call, or on its own (the peer closed the connection,
     // the adapter was unplugged).
     void linkChanged(bool connected);
+    // Every frame or block sent, every reply taken, every wait that ended without one. Built only
+    // while something listens.
+    void exchanged(const TLinkExchange &exchange);
 
 private:
     void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void Report(TLinkExchange::TDirection direction, const uint8_t *bytes = nullptr, int n = 0);
     void NoteLinkState();
     void ClearReceiveState(int kind);
+    void AbandonQuiet();
     // The wait of one attempt after its send. Stop: the exchange ends with reply.Ok false (closing;
     // a transport fault, reported as 2031; or the last attempt timed out, reported as 2026).
     // Retry: a time-out with attempts left. Arrived: FRxFrame and reply.frame hold the reply.
@@ -168,6 +185,7 @@ private:
     QString FDeviceIP = QStringLiteral("0.0.0.0");
     quint16 FDevicePort = 8000;
     bool FConnecting = false;
+    QString FConnectError;
     bool FLinkUp = false;         // as last announced by linkChanged
     bool FTransportFault = false; // the transport failed during the current exchange
 
@@ -178,6 +196,11 @@ private:
     QElapsedTimer FWaitClock;
     QString FTracePrefix;
     bool FTracing = true;
+    int FAttempt = 1;                // of the frame or block last sent, for exchanged()
+    int FBlock = 0;                  // likewise
+    int FReplyCycles = kReplyCycles; // poll cycles before a reply wait times out
+    bool FQuiet = false;             // a quiet transaction runs: notifications are not sent
+    bool *FAbandonQuiet = nullptr;   // set through AbandonQuiet(); seen by the quiet wait only
 
     bool FRestart = false;
     TCommandReply FLastReply;

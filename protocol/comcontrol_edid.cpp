@@ -64,7 +64,8 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
     while (!last && !FFlags.AppClosing) {
         for (int attempt = 1;; ++attempt) {
             ClearReceiveState(rkEdidBlock);
-            SendBytes(blockRequest.bytes.data(), kFrameSize);
+            SendBytes(blockRequest.bytes.data(), kFrameSize, attempt,
+                      int(FEDIDData.size() / kBlockDataMax) + 1);
             TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), blockRequest, 0);
             const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
             if (waited == TAttemptResult::Stop)
@@ -142,7 +143,7 @@ void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &repl
         bool accepted = false;
         for (int attempt = 1; attempt <= kAttempts && !accepted; ++attempt) {
             ClearReceiveState(rkCommand);
-            SendBytes(packet.data(), kBlockPacketSize);
+            SendBytes(packet.data(), kBlockPacketSize, attempt, offset / kBlockDataMax + 1);
             TraceBytes(packet.data(), n + kBlockDataOffset);
             const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
             if (waited == TAttemptResult::Stop)

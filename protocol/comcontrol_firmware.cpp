@@ -65,7 +65,8 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
         bool accepted = false;
         for (int attempt = 1; attempt <= kAttempts && !accepted; ++attempt) {
             ClearReceiveState(kind);
-            SendBytes(packet.data(), sendSize > 0 ? sendSize : kBlockDataOffset + n);
+            SendBytes(packet.data(), sendSize > 0 ? sendSize : kBlockDataOffset + n, attempt,
+                      block + 1);
             setTracePrefix((staged ? QStringLiteral("[%1]").arg(attempt) : QString()) +
                            QStringLiteral("send data:") + kCrLf);
             TraceBytes(packet.data(), kBlockPacketSize);
@@ -196,7 +197,7 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
     const TCommandFrame frame = Cmd::AliveCheck();
     for (int attempt = 1; attempt <= kAliveAttempts; ++attempt) {
         ClearReceiveState(rkCommand);
-        SendBytes(frame.bytes.data(), kFrameSize);
+        SendBytes(frame.bytes.data(), kFrameSize, attempt);
         TraceFrame(QStringLiteral("[%1] snd cmd:   ").arg(attempt), frame, 0);
         FPollCount = 0;
         while (!IsTransportFault()) {

@@ -16,7 +16,7 @@ void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
 
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         ClearReceiveState(rkLDCD);
-        SendBytes(frame.data(), kLDCDFrameSize);
+        SendBytes(frame.data(), kLDCDFrameSize, attempt);
         TraceLDCD(QStringLiteral("send LDCD:   "), frame);
         if (!IsTransportFault() && !WaitForReply())
             return; // closing: no message
@@ -32,6 +32,7 @@ void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
             continue;
         }
         std::copy_n(FRx.Data(), kLDCDFrameSize, result.frame.begin());
+        Report(TLinkExchange::TDirection::Received, FRx.Data(), kLDCDFrameSize);
         TraceLDCD(QStringLiteral("rcv LDCD:   "), result.frame);
         if (IsValidLDCDReply(result.frame, frame)) {
             result.ok = true;

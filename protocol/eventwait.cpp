@@ -8,9 +8,12 @@
 void TEventWait::Cycle(std::chrono::milliseconds interval)
 {
     FWoken = false;
+    ++FDepth;
     QCoreApplication::processEvents();
-    if (FWoken)
+    if (FWoken) {
+        --FDepth;
         return;
+    }
 
     QEventLoop loop;
     QTimer timer;
@@ -24,6 +27,7 @@ void TEventWait::Cycle(std::chrono::milliseconds interval)
     FLoop = &loop;
     loop.exec();
     FLoop = outer;
+    --FDepth;
 }
 
 void TEventWait::Wake()

@@ -22,6 +22,8 @@ public:
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
     void setCycleLimit(std::chrono::milliseconds limit) { FCycleLimit = limit; }
+    // A wait runs somewhere on the call stack: some operation is in the middle of its work.
+    bool Active() const { return FDepth > 0; }
 
     // Holds the thread without processing events: for the few pauses where nothing else may run
     // (the matrix's breath between two queries, a failure text the operator must see). Bytes that
@@ -33,6 +35,7 @@ private:
     QEventLoop *FLoop = nullptr;
     std::chrono::milliseconds FCycleLimit = kDefaultCycleLimit;
     bool FWoken = false;
+    int FDepth = 0;
 };
 
 #include <QElapsedTimer>

@@ -46,3 +46,41 @@ QString DeviceTypeName(int code)
         return QStringLiteral("Unknown type %1").arg(code);
     }
 }
+
+QString SerialOpenError(const QString &port, QSerialPort::SerialPortError error,
+                        const QString &systemText)
+{
+    QString cause;
+    if (port.isEmpty())
+        cause = QStringLiteral("no port named");
+    else if (error == QSerialPort::DeviceNotFoundError)
+        cause = QStringLiteral("no such device");
+    else if (error == QSerialPort::PermissionError &&
+             (systemText.contains(QLatin1String("busy"), Qt::CaseInsensitive) ||
+              systemText.contains(QLatin1String("lock"), Qt::CaseInsensitive)))
+        cause = QStringLiteral("in use by another program (%1)").arg(systemText);
+    else if (error == QSerialPort::PermissionError)
+        cause = QStringLiteral("permission denied \u2014 is the user in the dialout group?");
+    else
+        cause = systemText;
+    return QStringLiteral("cannot open %1: %2").arg(port, cause);
+}
+
+QString TcpConnectError(const QString &host, quint16 port, QAbstractSocket::SocketError error,
+                        const QString &systemText, std::chrono::milliseconds gaveUpAfter)
+{
+    QString cause;
+    if (gaveUpAfter.count() > 0)
+        cause = QStringLiteral("timed out after %1 ms").arg(gaveUpAfter.count());
+    else if (error == QAbstractSocket::ConnectionRefusedError)
+        cause = QStringLiteral("connection refused");
+    else if (error == QAbstractSocket::HostNotFoundError)
+        cause = QStringLiteral("host not found");
+    else if (systemText.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
+        cause = QStringLiteral("timed out");
+    else if (error == QAbstractSocket::NetworkError)
+        cause = QStringLiteral("no route to host (%1)").arg(systemText);
+    else
+        cause = systemText;
+    return QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(cause);
+}

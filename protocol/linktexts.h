@@ -4,7 +4,10 @@
 
 #include "commands.h"
 
+#include <QAbstractSocket>
+#include <QSerialPort>
 #include <QString>
+#include <chrono>
 
 // Connection state pair, indexed by "connected".
 QString ConnectionStateText(bool connected); // "Disconnect" / "Connected"
@@ -16,3 +19,11 @@ QString FailureText(int number, int wParam, TControlMode mode, const QString &co
 
 // Names of the device type codes 1..3; other codes name their number.
 QString DeviceTypeName(int code);
+
+// Why a serial port could not be opened: "cannot open PORT: " + the cause in the user's words.
+QString SerialOpenError(const QString &port, QSerialPort::SerialPortError error,
+                        const QString &systemText);
+// Why a TCP connection could not be made: "cannot connect to HOST:PORT: " + the cause. A
+// non-zero `gaveUpAfter` says the connect wait ran out before the system decided.
+QString TcpConnectError(const QString &host, quint16 port, QAbstractSocket::SocketError error,
+                        const QString &systemText, std::chrono::milliseconds gaveUpAfter);

@@ -3,6 +3,7 @@
 #include "commandsession.h"
 #include "dialogs.h"
 #include "placed.h"
+#include "presetfile.h"
 #include "presettingedit.h"
 #include "presetvalue.h"
 #include "profilefile.h"
@@ -15,10 +16,6 @@
 #include <QTableWidget>
 
 namespace {
-const QString kNameSection = QStringLiteral("Pre-Setting name");
-const QString kNameKey = QStringLiteral("Setting%1");
-const QString kValueSection = QStringLiteral("Pre-Setting value");
-const QString kValueKey = QStringLiteral("value%1");
 const QString kDefaultName = QStringLiteral("Setting%1");
 const QString kSelectItem = QStringLiteral("Please select item.");
 // Entries past the eighth are kept with the row's name item, unseen and unused.
@@ -123,20 +120,17 @@ void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &e
 void TPresetsPanel::LoadPresets(const TProfileFile &file)
 {
     FList->clearSelection();
-    for (int row = 0; row < kPresetCount; ++row) {
-        const int k = row + 1;
-        SetPreset(row, file.ReadString(kNameSection, kNameKey.arg(k), kDefaultName.arg(k)),
-                  ParsePresetValue(file.ReadString(kValueSection, kValueKey.arg(k))));
-    }
+    const QList<TPreset> presets = ReadPresets(file);
+    for (int row = 0; row < kPresetCount; ++row)
+        SetPreset(row, presets[row].name, presets[row].entries);
 }
 
 void TPresetsPanel::SavePresets(TProfileFile &file) const
 {
-    for (int row = 0; row < kPresetCount; ++row) {
-        const int k = row + 1;
-        file.WriteString(kNameSection, kNameKey.arg(k), PresetName(row));
-        file.WriteString(kValueSection, kValueKey.arg(k), FormatPresetValue(PresetEntries(row)));
-    }
+    QList<TPreset> presets;
+    for (int row = 0; row < kPresetCount; ++row)
+        presets.append({PresetName(row), PresetEntries(row)});
+    WritePresets(file, presets);
 }
 
 bool TPresetsPanel::RequireSelection()

@@ -2,6 +2,8 @@
 // applied one output after another through the routing view's own routing action.
 #pragma once
 
+#include "presetfile.h"
+
 #include <QGroupBox>
 #include <QStringList>
 
@@ -18,7 +20,7 @@ struct TSharedFlags;
 class TPresetsPanel : public QGroupBox {
     Q_OBJECT
 public:
-    static constexpr int kPresetCount = 8;
+    static constexpr int kPresetCount = ::kPresetCount;
 
     TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor, const TPortTagSource &tags,
                   TCommandSession &host, TSharedFlags &flags, TDialogs &dialogs,

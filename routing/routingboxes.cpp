@@ -3,6 +3,7 @@
 #include "routingbutton.h"
 #include "routingview.h"
 
+#include "commandsession.h"
 #include "lcd99.h"
 
 #include <QAction>
@@ -75,6 +76,7 @@ TRoutingView::TRoutingView(TCommandSession &host, TSharedFlags &flags, const TPo
     TrackPointerElsewhere(FNote);
     for (QGroupBox *box : FBoxes)
         TrackPointerElsewhere(box);
+    connect(&FHost, &TCommandSession::routeChanged, this, &TRoutingView::ShowRoute);
 }
 
 void TRoutingView::BuildOutputBox(int k)

@@ -59,6 +59,16 @@ void TRoutingView::ShowInput(int k, int m)
     led->repaint();
 }
 
+void TRoutingView::ShowRoute(int k, int m)
+{
+    TRoutingButton *button = FindInputButton(k, m);
+    // An output whose route is forgotten keeps what it shows, as before the first read.
+    if (!button || (button->isChecked() && ShownInput(k) == m))
+        return;
+    ShowInput(k, m);
+    button->setChecked(true);
+}
+
 void TRoutingView::sbSetInputClick(TRoutingButton *button)
 {
     if (!button || !button->IsInputButton())

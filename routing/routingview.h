@@ -64,6 +64,8 @@ protected:
 private:
     void BuildOutputBox(int k);
     void ShowInput(int k, int m);
+    // What the matrix said or was told last, as the session reports it to every view.
+    void ShowRoute(int k, int m);
     void ShowPopupMenu(TRoutingButton *button, const QPoint &localPos);
 
     TCommandSession &FHost;

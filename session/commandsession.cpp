@@ -93,6 +93,24 @@ TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
     return reply.Ok ? TOutcome::Ok : TOutcome::Failed;
 }
 
+TCommandSession::TOutcome TCommandSession::SendQuietly(const TCommandFrame &request,
+                                                       TCommandReply &reply,
+                                                       std::chrono::milliseconds timeout)
+{
+    reply.Ok = false;
+    if (FFlags.AppClosing)
+        return TOutcome::Closing;
+    if (!FLink.Connected())
+        return TOutcome::NoLink;
+    if (!FFlags.CommandIdle)
+        return TOutcome::Busy;
+    FLink.TransactQuietly(request, reply, timeout);
+    if (!reply.Ok)
+        return TOutcome::Failed;
+    Observe(request, reply);
+    return TOutcome::Ok;
+}
+
 TCommandSession::TOutcome TCommandSession::SendPoweredCommand(const QString &text,
                                                               const TCommandFrame &request,
                                                               TCommandReply &reply)

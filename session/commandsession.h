@@ -9,6 +9,7 @@
 #include "statuswriter.h"
 
 #include <QObject>
+#include <chrono>
 #include <optional>
 
 class TCOMControl;
@@ -37,6 +38,13 @@ public:
     // As SendCommand, but refused (refusedPoweredOff) while the matrix is known to be off.
     TOutcome SendPoweredCommand(const QString &text, const TCommandFrame &request,
                                 TCommandReply &reply);
+
+    // A background read: sent only when the link is up and no command runs, one attempt of at
+    // most `timeout`, with no texts and no failure reports; what the reply tells updates the
+    // state as any other reply does. It leaves CommandIdle alone, so an operator's command that
+    // arrives while it waits is never refused: it runs at once and the read gives way (Failed).
+    TOutcome SendQuietly(const TCommandFrame &request, TCommandReply &reply,
+                         std::chrono::milliseconds timeout);
 
     // Writes a status panel through statusText: parts that run inside a command say so here.
     void SetStatusText(int panel, const QString &text, bool blink = false) override;

@@ -3,6 +3,8 @@
 #include "matrixctlrun.h"
 #include "simulator.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 class TestMatrixctlLan : public QObject {
@@ -39,6 +41,12 @@ void TestMatrixctlLan::infoOverThePty()
     const TMatrixctlRun info = RunMatrixctl(serial() << "module-info");
     QCOMPARE(info.code, 0);
     QCOMPARE(info.lines(), (QStringList{"version: 2.10", "dhcp: auto", "ip: 10.0.0.9"}));
+
+    const TMatrixctlRun json = RunMatrixctl(serial() << "module-info"
+                                                     << "--json");
+    QCOMPARE(json.code, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object(),
+             (QJsonObject{{"version", "2.10"}, {"dhcp", "auto"}, {"ip", "10.0.0.9"}}));
 }
 
 void TestMatrixctlLan::resetNeedsYesThenShowsTheModule()

@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +78,15 @@ void TestFwCli::mergeThenInfo()
     QVERIFY(
         parts[1].startsWith("offset 1143: Part_2.1.1.4  type 2  index 1  version 1.4  length 300"));
     QVERIFY(parts[1].endsWith("ok"));
+
+    const TMatrixctlRun json = RunMatrixctl({"--json", "fw-info", package});
+    QCOMPARE(json.code, 0);
+    const QJsonArray listed = QJsonDocument::fromJson(json.out.toUtf8())["parts"].toArray();
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed[1]["offset"].toInt(), 1143);
+    QCOMPARE(listed[1]["version"].toString(), QStringLiteral("1.4"));
+    QCOMPARE(listed[1]["length"].toInt(), 300);
+    QCOMPARE(listed[1]["status"].toString(), QStringLiteral("ok"));
 }
 
 void TestFwCli::infoFindsBadHeader()

@@ -47,6 +47,7 @@ private slots:
     void probeLeavesFromTheProgramsPorts();
     void sendFailureIsReported();
     void forgedRecordsEndWithinTheBound();
+    void cliModuleConfigAsksThePresentAddress();
 
 private:
     void StartSim(int i, const QStringList &args);
@@ -364,6 +365,24 @@ void TestLanNetnsLink::cliModuleConfig()
     QCOMPARE(conflict.err.trimmed(), QStringLiteral("Setting IP conflict:0.0.0.0"));
     QCOMPARE(RunMatrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.60"}).code, 2);
     QCOMPARE(RunMatrixctl({"module-config", "not-a-mac", "--dhcp"}).code, 2);
+}
+
+void TestLanNetnsLink::cliModuleConfigAsksThePresentAddress()
+{
+    // Without a default route no broadcast leaves this computer (a laptop cabled straight to
+    // the module): the name is asked of the address given, and the record reaches it directly.
+    StartSim(1, ModuleArgs(1, "Zulu"));
+    const QStringList route{"-n", FRig->PcNamespace(), "route", "%1", "default", "dev", "br0"};
+    QVERIFY(TNetnsRig::Ip(route.join(' ').arg("del").split(' ')));
+    const TMatrixctlRun configured =
+        RunMatrixctl({"module-config", ModuleMAC(1), "--static", "10.77.0.61", "10.77.0.1",
+                      "255.255.255.0", "--to", TNetnsRig::ModuleAddress(1), "--tick", "10"});
+    QVERIFY(TNetnsRig::Ip(route.join(' ').arg("add").split(' ')));
+    QVERIFY2(configured.code == 0, qPrintable(configured.err));
+    QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 1);
+    const QByteArray sent =
+        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    QCOMPARE(sent.mid(ConfigAt::Tag, 5), QByteArray("Zulu\0", 5));
 }
 
 void TestLanNetnsLink::pingSocketKinds_data()

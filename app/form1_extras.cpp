@@ -1,0 +1,152 @@
+// Beyond the six tabs: the crosspoint grid with take and presets, the activity log, following the
+// matrix, reconnecting after a dropped connection, and job files.
+#include "form1.h"
+
+#include "comcontrol.h"
+#include "connection.h"
+#include "crosspointtab.h"
+#include "dialogs.h"
+#include "jobfile.h"
+#include "linkwatch.h"
+#include "logtab.h"
+#include "matrixfollower.h"
+#include "porttagsource.h"
+#include "profilefile.h"
+#include "settingtab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+
+namespace {
+// The options live in a section of their own, written only when the operator changes one.
+const QString kFollowingSection = QStringLiteral("Following");
+const QString kFollowKey = QStringLiteral("Follow matrix");
+const QString kReconnectKey = QStringLiteral("Reconnect");
+const QString kJobFilter = QStringLiteral("Job files (*.json);;All files (*)");
+} // namespace
+
+void TForm1::CreateExtraTabs()
+{
+    auto *setting = static_cast<TSettingTab *>(Tab(TTab::Setting));
+    const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
+    auto *crosspoint = new TCrosspointTab(*FSession, FFlags, FDialogs, *tags, *setting->Presets());
+    FTabPages[size_t(TTab::Crosspoint)] = crosspoint;
+    FTabShown[size_t(TTab::Crosspoint)] = [crosspoint] { crosspoint->tsCrosspointShow(); };
+    auto *log = new TLogTab(*FCom, FDialogs);
+    FTabPages[size_t(TTab::Log)] = log;
+    pcContainer->addTab(crosspoint, tr("Crosspoint"));
+    pcContainer->addTab(log, tr("Log"));
+
+    FFollower = new TMatrixFollower(*FSession, this);
+    // A dialog the operator is answering is an operation of its own.
+    FFollower->setIdleQuery([] { return QApplication::activeModalWidget() == nullptr; });
+    FLinkWatch = new TLinkWatch(*FCom, *FConnection, this);
+    connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {
+        if (!up)
+            FConnection->LinkDown();
+    });
+
+    connect(crosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {
+        FFollower->setEnabled(on);
+        SaveFollowingOption(kFollowKey, on);
+    });
+    connect(crosspoint->cbReconnect, &QCheckBox::toggled, this, [this](bool on) {
+        FLinkWatch->setEnabled(on);
+        SaveFollowingOption(kReconnectKey, on);
+    });
+    connect(crosspoint->btnJobExport, &QPushButton::clicked, this, &TForm1::btnJobExportClick);
+    connect(crosspoint->btnJobImport, &QPushButton::clicked, this, &TForm1::btnJobImportClick);
+}
+
+void TForm1::LoadFollowingOptions()
+{
+    auto *crosspoint = static_cast<TCrosspointTab *>(Tab(TTab::Crosspoint));
+    const TProfileFile file(SettingsPath());
+    const QSignalBlocker follow(crosspoint->cbFollowMatrix);
+    const QSignalBlocker reconnect(crosspoint->cbReconnect);
+    crosspoint->cbFollowMatrix->setChecked(file.ReadBool(kFollowingSection, kFollowKey, false));
+    crosspoint->cbReconnect->setChecked(file.ReadBool(kFollowingSection, kReconnectKey, false));
+    FFollower->setEnabled(crosspoint->cbFollowMatrix->isChecked());
+    FLinkWatch->setEnabled(crosspoint->cbReconnect->isChecked());
+}
+
+void TForm1::SaveFollowingOption(const QString &key, bool on)
+{
+    TProfileFile file(SettingsPath());
+    file.WriteBool(kFollowingSection, key, on);
+    if (!file.Flush())
+        FDialogs.Error(file.ErrorText());
+}
+
+void TForm1::btnJobExportClick()
+{
+    const QString path = FDialogs.SaveFileName(tr("Export job"), kJobFilter, FAppPath);
+    if (path.isEmpty() || !SaveSettings())
+        return;
+    const TProfileFile ini(SettingsPath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(JobFile::ToJson(JobFile::Read(ini))) < 0 ||
+        !file.commit()) {
+        FDialogs.Error(QStringLiteral("Unable to write to %1").arg(path));
+        return;
+    }
+    SetStatusText(spActivity, tr("Job exported"));
+}
+
+void TForm1::btnJobImportClick()
+{
+    const QString path = FDialogs.OpenFileName(tr("Import job"), kJobFilter, FAppPath);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FDialogs.Error(tr("Unable to read %1").arg(path));
+        return;
+    }
+    QString error;
+    const std::optional<TJob> job = JobFile::FromJson(file.readAll(), &error);
+    if (!job) {
+        FDialogs.Error(tr("The job file is not valid, nothing was imported.\n%1").arg(error));
+        return;
+    }
+    // What the controls hold goes to the file first, so the comparison and the import see it.
+    if (!SaveSettings())
+        return;
+    QStringList changes;
+    {
+        const TProfileFile ini(SettingsPath());
+        changes = JobFile::Changes(*job, ini);
+    }
+    if (changes.isEmpty()) {
+        FDialogs.Information(tr("The job file changes nothing."));
+        return;
+    }
+    if (!FDialogs.Confirm(tr("Importing the job file changes:\n%1\n\nImport it?")
+                              .arg(changes.join(QLatin1Char('\n')))))
+        return;
+    {
+        TProfileFile ini(SettingsPath());
+        JobFile::Write(*job, ini);
+        if (!ini.Flush()) {
+            FDialogs.Error(ini.ErrorText());
+            return;
+        }
+    }
+    ReloadJobParts();
+    SetStatusText(spActivity, tr("Job imported"));
+}
+
+void TForm1::ReloadJobParts()
+{
+    TProfileFile file(SettingsPath());
+    RunHook(TagOps.Clear);
+    RunHook(SettingsParts.LANDevices.Load, file);
+    RunHook(TagOps.Load, FCom->ControlMode(), CurrentDeviceMAC);
+    RunHook(SettingsParts.Presets.Load, file);
+    RunHook(SettingsParts.KnownNames.Load, file);
+    RunHook(SettingsParts.EDID.Load, file);
+}

@@ -1,0 +1,84 @@
+// matrixctl commands for job files: the device list, port tags, presets, known names and EDID
+// selections of a settings file, written to or read from one JSON file. They touch no device.
+#include "clicontext.h"
+
+#include "jobfile.h"
+#include "profilefile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+const QString kSettingsFileName = QStringLiteral("Settings.ini");
+const QString kYes = QStringLiteral("--yes");
+
+QString SettingsPath(const TCliContext &c)
+{
+    return c.settingsPath.isEmpty()
+               ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName
+               : c.settingsPath;
+}
+
+int jobExport(TCliContext &c, const QStringList &args)
+{
+    if (args.size() != 1)
+        return ceUsage;
+    const TProfileFile ini(SettingsPath(c));
+    QSaveFile file(args[0]);
+    if (!file.open(QIODevice::WriteOnly) || file.write(JobFile::ToJson(JobFile::Read(ini))) < 0 ||
+        !file.commit()) {
+        c.err << "Unable to write to " << args[0] << Qt::endl;
+        return ceFailed;
+    }
+    return ceOk;
+}
+
+int jobImport(TCliContext &c, const QStringList &args)
+{
+    const bool yes = args.size() == 2 && args[0] == kYes;
+    if (args.size() != (yes ? 2 : 1))
+        return ceUsage;
+    QFile file(args.last());
+    if (!file.open(QIODevice::ReadOnly)) {
+        c.err << "Unable to read " << args.last() << Qt::endl;
+        return ceFailed;
+    }
+    QString error;
+    const std::optional<TJob> job = JobFile::FromJson(file.readAll(), &error);
+    if (!job) {
+        c.err << "job file refused, nothing imported: " << error << Qt::endl;
+        return ceFailed;
+    }
+    TProfileFile ini(SettingsPath(c));
+    const QStringList changes = JobFile::Changes(*job, ini);
+    for (const QString &line : changes)
+        c.out << line << '\n';
+    if (changes.isEmpty())
+        c.out << "nothing to change\n";
+    if (!yes || changes.isEmpty()) {
+        if (!changes.isEmpty())
+            c.out << "not written: add --yes to import\n";
+        c.out.flush();
+        return ceOk;
+    }
+    JobFile::Write(*job, ini);
+    if (!ini.Flush()) {
+        c.err << ini.ErrorText() << Qt::endl;
+        return ceFailed;
+    }
+    c.out << "imported\n";
+    c.out.flush();
+    return ceOk;
+}
+} // namespace
+
+QList<TCliCommand> JobCommands()
+{
+    return {{QStringLiteral("job-export"), QStringLiteral("FILE"),
+             QStringLiteral("write the settings file's job (devices, tags, presets...) as JSON"),
+             jobExport, false},
+            {QStringLiteral("job-import"), QStringLiteral("[--yes] FILE"),
+             QStringLiteral("show what a job file changes; with --yes write it"), jobImport,
+             false}};
+}

@@ -1,0 +1,75 @@
+// The "Crosspoint" tab: every output against every input in one grid, the current route of each
+// output marked. A click routes at once through the command session, as the routing view does;
+// in take mode clicks are staged instead and "Take" sends them in order as one salvo. The tab
+// also carries the following options and the job file buttons, which the window wires.
+#pragma once
+
+#include "commands.h"
+
+#include <QWidget>
+#include <array>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TCommandSession;
+class TDialogs;
+class TPortTagSource;
+class TPresetsPanel;
+struct TSharedFlags;
+
+class TCrosspointTab : public QWidget {
+    Q_OBJECT
+public:
+    // What a cell shows besides the plain grid.
+    enum class TMark { None, Routed, Pending, Failed };
+    static QString MarkText(TMark mark);
+
+    TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TDialogs &dialogs,
+                   const TPortTagSource &tags, TPresetsPanel &presets, QWidget *parent = nullptr);
+
+    QTableWidget *Grid() const { return sgCrosspoint; }
+    TMark Mark(int output, int input) const;
+    // The input each output is shown routed from; 0 when not known.
+    int ShownInput(int output) const { return FShown[size_t(output - 1)]; }
+    // Staged crosspoints in the order they will be sent: (output, input).
+    const std::vector<std::pair<int, int>> &Pending() const { return FPending; }
+
+    // Run each time the tab comes to the front: the headers follow the current tags, the preset
+    // list its names.
+    void tsCrosspointShow();
+    void sgCrosspointClick(int output, int input);
+    void btnTakeClick();
+    void btnClearClick();
+    void btnStorePresetClick();
+
+    QCheckBox *cbTakeMode = nullptr;
+    QPushButton *btnTake = nullptr;
+    QPushButton *btnClear = nullptr;
+    QComboBox *cbPresetTarget = nullptr;
+    QPushButton *btnStorePreset = nullptr;
+    QCheckBox *cbFollowMatrix = nullptr;
+    QCheckBox *cbReconnect = nullptr;
+    QPushButton *btnJobExport = nullptr;
+    QPushButton *btnJobImport = nullptr;
+
+private:
+    void RouteShown(int output, int input);
+    void Stage(int output, int input);
+    void Refresh();
+
+    TCommandSession &FSession;
+    TSharedFlags &FFlags;
+    TDialogs &FDialogs;
+    const TPortTagSource &FTags;
+    TPresetsPanel &FPresets;
+    QTableWidget *sgCrosspoint = nullptr;
+    QLabel *lblPending = nullptr;
+    std::array<int, kPortCount> FShown{};
+    std::vector<std::pair<int, int>> FPending;
+    std::pair<int, int> FFailed{0, 0};
+};

@@ -1,0 +1,60 @@
+// Job files: what an installer carries from one computer to the next, read from and written to
+// the settings file as one JSON document. The LAN device list (and the device in use), each
+// connection's sixteen port tags, the eight presets, the known input and display names and the
+// EDID tab's selections. Everything is validated before anything is written: a bad file changes
+// nothing, and its message names the field.
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+class TProfileFile;
+
+struct TJob {
+    static constexpr int kPorts = 8;
+    static constexpr int kPresets = 8;
+    // The tag set of the serial connection is stored under this name; LAN devices by their MAC.
+    static const QString kComTags;
+
+    struct TTags {
+        std::array<QString, kPorts> inputs;
+        std::array<QString, kPorts> outputs;
+        bool operator==(const TTags &) const = default;
+    };
+    struct TPreset {
+        QString name;
+        std::array<int, kPorts> routes{};
+        bool operator==(const TPreset &) const = default;
+    };
+
+    QStringList devices;
+    QString selectedDevice;
+    QMap<QString, TTags> tags; // kComTags or a device MAC
+    std::array<TPreset, kPresets> presets;
+    QStringList inputNames;
+    QStringList displayNames;
+    QMap<QString, QString> edid; // "EDID setting" key -> selection text
+
+    bool operator==(const TJob &) const = default;
+};
+
+namespace JobFile {
+// The "EDID setting" keys a job carries: the six selections, not the file paths.
+const QStringList &EdidKeys();
+// The MAC of a LAN device entry ("[name] - [mode] - [IP] - ... - [MAC] - [...]"); empty when the
+// entry does not have one.
+QString EntryMAC(const QString &entry);
+
+TJob Read(const TProfileFile &ini);
+QByteArray ToJson(const TJob &job);
+// Nothing and `error` naming the field ("presets[2].routes[4]: ...") when the file is bad.
+std::optional<TJob> FromJson(const QByteArray &json, QString *error);
+// One line for each thing the job would change in the settings file; empty when none.
+QStringList Changes(const TJob &job, const TProfileFile &ini);
+// Writes the job into the settings file (not flushed).
+void Write(const TJob &job, TProfileFile &ini);
+} // namespace JobFile
