@@ -24,8 +24,6 @@ public:
     TCommandSession session{link, flags};
     QTextStream out{stdout};
     QTextStream err{stderr};
-    // --settings: the settings file the job commands use; empty: Settings.ini beside the program.
-    QString settingsPath;
 
     // Global options, set before the command runs.
     QString command;      // the command's name, for usage mistakes

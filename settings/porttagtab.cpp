@@ -4,6 +4,7 @@
 #include "placed.h"
 #include "presettingedit.h"
 #include "profilefile.h"
+#include "storedtags.h"
 #include "tagsections.h"
 
 #include <QGroupBox>
@@ -14,8 +15,6 @@
 const QString TPortTagTab::kNoDeviceMAC = QStringLiteral("00-00-00-00-00-00");
 
 namespace {
-const QString kInputKey = QStringLiteral("In%1");
-const QString kOutputKey = QStringLiteral("Out%1");
 
 constexpr QRect kInputBox{8, 0, 489, 457};
 constexpr QRect kOutputBox{512, 0, 489, 457};
@@ -98,14 +97,12 @@ QString TPortTagTab::OutputTag(int k) const
 
 QString TPortTagTab::InputSection(TControlMode mode, const QString &deviceMAC)
 {
-    return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Input - COM")
-                                       : QStringLiteral("Tag of Input - TCP:") + deviceMAC;
+    return TagSection(false, mode == TControlMode::cmCOM, deviceMAC);
 }
 
 QString TPortTagTab::OutputSection(TControlMode mode, const QString &deviceMAC)
 {
-    return mode == TControlMode::cmCOM ? QStringLiteral("Tag of Output - COM")
-                                       : QStringLiteral("Tag of Output - TCP:") + deviceMAC;
+    return TagSection(true, mode == TControlMode::cmCOM, deviceMAC);
 }
 
 void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC)
@@ -113,12 +110,11 @@ void TPortTagTab::LoadPortTags(TControlMode mode, const QString &deviceMAC)
     FMode = mode;
     FDeviceMAC = deviceMAC;
     const TProfileFile file(FSettingsPath);
-    const QString inputs = InputSection(mode, deviceMAC);
-    const QString outputs = OutputSection(mode, deviceMAC);
-    for (int k = 1; k <= kPortCount; ++k)
-        FindTagEdit(k)->setText(file.ReadString(inputs, kInputKey.arg(k)));
-    for (int k = 1; k <= kPortCount; ++k)
-        FindTagEdit(kOutputNumberBase + k)->setText(file.ReadString(outputs, kOutputKey.arg(k)));
+    const TStoredTags tags = ReadStoredTags(file, mode == TControlMode::cmCOM, deviceMAC);
+    for (int k = 1; k <= kPortCount; ++k) {
+        FindTagEdit(k)->setText(tags.inputs[size_t(k - 1)]);
+        FindTagEdit(kOutputNumberBase + k)->setText(tags.outputs[size_t(k - 1)]);
+    }
     emit tagsChanged();
 }
 
@@ -129,9 +125,9 @@ bool TPortTagTab::SavePortTags(TControlMode mode, const QString &deviceMAC)
         const QString inputs = InputSection(mode, deviceMAC);
         const QString outputs = OutputSection(mode, deviceMAC);
         for (int k = 1; k <= kPortCount; ++k)
-            file.WriteString(inputs, kInputKey.arg(k), InputTag(k));
+            file.WriteString(inputs, TagKey(false, k), InputTag(k));
         for (int k = 1; k <= kPortCount; ++k)
-            file.WriteString(outputs, kOutputKey.arg(k), OutputTag(k));
+            file.WriteString(outputs, TagKey(true, k), OutputTag(k));
     }
     if (!Flush(file))
         return false;

@@ -1,0 +1,221 @@
+// The endpoints of /api/v1. Checks that send nothing (a missing field, a port out of range) answer
+// 400 here, before anything is queued.
+#include "apiserver.h"
+#include "matrixservice.h"
+#include "statejson.h"
+
+#include <QJsonArray>
+
+namespace {
+using Method = QHttpServerRequest::Method;
+
+constexpr int kMaxSalvo = 64;
+
+const QString kPortRange = QStringLiteral("Ports are numbered 1 to %1.").arg(kPortCount);
+
+std::optional<int> PortNumber(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != double(int(number)) || number < 1 || number > kPortCount)
+        return std::nullopt;
+    return int(number);
+}
+
+std::optional<int> PortNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1 || n > kPortCount)
+        return std::nullopt;
+    return n;
+}
+
+// A port field: 400 bad_request when absent or not a number, out_of_range when outside 1..8.
+std::optional<int> PortField(const QJsonObject &object, const QString &key,
+                             std::optional<TWebResult> *error)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble()) {
+        *error = ErrorResult(TApiError::BadRequest,
+                             QStringLiteral("\"%1\" must be a port number.").arg(key));
+        return std::nullopt;
+    }
+    const std::optional<int> port = PortNumber(value);
+    if (!port)
+        *error =
+            ErrorResult(TApiError::OutOfRange, QStringLiteral("\"%1\": %2").arg(key, kPortRange));
+    return port;
+}
+
+std::optional<bool> OnField(const QJsonObject &body, std::optional<TWebResult> *error)
+{
+    const QJsonValue on = body.value(QStringLiteral("on"));
+    if (on.isBool())
+        return on.toBool();
+    *error = ErrorResult(TApiError::BadRequest, QStringLiteral("\"on\" must be true or false."));
+    return std::nullopt;
+}
+
+std::optional<TSwitch> SwitchNamed(const QString &name)
+{
+    for (TSwitch which : {TSwitch::IR, TSwitch::Keys, TSwitch::Beeper, TSwitch::APM})
+        if (StateJson::SwitchName(which) == name)
+            return which;
+    return std::nullopt;
+}
+
+QJsonArray Strings(const std::array<QString, StoredTagPorts> &texts)
+{
+    QJsonArray array;
+    for (const QString &text : texts)
+        array.append(text);
+    return array;
+}
+
+QJsonObject PresetJson(int number, const TPreset &preset)
+{
+    QJsonArray routes;
+    for (int k = 1; k <= kPresetCount; ++k) {
+        const std::optional<int> input = PortNumber(preset.entries.value(k - 1));
+        routes.append(input ? QJsonValue(*input) : QJsonValue());
+    }
+    return {{QStringLiteral("number"), number},
+            {QStringLiteral("name"), preset.name},
+            {QStringLiteral("routes"), routes}};
+}
+} // namespace
+
+void TApiServer::AddRoutes()
+{
+    Add(Method::Get, QStringLiteral("/api/v1/status"), [this](TApiCall &call) {
+        call.respond({200, StateJson::Status(FService.State(), FService.Online())});
+    });
+    Add(Method::Get, QStringLiteral("/api/v1/link"), [this](TApiCall &call) {
+        call.respond({200, {{QStringLiteral("link"), StateJson::LinkText(FService.Online())}}});
+    });
+    Add(Method::Get, QStringLiteral("/api/v1/device"), [this](TApiCall &call) {
+        const TDeviceState &state = FService.State();
+        call.respond({200,
+                      {{QStringLiteral("power"), state.power == TPower::On},
+                       {QStringLiteral("device"), StateJson::Device(state.info)},
+                       {QStringLiteral("connections"), StateJson::Connections(state)},
+                       {QStringLiteral("switches"), StateJson::Switches(state)}}});
+    });
+    Add(Method::Post, QStringLiteral("/api/v1/device/refresh"),
+        [this](TApiCall &call) { Queue(call, [this] { return FService.Refresh(); }); });
+    Add(Method::Get, QStringLiteral("/api/v1/routes"),
+        [this](TApiCall &call) { Queue(call, [this] { return FService.ReadRoutes(); }); });
+
+    Add(Method::Put, QStringLiteral("/api/v1/outputs/([0-9]+)/input"), [this](TApiCall &call) {
+        const std::optional<int> output = PortNumber(call.captures.value(0));
+        if (!output) {
+            call.respond(
+                ErrorResult(TApiError::OutOfRange, QStringLiteral("Output: ") + kPortRange));
+            return;
+        }
+        std::optional<TWebResult> error;
+        const std::optional<int> input = PortField(call.body, QStringLiteral("input"), &error);
+        if (!input) {
+            call.respond(*error);
+            return;
+        }
+        const TRouteRequest route{*output, *input};
+        Queue(call, [this, route] { return FService.Route(route); });
+    });
+
+    Add(Method::Post, QStringLiteral("/api/v1/salvo"), [this](TApiCall &call) {
+        const QJsonValue list = call.body.value(QStringLiteral("routes"));
+        if (!list.isArray() || list.toArray().isEmpty() || list.toArray().size() > kMaxSalvo) {
+            call.respond(
+                ErrorResult(TApiError::BadRequest,
+                            QStringLiteral("\"routes\" must list 1 to %1 routes.").arg(kMaxSalvo)));
+            return;
+        }
+        QList<TRouteRequest> routes;
+        for (const QJsonValue &item : list.toArray()) {
+            std::optional<TWebResult> error;
+            const QJsonObject entry = item.toObject();
+            const std::optional<int> output = PortField(entry, QStringLiteral("output"), &error);
+            const std::optional<int> input =
+                output ? PortField(entry, QStringLiteral("input"), &error) : std::nullopt;
+            if (!input) {
+                call.respond(*error);
+                return;
+            }
+            routes.append({*output, *input});
+        }
+        Queue(call, [this, routes] { return FService.Salvo(routes); });
+    });
+
+    Add(Method::Get, QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+        const TPower power = FService.State().power;
+        call.respond({200,
+                      {{QStringLiteral("on"), power == TPower::On},
+                       {QStringLiteral("known"), power != TPower::Unknown}}});
+    });
+    Add(Method::Post, QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+        std::optional<TWebResult> error;
+        const std::optional<bool> on = OnField(call.body, &error);
+        if (!on) {
+            call.respond(*error);
+            return;
+        }
+        Queue(call, [this, on = *on] { return FService.SetPower(on); });
+    });
+
+    Add(Method::Get, QStringLiteral("/api/v1/switches"), [this](TApiCall &call) {
+        call.respond({200, StateJson::Switches(FService.State())});
+    });
+    Add(Method::Put, QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
+        const std::optional<TSwitch> which = SwitchNamed(call.captures.value(0));
+        if (!which) {
+            call.respond(ErrorResult(TApiError::NotFound,
+                                     QStringLiteral("Switches are ir, keys, beeper and apm.")));
+            return;
+        }
+        std::optional<TWebResult> error;
+        const std::optional<bool> on = OnField(call.body, &error);
+        if (!on) {
+            call.respond(*error);
+            return;
+        }
+        Queue(call, [this, which = *which, on = *on] { return FService.SetSwitch(which, on); });
+    });
+
+    Add(Method::Get, QStringLiteral("/api/v1/presets"), [this](TApiCall &call) {
+        const QList<TPreset> presets = FSettings.Presets();
+        QJsonArray list;
+        for (int k = 1; k <= presets.size(); ++k)
+            list.append(PresetJson(k, presets[k - 1]));
+        call.respond({200, {{QStringLiteral("presets"), list}}});
+    });
+    Add(Method::Post, QStringLiteral("/api/v1/presets/([^/]+)/apply"), [this](TApiCall &call) {
+        const QString key = call.captures.value(0);
+        const QList<TPreset> presets = FSettings.Presets();
+        std::optional<TPreset> chosen;
+        bool isNumber = false;
+        const int number = key.toInt(&isNumber);
+        if (isNumber && number >= 1 && number <= presets.size())
+            chosen = presets[number - 1];
+        for (const TPreset &preset : presets)
+            if (!chosen && !isNumber && preset.name.compare(key, Qt::CaseInsensitive) == 0)
+                chosen = preset;
+        if (!chosen) {
+            call.respond(ErrorResult(
+                isNumber ? TApiError::OutOfRange : TApiError::NoSuchPreset,
+                isNumber ? QStringLiteral("Presets are numbered 1 to %1.").arg(presets.size())
+                         : QStringLiteral("No preset is named %1.").arg(key)));
+            return;
+        }
+        Queue(call, [this, preset = *chosen] { return FService.ApplyPreset(preset); });
+    });
+
+    Add(Method::Get, QStringLiteral("/api/v1/tags"), [this](TApiCall &call) {
+        const TStoredTags tags = FSettings.Tags();
+        call.respond({200,
+                      {{QStringLiteral("inputs"), Strings(tags.inputs)},
+                       {QStringLiteral("outputs"), Strings(tags.outputs)}}});
+    });
+}

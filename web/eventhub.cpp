@@ -1,0 +1,91 @@
+#include "eventhub.h"
+
+#include "matrixservice.h"
+#include "statejson.h"
+
+#include <QJsonDocument>
+
+namespace {
+QJsonObject Event(const QString &name, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("event"), name);
+    return fields;
+}
+} // namespace
+
+TEventHub::TEventHub(TMatrixService &service, QObject *parent)
+    : QObject(parent), FService(service), FSent(service.State())
+{
+    connect(&FService.Session(), &TCommandSession::stateChanged, this, &TEventHub::StateChanged);
+    connect(&FService, &TMatrixService::onlineChanged, this, &TEventHub::OnlineChanged);
+}
+
+void TEventHub::Add(std::unique_ptr<QWebSocket> socket)
+{
+    QWebSocket *raw = socket.get();
+    connect(raw, &QWebSocket::disconnected, this, [this, raw] { Remove(raw); });
+    const QJsonObject status =
+        Event(QStringLiteral("status"),
+              {{QStringLiteral("status"), StateJson::Status(FService.State(), FService.Online())}});
+    raw->sendTextMessage(QString::fromUtf8(QJsonDocument(status).toJson(QJsonDocument::Compact)));
+    FClients.push_back(std::move(socket));
+}
+
+void TEventHub::Remove(QWebSocket *socket)
+{
+    for (auto it = FClients.begin(); it != FClients.end(); ++it) {
+        if (it->get() == socket) {
+            // Not deleted inside its own signal.
+            it->release()->deleteLater();
+            FClients.erase(it);
+            return;
+        }
+    }
+}
+
+void TEventHub::Broadcast(const QJsonObject &event)
+{
+    const QString text = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
+    for (const auto &client : FClients)
+        client->sendTextMessage(text);
+}
+
+void TEventHub::OnlineChanged(bool online)
+{
+    Broadcast(
+        Event(QStringLiteral("link"), {{QStringLiteral("link"), StateJson::LinkText(online)}}));
+}
+
+void TEventHub::StateChanged()
+{
+    const TDeviceState now = FService.State();
+    if (now.power != FSent.power)
+        Broadcast(Event(QStringLiteral("power"),
+                        {{QStringLiteral("on"), now.power == TPower::On},
+                         {QStringLiteral("known"), now.power != TPower::Unknown}}));
+    if (now.info != FSent.info)
+        Broadcast(Event(QStringLiteral("device"),
+                        {{QStringLiteral("device"), StateJson::Device(now.info)}}));
+    for (int n = 1; n <= kPortCount; ++n) {
+        const size_t i = size_t(n - 1);
+        if (now.routes[i] != FSent.routes[i])
+            Broadcast(Event(QStringLiteral("route"),
+                            {{QStringLiteral("output"), n},
+                             {QStringLiteral("input"), StateJson::Route(now.routes[i])}}));
+        for (bool output : {false, true}) {
+            const TPortState state = (output ? now.outputs : now.inputs)[i];
+            if (state != (output ? FSent.outputs : FSent.inputs)[i])
+                Broadcast(Event(QStringLiteral("connection"),
+                                {{QStringLiteral("port"), n},
+                                 {QStringLiteral("kind"),
+                                  output ? QStringLiteral("output") : QStringLiteral("input")},
+                                 {QStringLiteral("connected"), StateJson::Connection(state)}}));
+        }
+    }
+    for (size_t i = 0; i < kSwitchCount; ++i)
+        if (now.switches[i] != FSent.switches[i])
+            Broadcast(Event(QStringLiteral("switch"),
+                            {{QStringLiteral("name"), StateJson::SwitchName(TSwitch(i))},
+                             {QStringLiteral("on"), StateJson::Switch(now.switches[i])}}));
+    FSent = now;
+}

@@ -1,0 +1,96 @@
+// matrix-web: one link to a matrix (serial or TCP) offered on the network as a JSON API, live
+// WebSocket events and a web panel.
+#include "apiserver.h"
+#include "eventhub.h"
+#include "matrixservice.h"
+#include "weboptions.h"
+#include "webtoken.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTextStream>
+
+namespace {
+enum WebExit { weOk = 0, weFailed = 1, weUsage = 2 };
+
+bool ReadPem(const QString &path, QByteArray *data, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *data = file.readAll();
+    return true;
+}
+
+bool SetUpTls(QAbstractHttpServer &server, const TWebOptions &options, QString *error)
+{
+    QByteArray cert, key;
+    if (!ReadPem(options.certFile, &cert, error) || !ReadPem(options.keyFile, &key, error))
+        return false;
+    const QSslCertificate certificate(cert, QSsl::Pem);
+    QSslKey privateKey(key, QSsl::Rsa, QSsl::Pem);
+    if (privateKey.isNull())
+        privateKey = QSslKey(key, QSsl::Ec, QSsl::Pem);
+    if (certificate.isNull() || privateKey.isNull()) {
+        *error = QStringLiteral("--cert and --key must be a PEM certificate and its key.");
+        return false;
+    }
+    server.sslSetup(certificate, privateKey);
+    return true;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("matrix-web"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    TWebOptions options;
+    QString error, help;
+    if (!ParseWebOptions(app.arguments(), &options, &error, &help)) {
+        if (!help.isEmpty()) {
+            out << help;
+            return weOk;
+        }
+        err << error << Qt::endl;
+        return weUsage;
+    }
+
+    TTokenFile token;
+    if (options.tokenRequired()) {
+        const QString path = options.tokenFile.isEmpty() ? DefaultTokenPath() : options.tokenFile;
+        if (!LoadOrCreateToken(path, &token, &error)) {
+            err << error << Qt::endl;
+            return weFailed;
+        }
+        if (token.created)
+            out << "token (also in " << path << "): " << token.token << Qt::endl;
+    }
+
+    TMatrixService service(options);
+    TEventHub events(service);
+    TApiServer server(service, events, options, token.token);
+    if (!options.certFile.isEmpty() && !SetUpTls(server, options, &error)) {
+        err << error << Qt::endl;
+        return weFailed;
+    }
+    const quint16 port = server.listen(options.listenAddress, options.listenPort);
+    if (port == 0) {
+        err << "Cannot listen on " << options.listenAddress.toString() << ':' << options.listenPort
+            << Qt::endl;
+        return weFailed;
+    }
+    out << "matrix-web: " << (options.certFile.isEmpty() ? "http" : "https") << "://"
+        << (options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
+                ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
+                : options.listenAddress.toString())
+        << ':' << port << "/ for " << options.target() << Qt::endl;
+    service.Start();
+    return app.exec();
+}

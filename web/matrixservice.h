@@ -1,0 +1,77 @@
+// The one link to the matrix behind matrix-web: the link controller, the command session over it
+// and the queue in front of it. It follows the matrix while idle (routes and power every poll
+// interval), says at once when the link goes down and brings it back with growing pauses.
+#pragma once
+
+#include "comcontrol.h"
+#include "commandqueue.h"
+#include "commandsession.h"
+#include "webresult.h"
+
+#include <QTimer>
+#include <chrono>
+
+struct TWebOptions;
+struct TPreset;
+
+struct TRouteRequest {
+    int output = 0;
+    int input = 0;
+};
+
+class TMatrixService : public QObject {
+    Q_OBJECT
+public:
+    using TWork = std::function<TWebResult()>;
+    using TDone = std::function<void(const TWebResult &)>;
+
+    TMatrixService(const TWebOptions &options, QObject *parent = nullptr);
+
+    // Connects for the first time; later losses reconnect on their own.
+    void Start();
+
+    // Queues `work`; `done` gets its result when it has run. False when the queue is full
+    // (nothing queued, nothing will be sent).
+    bool Submit(TWork work, TDone done);
+
+    bool Online() const { return FLink.Connected(); }
+    const TDeviceState &State() const { return FSession.State(); }
+    TCommandSession &Session() { return FSession; }
+    const TCommandQueue &Queue() const { return FQueue; }
+
+    // The operations; each runs inside a queued job.
+    TWebResult Route(const TRouteRequest &route);
+    // In order, stopping at the first failure; one result per requested output.
+    TWebResult Salvo(const QList<TRouteRequest> &routes);
+    TWebResult ApplyPreset(const TPreset &preset);
+    TWebResult SetPower(bool on);
+    TWebResult SetSwitch(TSwitch which, bool on);
+    TWebResult Refresh();
+    TWebResult ReadRoutes();
+
+signals:
+    void onlineChanged(bool online);
+
+private:
+    void LinkChanged(bool up);
+    void ScheduleReconnect();
+    void TryReconnect();
+    void StartPollCycle();
+    bool PollStep();
+    // Brings the link up and learns the power state where it is not known (after a reconnect),
+    // so that a powered command is not refused for a matrix that is on; the failure otherwise.
+    std::optional<TWebResult> Prepare();
+    void ReadAllRoutes();
+    TWebResult Failure(TCommandSession::TOutcome outcome) const;
+    TWebResult RunRoutes(const QList<TRouteRequest> &routes, std::optional<TWebResult> after);
+
+    TSharedFlags FFlags;
+    TCOMControl FLink{FFlags};
+    TCommandSession FSession{FLink, FFlags};
+    TCommandQueue FQueue;
+    QTimer FPollTimer;
+    QTimer FReconnectTimer;
+    std::chrono::milliseconds FBackoff;
+    int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
+    QString FFailure;   // the failure text the session reported during the running job
+};

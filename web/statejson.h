@@ -1,0 +1,20 @@
+// The matrix's known state in the JSON forms of the API and the events.
+#pragma once
+
+#include "devicestate.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace StateJson {
+QString LinkText(bool online); // "online" / "offline"
+QString SwitchName(TSwitch which);
+// null while not known.
+QJsonValue Route(int input);
+QJsonValue Connection(TPortState state);
+QJsonValue Switch(std::optional<bool> on);
+QJsonValue Device(const std::optional<TDeviceInfo> &info);
+QJsonObject Connections(const TDeviceState &state);
+QJsonObject Switches(const TDeviceState &state);
+QJsonObject Status(const TDeviceState &state, bool online);
+} // namespace StateJson

@@ -1,0 +1,162 @@
+#include "weboptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace {
+constexpr int kMaxPortNumber = 65535;
+constexpr int kMaxQueue = 10000;
+
+// "HOST:PORT", "[v6]:PORT" or, where a default port exists, "HOST".
+bool SplitHostPort(const QString &text, QString *host, quint16 *port, bool portRequired)
+{
+    QString h = text;
+    QString p;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        h = text.mid(1, close - 1);
+        const QString rest = text.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            p = rest.mid(1);
+        }
+    } else if (text.count(QLatin1Char(':')) == 1) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        h = text.left(colon);
+        p = text.mid(colon + 1);
+    }
+    if (h.isEmpty())
+        return false;
+    *host = h;
+    if (p.isEmpty())
+        return !portRequired;
+    bool ok = false;
+    const int n = p.toInt(&ok);
+    if (!ok || n < 1 || n > kMaxPortNumber)
+        return false;
+    *port = quint16(n);
+    return true;
+}
+
+bool ParseNumber(const QString &text, int low, int high, int *value)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high)
+        return false;
+    *value = n;
+    return true;
+}
+} // namespace
+
+bool TWebOptions::tokenRequired() const
+{
+    return !tokenFile.isEmpty() || (listenAddress != QHostAddress(QHostAddress::LocalHost) &&
+                                    listenAddress != QHostAddress(QHostAddress::LocalHostIPv6));
+}
+
+QString TWebOptions::target() const
+{
+    return serial() ? serialDevice : QStringLiteral("%1:%2").arg(tcpHost).arg(tcpPort);
+}
+
+bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString *error,
+                     QString *help)
+{
+    QCommandLineParser p;
+    p.setApplicationDescription(
+        QStringLiteral("Keeps the link to one matrix and offers it as a JSON API, live events "
+                       "and a web panel."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Shows this help."));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The matrix is on this serial device."),
+                                    QStringLiteral("DEVICE"));
+    const QCommandLineOption tcp(QStringLiteral("tcp"),
+                                 QStringLiteral("The matrix's network module (port 8000 unless "
+                                                "given)."),
+                                 QStringLiteral("HOST[:PORT]"));
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Where to serve (default 127.0.0.1:8080). Any "
+                                                   "address but 127.0.0.1 or ::1 needs a token."),
+                                    QStringLiteral("ADDR:PORT"));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("The settings file with presets and port tags (read only)."),
+        QStringLiteral("Settings.ini"));
+    const QCommandLineOption tokenFile(
+        QStringLiteral("token-file"),
+        QStringLiteral("The bearer token for requests that change state; made when missing."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption poll(QStringLiteral("poll"),
+                                  QStringLiteral("Reads routes and power this often while idle, "
+                                                 "to follow front-panel changes (default 2000; "
+                                                 "0 = never)."),
+                                  QStringLiteral("MS"));
+    const QCommandLineOption cert(QStringLiteral("cert"),
+                                  QStringLiteral("Serves HTTPS with this PEM certificate."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption key(QStringLiteral("key"),
+                                 QStringLiteral("The PEM private key of --cert."),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption queue(QStringLiteral("queue"),
+                                   QStringLiteral("Requests that may wait for the matrix "
+                                                  "(default 64); more get 503."),
+                                   QStringLiteral("N"));
+    p.addOptions({helpOption, serial, tcp, listen, settings, tokenFile, poll, cert, key, queue});
+    if (!p.parse(arguments)) {
+        *error = p.errorText();
+        return false;
+    }
+    if (p.isSet(helpOption)) {
+        *help = p.helpText();
+        return false;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("Unexpected argument: %1").arg(p.positionalArguments().first());
+        return false;
+    }
+    if (p.isSet(serial) == p.isSet(tcp)) {
+        *error = QStringLiteral("Give one of --serial DEVICE or --tcp HOST[:PORT].");
+        return false;
+    }
+    TWebOptions o;
+    o.serialDevice = p.value(serial);
+    if (p.isSet(tcp) && !SplitHostPort(p.value(tcp), &o.tcpHost, &o.tcpPort, false)) {
+        *error = QStringLiteral("--tcp wants HOST[:PORT], not %1").arg(p.value(tcp));
+        return false;
+    }
+    if (p.isSet(listen)) {
+        QString host;
+        if (!SplitHostPort(p.value(listen), &host, &o.listenPort, true) ||
+            !o.listenAddress.setAddress(host)) {
+            *error = QStringLiteral("--listen wants ADDR:PORT, not %1").arg(p.value(listen));
+            return false;
+        }
+    }
+    o.settingsPath =
+        p.isSet(settings)
+            ? p.value(settings)
+            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Settings.ini"));
+    o.tokenFile = p.value(tokenFile);
+    if (p.isSet(poll) && !ParseNumber(p.value(poll), 0, INT_MAX, &o.pollMs)) {
+        *error = QStringLiteral("--poll wants milliseconds, not %1").arg(p.value(poll));
+        return false;
+    }
+    if (p.isSet(queue) && !ParseNumber(p.value(queue), 1, kMaxQueue, &o.queueSize)) {
+        *error = QStringLiteral("--queue wants 1 to %1, not %2").arg(kMaxQueue).arg(p.value(queue));
+        return false;
+    }
+    o.certFile = p.value(cert);
+    o.keyFile = p.value(key);
+    if (o.certFile.isEmpty() != o.keyFile.isEmpty()) {
+        *error = QStringLiteral("--cert and --key go together.");
+        return false;
+    }
+    *options = o;
+    return true;
+}
