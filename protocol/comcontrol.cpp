@@ -17,6 +17,8 @@ constexpr qint64 kSerialBufferSize = 1024;
 // Qt takes what the socket holds in one read, which under a flood is the whole system buffer
 // (several MB on a loopback): read it in slices instead, each handed on and dropped.
 constexpr qint64 kTcpBufferSize = 64 * 1024;
+// Far more than any stale answer: a clear that reads this much faces a device that floods.
+constexpr qint64 kMaxClearedBytes = 1024 * 1024;
 constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
@@ -256,10 +258,14 @@ void TCOMControl::ClearTcpInput()
     // Everything pending is stale, wherever it waits: in Qt's buffer, or still in the system's
     // socket buffer because it came while no events ran (a pause between two queries). Either
     // would otherwise be read as the start of the next reply.
+    // A device that never stops sending would keep the clear going for ever: it ends after a
+    // bounded amount, and the reply wait then sees what such a device deserves.
     const QSignalBlocker quiet(FTcp);
+    qint64 cleared = 0;
     do
-        FTcp->readAll();
-    while (FTcp->state() == QAbstractSocket::ConnectedState && FTcp->waitForReadyRead(0));
+        cleared += FTcp->readAll().size();
+    while (cleared < kMaxClearedBytes && FTcp->state() == QAbstractSocket::ConnectedState &&
+           FTcp->waitForReadyRead(0));
 }
 
 void TCOMControl::ClearSerialInput()
