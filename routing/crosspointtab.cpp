@@ -259,8 +259,8 @@ void TCrosspointTab::btnStorePresetClick()
         entries << QString::number(ShownInput(k));
     }
     // Entries past the eighth stay as they were (the settings file keeps them).
-    FPresets.SetPreset(row, FPresets.PresetName(row),
-                       entries + FPresets.PresetEntries(row).mid(kPortCount));
+    FPresets.ChangePreset(row, FPresets.PresetName(row),
+                          entries + FPresets.PresetEntries(row).mid(kPortCount));
     FDialogs.Information(tr("The current routing is stored in preset %1 (%2).")
                              .arg(row + 1)
                              .arg(FPresets.PresetName(row)));

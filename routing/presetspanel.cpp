@@ -150,6 +150,11 @@ void TPresetsPanel::btnPreEditClick()
     QStringList entries = PresetEntries(row);
     if (!FEditor.EditPreset(name, entries, FTags))
         return;
+    ChangePreset(row, name, entries);
+}
+
+void TPresetsPanel::ChangePreset(int row, const QString &name, const QStringList &entries)
+{
     SetPreset(row, name, entries);
     emit presetsChanged();
 }

@@ -35,6 +35,8 @@ public:
     QString PresetName(int row) const;
     QStringList PresetEntries(int row) const;
     void SetPreset(int row, const QString &name, const QStringList &entries);
+    // As SetPreset, for a change the operator made: it is written to the settings file at once.
+    void ChangePreset(int row, const QString &name, const QStringList &entries);
 
     // Fixes the columns: "Name" 125 pixels, each output 90, all centred.
     void LayOutColumns();
@@ -45,7 +47,7 @@ public:
     void btnSetClick();
 
 signals:
-    // A row was given a new name or routing by the edit dialog.
+    // A row was given a new name or routing by the operator.
     void presetsChanged();
 
 private:

@@ -198,7 +198,7 @@ void TestForm1Extras::storeAsPresetTakesTheCurrentRouting()
     QCOMPARE(presets.PresetEntries(2).join(','), QStringLiteral("8,7,6,5,4,3,2,1"));
     QCOMPARE(presets.PresetName(2), QStringLiteral("Setting3"));
 
-    QVERIFY(f.form->close());
+    // In the settings file at once, as every preset change is: a crash would not lose it.
     const TProfileFile file(f.settingsPath());
     QCOMPARE(file.ReadString("Pre-Setting value", "value3"), QStringLiteral("8,7,6,5,4,3,2,1"));
 }
