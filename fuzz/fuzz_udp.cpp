@@ -18,6 +18,7 @@ public:
     {
         c.FAcceptAnswers = true;
         c.FExchangePort = port;
+        c.TakeLocalAddresses();
         c.FAnswerReceived = false;
         c.FModules.BeginSearch();
         c.FConfigRecord.fill(0);
@@ -41,8 +42,8 @@ struct TModel {
 void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16 port,
                    const QByteArray &d)
 {
-    static const QString own = TCOMControl::LocalIP();
-    if (from == own || port != exchangePort || d.isEmpty() || d.size() > kMaxDatagramSize)
+    static const QStringList own = TCOMControl::LocalAddresses();
+    if (own.contains(from) || port != exchangePort || d.isEmpty() || d.size() > kMaxDatagramSize)
         return;
     if (port == kSearchPort) {
         if (d.size() % kModuleAnswerSize != 0)

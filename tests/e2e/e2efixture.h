@@ -24,7 +24,7 @@ constexpr int kSettleMs = 400;
 constexpr int kBlinkMs = 2600;
 // How long the window gets to show what a move changed.
 constexpr int kLookMs = 5000;
-enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade };
+enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade, Crosspoint, Log };
 
 // A loopback address of this run's own, so that the matrix can listen on the fixed port 8000
 // beside other runs on the same machine.

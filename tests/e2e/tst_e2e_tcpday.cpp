@@ -66,6 +66,7 @@ private slots:
     void powersTheMatrixOn();
     void routesFromTheSettingTab();
     void appliesAPreset();
+    void crosspointAndLogShowThePreset();
     void readsADisplaysEdidAndSavesIt();
     void opensAnEdidFileAndDownloadsIt();
     void refusedCommandTurnsTheActivityPanelRed();
@@ -213,6 +214,15 @@ void TestE2ETcpDay::appliesAPreset()
     }
     QVERIFY(ShowsDigits(FSession, kPresetRoutes));
     QVERIFY(FSession.keepShot(QStringLiteral("tab-setting.png")));
+}
+
+void TestE2ETcpDay::crosspointAndLogShowThePreset()
+{
+    QVERIFY(FSession.showTab(TTab::Crosspoint));
+    QVERIFY(FSession.keepShot(QStringLiteral("tab-crosspoint.png")));
+    QVERIFY(FSession.showTab(TTab::Log));
+    QVERIFY(FSession.keepShot(QStringLiteral("tab-log.png")));
+    QVERIFY(FSession.showTab(TTab::General));
 }
 
 void TestE2ETcpDay::readsADisplaysEdidAndSavesIt()

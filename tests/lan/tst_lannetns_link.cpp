@@ -380,8 +380,7 @@ void TestLanNetnsLink::cliModuleConfigAsksThePresentAddress()
     QVERIFY(TNetnsRig::Ip(route.join(' ').arg("add").split(' ')));
     QVERIFY2(configured.code == 0, qPrintable(configured.err));
     QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 1);
-    const QByteArray sent =
-        QByteArray::fromHex(FRig->SimLog(1).last().mid(kConfigLine.size()).toLatin1());
+    const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(ConfigAt::Tag, 5), QByteArray("Zulu\0", 5));
 }
 

@@ -15,6 +15,7 @@ public:
     {
         c.FAcceptAnswers = true;
         c.FExchangePort = port;
+        c.TakeLocalAddresses();
         c.FAnswerReceived = false;
         c.FModules.BeginSearch();
     }
@@ -282,6 +283,7 @@ void TestLanRecords::handlerTracesEveryDatagram()
         if (number == Msg::FrameTrace)
             traces << text;
     });
+    TLanTestAccess::Expect(link, kSearchPort); // this computer's address is taken then
     link.UDPDataReceived(QByteArray(3, 'x'), kForeign, 30600);
     link.UDPDataReceived(QByteArray(3, 'x'), QString(), 30600);
     QCOMPARE(traces.size(), 1);
