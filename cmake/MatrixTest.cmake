@@ -1,5 +1,19 @@
 # mx_add_test(NAME SOURCES files... LIBS targets... LABELS labels... [TIMEOUT s] [ENV vars...] [GUI])
 # One Qt Test executable registered with CTest. GUI tests get the offscreen platform.
+# Every label also names a build target, tests_<label>, that builds just the tests carrying it.
+
+if(MX_SANITIZE)
+  # Instrumented code runs two to three times slower; the time-outs grow with it.
+  set(MX_TIMEOUT_FACTOR 3)
+  # Reports stop the test (the build does not recover from them); undefined-behaviour reports
+  # carry their stack. Qt's libraries gave no leak reports, so none are suppressed. Child
+  # processes (matrixctl, matrix-sim) inherit this.
+  set(MX_SANITIZER_ENV "UBSAN_OPTIONS=print_stacktrace=1")
+else()
+  set(MX_TIMEOUT_FACTOR 1)
+  set(MX_SANITIZER_ENV "")
+endif()
+
 function(mx_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -11,7 +25,8 @@ function(mx_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(env "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime" ${T_ENV})
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${MX_TIMEOUT_FACTOR}")
+  set(env "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime" ${MX_SANITIZER_ENV} ${T_ENV})
   if(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -19,6 +34,22 @@ function(mx_add_test name)
     TIMEOUT ${T_TIMEOUT}
     LABELS "${T_LABELS}"
     ENVIRONMENT "${env}")
+  foreach(label ${T_LABELS})
+    set_property(GLOBAL APPEND PROPERTY MX_TEST_LABELS ${label})
+    set_property(GLOBAL APPEND PROPERTY MX_TESTS_${label} ${name})
+  endforeach()
+endfunction()
+
+# Called once every test is added: tests_unit, tests_integration, ... build only those tests
+# (and the programs they start), so a run of one label does not wait for every target.
+function(mx_add_label_targets)
+  get_property(labels GLOBAL PROPERTY MX_TEST_LABELS)
+  list(REMOVE_DUPLICATES labels)
+  foreach(label ${labels})
+    get_property(tests GLOBAL PROPERTY MX_TESTS_${label})
+    add_custom_target(tests_${label})
+    add_dependencies(tests_${label} ${tests})
+  endforeach()
 endfunction()
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/xdg-runtime)

@@ -14,6 +14,9 @@
 namespace {
 constexpr int kSerialBaud = 57600;
 constexpr qint64 kSerialBufferSize = 1024;
+// Qt takes what the socket holds in one read, which under a flood is the whole system buffer
+// (several MB on a loopback): read it in slices instead, each handed on and dropped.
+constexpr qint64 kTcpBufferSize = 64 * 1024;
 constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
@@ -51,6 +54,7 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
     FSerial->setStopBits(QSerialPort::OneStop);
     FSerial->setFlowControl(QSerialPort::NoFlowControl);
     FSerial->setReadBufferSize(kSerialBufferSize);
+    FTcp->setReadBufferSize(kTcpBufferSize);
 
     connect(FSerial, &QSerialPort::readyRead, this, [this] {
         const QByteArray batch = FSerial->readAll();

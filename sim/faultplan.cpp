@@ -279,7 +279,8 @@ QString FaultPlan::syntaxHelp()
             trailing:N[:HH]  N extra bytes (default value EE) after the answer
             close            close the TCP connection instead of answering (pty: no answer)
             short:N          send only the first N bytes (e.g. a short EDID read block)
-            marker:HH        block marker of an EDID read block (marker:56 = "last" first)
+            marker:HH        block marker of an EDID read block (marker:56 = "last" first;
+                             marker:AA on every block: the data comes round again, for ever)
             header           wrong management header
             hang             with reboot: the device never answers again
   Firmware and EDID-download blocks whose ack carries a status other than 00 are not stored,

@@ -76,8 +76,12 @@ QList<Outgoing> CommandHandler::edidBlockRequest(const QByteArray &f,
         index = index + 1;
     else
         index = qMax(0, index);
-    if (index >= count)
-        return answer(status(f, kStRefused), AnswerShape::Frame, actions);
+    if (index >= count) {
+        // A device that marks its blocks "more follow" goes round its data again, for ever.
+        if (!findAction(actions, FaultAction::Type::Marker))
+            return answer(status(f, kStRefused), AnswerShape::Frame, actions);
+        index %= count;
+    }
     m_t.blockIndex = index;
     const QByteArray data = m_t.data.mid(index * size, size);
     const uint16_t marker = index == count - 1 ? kMarkLast : kMarkMore;

@@ -1,8 +1,8 @@
 #include "matrixservice.h"
 
+#include "presetfile.h"
 #include "sessiontexts.h"
 #include "statejson.h"
-#include "presetfile.h"
 #include "weboptions.h"
 
 #include <QJsonArray>

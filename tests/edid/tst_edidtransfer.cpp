@@ -1,6 +1,7 @@
 // EDID block read and download on the link, against the simulator over TCP and the pty.
 #include "edidfixtures.h"
 #include "edidsimrig.h"
+#include "linktexts.h"
 #include "notifications.h"
 
 #include <QTest>
@@ -15,6 +16,24 @@ QList<uint16_t> blockRequests(const TEdidSimRig &rig)
             p1s << wordOf(f, 4);
     return p1s;
 }
+
+// The largest record an E-EDID can be: 256 blocks of 128 bytes.
+constexpr int kLargestRecord = 256 * 128;
+
+// A record of `blocks` 128-byte blocks: a synthetic base block and extensions, every checksum
+// right and the base block's extension count set.
+QByteArray Record(int blocks)
+{
+    QByteArray r = EdidFixtures::synthetic().left(128);
+    for (int n = 1; n < blocks; ++n)
+        r += EdidFixtures::synthetic(uint8_t(0x20 + n)).mid(128);
+    r[126] = char(blocks - 1);
+    unsigned sum = 0;
+    for (int i = 0; i < 127; ++i)
+        sum += uint8_t(r[i]);
+    r[127] = char(uint8_t(-sum));
+    return r;
+}
 } // namespace
 
 class TestEdidTransfer : public QObject {
@@ -24,6 +43,10 @@ private slots:
     void readGivesTheDisplaysEdid();
     void readOfSeveralBlocks_data() { AddWireRows(); }
     void readOfSeveralBlocks();
+    void longRecordsReadWhole_data();
+    void longRecordsReadWhole();
+    void endlessReadStopsAtTheCap_data() { AddWireRows(); }
+    void endlessReadStopsAtTheCap();
     void badBlockIsAskedAgain_data();
     void badBlockIsAskedAgain();
     void overlongLengthFieldIsNotAccepted();
@@ -80,6 +103,58 @@ void TestEdidTransfer::readOfSeveralBlocks()
     QVERIFY(reply.Ok);
     QCOMPARE(rig.link.EDIDData(), rig.sim->state().displayEdid[4]);
     QCOMPARE(blockRequests(rig), (QList<uint16_t>{kMarkerMore, kMarkerNext, kMarkerNext}));
+}
+
+void TestEdidTransfer::longRecordsReadWhole_data()
+{
+    QTest::addColumn<TSimWire>("wire");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<int>("blockSize");
+    const QByteArray real384 = EdidFixtures::real("csot-cso1600.bin");
+    QTest::newRow("384 bytes, tcp") << TSimWire::Tcp << real384 << 256;
+    QTest::newRow("384 bytes, pty, 128-byte blocks") << TSimWire::Pty << real384 << 128;
+    QTest::newRow("512 bytes, tcp") << TSimWire::Tcp << Record(4) << 256;
+    QTest::newRow("512 bytes, pty") << TSimWire::Pty << Record(4) << 256;
+    QTest::newRow("32 KiB, the largest there is") << TSimWire::Tcp << Record(256) << 256;
+}
+
+void TestEdidTransfer::longRecordsReadWhole()
+{
+    QFETCH(TSimWire, wire);
+    QFETCH(QByteArray, record);
+    QFETCH(int, blockSize);
+    TEdidSimRig rig;
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
+    rig.sim->editConfig([&](mxsim::SimConfig &c) { c.edidReadBlockSize = blockSize; });
+    rig.sim->setDisplayEdid(4, record);
+    watch(rig);
+    TCommandReply reply;
+    rig.link.ReadEDID(Cmd::ReadEdid(4), reply);
+    QVERIFY(reply.Ok);
+    QCOMPARE(rig.link.EDIDData(), record);
+    QCOMPARE(FSeen, QList<int>{Msg::TransferDone});
+    QCOMPARE(blockRequests(rig).size(), int(record.size() + blockSize - 1) / blockSize);
+}
+
+// A matrix that marks every block "more follow" would keep the read going for ever.
+void TestEdidTransfer::endlessReadStopsAtTheCap()
+{
+    QFETCH(TSimWire, wire);
+    TEdidSimRig rig;
+    QVERIFY2(rig.start(wire), qPrintable(rig.error));
+    constexpr int kBlock = 128;
+    rig.sim->editConfig([](mxsim::SimConfig &c) { c.edidReadBlockSize = kBlock; });
+    QVERIFY(rig.sim->addFault("edid-block=marker:AA"));
+    watch(rig);
+    TCommandReply reply;
+    rig.link.ReadEDID(Cmd::ReadEdid(2), reply);
+    QVERIFY(!reply.Ok);
+    QCOMPARE(FSeen, QList<int>{Msg::DataInvalid});
+    QCOMPARE(FailureText(Msg::DataInvalid, 0, TControlMode::cmLAN, {}, {}),
+             QStringLiteral("Data invalid!"));
+    // Every block up to the cap was taken; the one past it ended the read.
+    QCOMPARE(rig.link.EDIDData().size(), kLargestRecord);
+    QCOMPARE(blockRequests(rig).size(), kLargestRecord / kBlock + 1);
 }
 
 void TestEdidTransfer::badBlockIsAskedAgain_data()

@@ -1,0 +1,311 @@
+// The command session against the simulator over TCP: the rules of sending a command (connect on
+// demand, refuse while busy or while the matrix is off, the text then "Done") and the device
+// state that the replies build.
+#include "commandsession.h"
+#include "sessiontexts.h"
+#include "simlink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(TPower)
+
+namespace {
+enum class TReceiver { None, Connects, Declines };
+}
+Q_DECLARE_METATYPE(TReceiver)
+
+class TestCommandSession : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void connectsOnDemand_data();
+    void connectsOnDemand();
+    void busyCommandIsRefusedWithNothingSent();
+    void poweredOffCommandIsRefusedWithNothingSent();
+    void textThenDone();
+    void routesFollowTheReplies();
+    void connectionsFollowTheReplies();
+    void switchesFollowTheReplies();
+    void refreshFillsTheState();
+    void refreshOfAMatrixThatIsOff();
+    void forgetDeviceClearsEverything();
+    void droppedConnectionIsReportedWhileIdle();
+
+private:
+    int framesSent() const { return FSim->receivedFrames().size(); }
+    QStringList texts(int panel) const;
+
+    std::unique_ptr<mxsim::Simulator> FSim;
+    TSharedFlags FFlags;
+    std::unique_ptr<TCOMControl> FLink;
+    std::unique_ptr<TCommandSession> FSession;
+    QList<std::pair<int, QString>> FTexts;
+};
+
+void TestCommandSession::init()
+{
+    mxsim::SimOptions options;
+    options.tcpPort = 0;
+    FSim = std::make_unique<mxsim::Simulator>(options);
+    QString error;
+    QVERIFY2(FSim->start(&error), qPrintable(error));
+    FFlags = TSharedFlags();
+    FLink = std::make_unique<TCOMControl>(FFlags);
+    FLink->setTracing(false);
+    TLinkTimings timings = FastPolling();
+    timings.toggleSettle = timings.inputQueryGap = std::chrono::milliseconds(0);
+    FLink->setTimings(timings);
+    PointLinkAt(*FLink, *FSim, TSimWire::Tcp);
+    FSession = std::make_unique<TCommandSession>(*FLink, FFlags);
+    FTexts.clear();
+    connect(FSession.get(), &TCommandSession::statusText, this,
+            [this](int panel, const QString &text, bool) {
+                FTexts.append({panel, text});
+            });
+}
+
+void TestCommandSession::cleanup()
+{
+    FSession.reset();
+    FLink.reset();
+    FSim.reset();
+}
+
+QStringList TestCommandSession::texts(int panel) const
+{
+    QStringList found;
+    for (const auto &[p, text] : FTexts)
+        if (p == panel)
+            found << text;
+    return found;
+}
+
+void TestCommandSession::connectsOnDemand_data()
+{
+    QTest::addColumn<TReceiver>("receiver");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("frames");
+    using O = TCommandSession::TOutcome;
+    QTest::newRow("no receiver: the session connects") << TReceiver::None << int(O::Ok) << 0 << 1;
+    QTest::newRow("a receiver that connects") << TReceiver::Connects << int(O::Ok) << 1 << 1;
+    QTest::newRow("a receiver that does not") << TReceiver::Declines << int(O::NoLink) << 1 << 0;
+}
+
+void TestCommandSession::connectsOnDemand()
+{
+    QFETCH(TReceiver, receiver);
+    QFETCH(int, outcome);
+    QFETCH(int, requests);
+    QFETCH(int, frames);
+    int requested = 0;
+    if (receiver != TReceiver::None)
+        connect(FSession.get(), &TCommandSession::connectRequested, this, [&] {
+            ++requested;
+            if (receiver == TReceiver::Connects)
+                FLink->Connect();
+        });
+    QVERIFY(!FSession->Connected());
+    TCommandReply reply;
+    QCOMPARE(int(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(2, 2), reply)),
+             outcome);
+    QCOMPARE(requested, requests);
+    QCOMPARE(framesSent(), frames);
+    QCOMPARE(FSession->Connected(), frames > 0);
+}
+
+void TestCommandSession::busyCommandIsRefusedWithNothingSent()
+{
+    QVERIFY(FLink->Connect());
+    FFlags.CommandIdle = false;
+    TCommandReply reply;
+    QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::Busy);
+    QVERIFY(!reply.Ok);
+    QCOMPARE(texts(spNotice), QStringList{SessionText::CommandIgnored});
+    QVERIFY(texts(spActivity).isEmpty());
+    QTest::qWait(20);
+    QCOMPARE(framesSent(), 0);
+    // The command that runs keeps its mark.
+    QVERIFY(!FFlags.CommandIdle);
+}
+
+void TestCommandSession::poweredOffCommandIsRefusedWithNothingSent()
+{
+    FSim->setPower(false);
+    QVERIFY(FSession->QueryPower());
+    QCOMPARE(FSession->State().power, TPower::Off);
+    QSignalSpy refused(FSession.get(), &TCommandSession::refusedPoweredOff);
+    const int sent = framesSent();
+    TCommandReply reply;
+    QCOMPARE(FSession->SendPoweredCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::PoweredOff);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), SessionText::PowerOffRefusal);
+    QTest::qWait(20);
+    QCOMPARE(framesSent(), sent);
+    // Once the matrix is known to be on again, the same command goes out.
+    QVERIFY(FSession->SetPower(true) == TCommandSession::TOutcome::Ok);
+    QCOMPARE(FSession->SendPoweredCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::Ok);
+}
+
+void TestCommandSession::textThenDone()
+{
+    TCommandReply reply;
+    QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(4, 1), reply),
+             TCommandSession::TOutcome::Ok);
+    QCOMPARE(texts(spActivity), (QStringList{QStringLiteral("Setting..."), SessionText::Done}));
+    QCOMPARE(texts(spNotice).last(), QString());
+    QVERIFY(FFlags.CommandIdle);
+
+    // A failure shows the link's text, never "Done".
+    QVERIFY(FSim->addFault(QStringLiteral("02:03=drop")));
+    FTexts.clear();
+    QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(4, 1), reply),
+             TCommandSession::TOutcome::Failed);
+    QCOMPARE(texts(spActivity),
+             (QStringList{QStringLiteral("Setting..."), QStringLiteral("Time out!")}));
+    QVERIFY(FFlags.CommandIdle);
+}
+
+void TestCommandSession::routesFollowTheReplies()
+{
+    QVERIFY(FSession->QueryPower()); // routes and queries are powered commands
+    QSignalSpy routes(FSession.get(), &TCommandSession::routeChanged);
+    QSignalSpy changed(FSession.get(), &TCommandSession::stateChanged);
+    QCOMPARE(FSession->Route(3, 5), TCommandSession::TOutcome::Ok);
+    QCOMPARE(FSim->state().routes[4], uint8_t(3));
+    QCOMPARE(FSession->State().routes[4], 3);
+    QCOMPARE(routes.size(), 1);
+    QCOMPARE(routes.first(), (QVariantList{5, 3}));
+
+    FSim->setRoute(2, 7); // changed at the matrix's own panel
+    QCOMPARE(FSession->ReadRoute(2), std::optional<int>(7));
+    QCOMPARE(FSession->State().routes[1], 7);
+    QCOMPARE(routes.last(), (QVariantList{2, 7}));
+    QCOMPARE(changed.size(), 2);
+    // The same answer again is announced, but changes nothing.
+    QCOMPARE(FSession->ReadRoute(2), std::optional<int>(7));
+    QCOMPARE(routes.size(), 3);
+    QCOMPARE(changed.size(), 2);
+}
+
+void TestCommandSession::connectionsFollowTheReplies()
+{
+    FSim->setInputConnection(3, 0x00);
+    FSim->setOutputConnection(6, 0xFF);
+    FSim->setInputConnection(1, 0x42);
+    QVERIFY(FSession->QueryPower());
+    QSignalSpy connections(FSession.get(), &TCommandSession::connectionChanged);
+    QCOMPARE(FSession->QueryConnection(3, false), std::optional(TPortState::Connected));
+    QCOMPARE(FSession->QueryConnection(6, true), std::optional(TPortState::NotConnected));
+    QCOMPARE(FSession->State().inputs[2], TPortState::Connected);
+    QCOMPARE(FSession->State().outputs[5], TPortState::NotConnected);
+    QCOMPARE(connections.size(), 2);
+    // An answer that is neither yes nor no tells nothing.
+    QCOMPARE(FSession->QueryConnection(1, false), std::optional(TPortState::Unknown));
+    QCOMPARE(FSession->State().inputs[0], TPortState::Unknown);
+    QCOMPARE(connections.size(), 2);
+}
+
+void TestCommandSession::switchesFollowTheReplies()
+{
+    FSim->editState([](mxsim::DeviceState &s) {
+        s.ir = false;
+        s.keysUnlocked = true;
+        s.beeper = false;
+        s.apm = true;
+    });
+    QVERIFY(FSession->QueryPower());
+    QVERIFY(FSession->ReadSwitches());
+    const auto &sw = FSession->State().switches;
+    QCOMPARE(sw[size_t(TSwitch::IR)], std::optional(false));
+    QCOMPARE(sw[size_t(TSwitch::Keys)], std::optional(true));
+    QCOMPARE(sw[size_t(TSwitch::Beeper)], std::optional(false));
+    QCOMPARE(sw[size_t(TSwitch::APM)], std::optional(true));
+
+    QSignalSpy switches(FSession.get(), &TCommandSession::switchChanged);
+    QCOMPARE(FSession->SetSwitch(TSwitch::Beeper, true), TCommandSession::TOutcome::Ok);
+    QVERIFY(FSim->state().beeper);
+    QCOMPARE(FSession->State().switches[size_t(TSwitch::Beeper)], std::optional(true));
+    QCOMPARE(switches.size(), 1);
+}
+
+void TestCommandSession::refreshFillsTheState()
+{
+    FSim->editState([](mxsim::DeviceState &s) {
+        s.type = 3;
+        s.inputs = 8;
+        s.outputs = 4;
+        s.fwMajor = 2;
+        s.fwMinor = 7;
+        s.inputConn.fill(0xFF);
+        s.inputConn[1] = 0x00;
+        s.outputConn.fill(0x00);
+        s.outputConn[7] = 0xFF;
+        s.ir = false;
+    });
+    QCOMPARE(FSession->RefreshDeviceStatus(), TCommandSession::TRefresh::Done);
+    const TDeviceState &state = FSession->State();
+    QCOMPARE(state.power, TPower::On);
+    QVERIFY(state.info);
+    QCOMPARE(*state.info, (TDeviceInfo{3, 8, 4, 2, 7}));
+    for (int n = 1; n <= kPortCount; ++n) {
+        QCOMPARE(state.inputs[size_t(n - 1)],
+                 n == 2 ? TPortState::Connected : TPortState::NotConnected);
+        QCOMPARE(state.outputs[size_t(n - 1)],
+                 n == 8 ? TPortState::NotConnected : TPortState::Connected);
+    }
+    QCOMPARE(state.switches[size_t(TSwitch::IR)], std::optional(false));
+    QCOMPARE(state.switches[size_t(TSwitch::Keys)], std::optional(true));
+    // Power, type, size, version, 16 connections, 4 switches.
+    QCOMPARE(framesSent(), 4 + 2 * kPortCount + kSwitchCount);
+}
+
+void TestCommandSession::refreshOfAMatrixThatIsOff()
+{
+    FSim->setPower(false);
+    QCOMPARE(FSession->RefreshDeviceStatus(), TCommandSession::TRefresh::PoweredOff);
+    QCOMPARE(FSession->State().power, TPower::Off);
+    QVERIFY(!FSession->State().info);
+    QCOMPARE(framesSent(), 1);
+}
+
+void TestCommandSession::forgetDeviceClearsEverything()
+{
+    QCOMPARE(FSession->RefreshDeviceStatus(), TCommandSession::TRefresh::Done);
+    QVERIFY(FSession->ReadRoute(1));
+    QVERIFY(FSession->State() != TDeviceState());
+    QSignalSpy changed(FSession.get(), &TCommandSession::stateChanged);
+    QSignalSpy power(FSession.get(), &TCommandSession::powerChanged);
+    FSession->ForgetDevice();
+    QCOMPARE(FSession->State(), TDeviceState());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(power.size(), 1);
+    // Without a known power, a powered command is refused until the matrix is asked again.
+    TCommandReply reply;
+    QCOMPARE(FSession->SendPoweredCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::PoweredOff);
+}
+
+void TestCommandSession::droppedConnectionIsReportedWhileIdle()
+{
+    QSignalSpy link(FSession.get(), &TCommandSession::linkChanged);
+    QVERIFY(FSession->EnsureConnected());
+    QCOMPARE(link.size(), 1);
+    QCOMPARE(link.last().first().toBool(), true);
+    QTRY_COMPARE(FSim->tcpConnectionCount(), 1);
+    FSim->dropConnections();
+    QTRY_COMPARE(link.size(), 2);
+    QCOMPARE(link.last().first().toBool(), false);
+    QVERIFY(!FSession->Connected());
+    QCOMPARE(framesSent(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCommandSession)
+#include "tst_commandsession.moc"
