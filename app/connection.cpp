@@ -1,45 +1,24 @@
 #include "connection.h"
 
-#include "advancedtab.h"
 #include "comcontrol.h"
 #include "eventwait.h"
 #include "generaltab.h"
+#include "landevicegroup.h"
 #include "linktexts.h"
 #include "notifications.h"
+#include "porttagtab.h"
 #include "statuswriter.h"
+#include "tcpmodulegroups.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSerialPortInfo>
 #include <QTabWidget>
 
 namespace {
-// Controls of the TCP device group (LAN part) and the Advanced tab's module groups, looked up by
-// name so this file works whether or not those parts are present yet.
-const QStringList kLANControls{QStringLiteral("cbLANDevice"), QStringLiteral("btnSearchDevice"),
-                               QStringLiteral("btnConfig"), QStringLiteral("btnDeleteDevice")};
-const QStringList kModuleControls{QStringLiteral("gbTCPModInfo"),
-                                  QStringLiteral("lblTCPVersion"),
-                                  QStringLiteral("lblTCPDHCP"),
-                                  QStringLiteral("lblTCPIPAddr"),
-                                  QStringLiteral("btnQueryTCPModInfo"),
-                                  QStringLiteral("gbResetDefault"),
-                                  QStringLiteral("btnReset")};
-const QStringList kModuleGroups{QStringLiteral("gbTCPModInfo"), QStringLiteral("gbResetDefault")};
-
-void enableNamed(QWidget *within, const QStringList &names, bool enabled)
-{
-    if (!within)
-        return;
-    for (const QString &name : names)
-        if (auto *w = within->findChild<QWidget *>(name))
-            w->setEnabled(enabled);
-}
-
 bool containsPort(const QStringList &ports, const QString &port)
 {
     return ports.contains(port, Qt::CaseInsensitive);
@@ -66,13 +45,11 @@ QStringList portNamesPresent()
 }
 } // namespace
 
-TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status,
-                                       TGeneralTab &general, TAdvancedTab &advanced,
-                                       QTabWidget &tabs, const TPortTagOps &tags,
+TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, const TParts &parts,
                                        const QString &deviceMAC, QObject *parent)
-    : QObject(parent), FCom(com), FStatus(status), FGeneral(general), FAdvanced(advanced),
-      FTabs(tabs), FTags(tags), FDeviceMAC(deviceMAC),
-      FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
+    : QObject(parent), FCom(com), FStatus(status), FGeneral(parts.general),
+      FLanGroup(parts.lanGroup), FModules(parts.modules), FTabs(parts.tabs), FTags(parts.tags),
+      FDeviceMAC(deviceMAC), FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
 {
     connect(FGeneral.rbCOMMode, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -126,10 +103,10 @@ void TConnectionControl::rbCOMModeClick()
     FStatus.SetStatusText(spActivity, QString());
     if (FCom.Connected())
         btnConnectClick();
-    RunHook(FTags.Clear);
+    FTags.ClearPortTags();
     FCom.setControlMode(TControlMode::cmCOM);
     ApplyControlMode(TControlMode::cmCOM, false);
-    RunHook(FTags.Load, FCom.ControlMode(), FDeviceMAC);
+    FTags.LoadPortTags(FCom.ControlMode(), FDeviceMAC);
 }
 
 void TConnectionControl::rbLANModeClick()
@@ -138,9 +115,9 @@ void TConnectionControl::rbLANModeClick()
         return;
     if (FCom.Connected())
         btnConnectClick();
-    RunHook(FTags.Clear);
+    FTags.ClearPortTags();
     FCom.setControlMode(TControlMode::cmLAN);
-    RunHook(FTags.Load, FCom.ControlMode(), FDeviceMAC);
+    FTags.LoadPortTags(FCom.ControlMode(), FDeviceMAC);
     FStatus.SetStatusText(spNotice, QString());
     ApplyControlMode(TControlMode::cmLAN, false);
     if (!FGeneral.rbLANMode->isChecked())
@@ -152,9 +129,7 @@ void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
     const bool lan = mode == TControlMode::cmLAN && !busy;
     const bool com = mode == TControlMode::cmCOM && !busy;
 
-    FGeneral.gbLANMode->setEnabled(lan);
-    SetCaptionColour(FGeneral.gbLANMode, lan);
-    enableNamed(FGeneral.gbLANMode, kLANControls, lan);
+    FLanGroup.SetControlsEnabled(lan);
 
     FGeneral.gbCOMMode->setEnabled(com);
     SetCaptionColour(FGeneral.gbCOMMode, com);
@@ -167,11 +142,7 @@ void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
              FGeneral.rbCOMMode, FGeneral.rbLANMode, FGeneral.btnConnect, FGeneral.btnGetDevStatus})
         w->setEnabled(!busy);
 
-    // The module exchange runs over the serial link, so it follows the COM group.
-    enableNamed(&FAdvanced, kModuleControls, com);
-    for (const QString &name : kModuleGroups)
-        if (auto *box = FAdvanced.findChild<QGroupBox *>(name))
-            SetCaptionColour(box, com);
+    FModules.SetEnabled(com);
 }
 
 void TConnectionControl::btnConnectClick()

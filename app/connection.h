@@ -2,24 +2,33 @@
 #pragma once
 
 #include "commands.h"
-#include "formhooks.h"
 
 #include <QObject>
 #include <QStringList>
 #include <chrono>
 #include <functional>
 
-class TAdvancedTab;
 class TCOMControl;
 class TGeneralTab;
+class TLanDeviceGroup;
+class TPortTagTab;
 class TStatusWriter;
+class TTcpModuleGroups;
 class QTabWidget;
 
 class TConnectionControl : public QObject {
     Q_OBJECT
 public:
-    TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
-                       TAdvancedTab &advanced, QTabWidget &tabs, const TPortTagOps &tags,
+    // The parts whose controls follow the control mode, and the tag set that follows the link.
+    struct TParts {
+        TGeneralTab &general;
+        TLanDeviceGroup &lanGroup;
+        TTcpModuleGroups &modules;
+        QTabWidget &tabs;
+        TPortTagTab &tags;
+    };
+    // deviceMAC: the window's current device MAC, which names the tag set of a TCP connection.
+    TConnectionControl(TCOMControl &com, TStatusWriter &status, const TParts &parts,
                        const QString &deviceMAC, QObject *parent = nullptr);
 
     void RefreshComPortList();
@@ -50,9 +59,10 @@ private:
     TCOMControl &FCom;
     TStatusWriter &FStatus;
     TGeneralTab &FGeneral;
-    TAdvancedTab &FAdvanced;
+    TLanDeviceGroup &FLanGroup;
+    TTcpModuleGroups &FModules;
     QTabWidget &FTabs;
-    const TPortTagOps &FTags;
+    TPortTagTab &FTags;
     const QString &FDeviceMAC;
     QString FRememberedPort;
     std::function<QStringList()> FPortSource;

@@ -7,24 +7,22 @@
 #include "connection.h"
 #include "devicestatus.h"
 #include "dialogs.h"
+#include "edidtab.h"
 #include "folderwritable.h"
+#include "fwupgradetab.h"
 #include "generaltab.h"
 #include "linktexts.h"
 #include "notifications.h"
+#include "presetspanel.h"
+#include "settingtab.h"
 #include "statusbar.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 
 namespace {
-// Edits whose long paths should show their end.
-const QStringList kPathEdits{QStringLiteral("edtSaveEDID"), QStringLiteral("edtOpenEDID"),
-                             QStringLiteral("edtFWFile"), QStringLiteral("edtMainMCUFW"),
-                             QStringLiteral("edtSlaveMCU1FW")};
-
 void MoveCaretToEnd(QLineEdit *edit)
 {
     edit->setCursorPosition(int(edit->text().size()));
@@ -103,14 +101,9 @@ void TForm1::FormCreate()
     FFlags.CommandIdle = true;
     FFlags.RouteFailed = true;
     setWindowTitle(AppText::Caption + AppText::Version);
-    if (auto *merge = findChild<QWidget *>(QStringLiteral("gbMergeFW"))) {
-        merge->setEnabled(false);
-        merge->hide();
-    }
-    // The last built-in mode ("Auto EDID") is not offered.
-    if (auto *modes = findChild<QComboBox *>(QStringLiteral("cbEDIDMode"));
-        modes && modes->count() > 0)
-        modes->removeItem(modes->count() - 1);
+    // The last built-in mode ("Auto EDID") is not offered. (The "Merge FW" box needs nothing here:
+    // its tab builds it hidden and disabled, and nothing shows it again.)
+    FEdid->DropLastMode();
     CurrentDeviceMAC = AppText::NoMAC;
     MacIdBytes.fill(QString());
 }
@@ -126,19 +119,18 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::FormShow()
 {
-    RunHook(ShowSteps.OutputDisplaysOneDigit);
-    RunHook(ShowSteps.PresetColumns);
+    // The output displays are built showing one digit, and the routing menu's "All Outputs" item
+    // carries its number from the start; the rest of the first showing runs here in its order.
+    FSetting->Presets()->LayOutColumns();
     FConnection->RefreshComPortList();
     LoadSettings();
     SetStatusText(spConnection, ConnectionStateText(FCom->Connected()));
     tmr.start();
-    RunHook(ShowSteps.ResetEDIDGrid);
+    FEdid->ResetEDIDContent();
     FDeviceStatus->ResetDeviceInfo();
-    for (const QString &name : kPathEdits)
-        if (auto *edit = findChild<QLineEdit *>(name))
-            MoveCaretToEnd(edit);
+    for (QLineEdit *edit : FEdid->PathEdits() + FFWUpgrade->PathEdits())
+        MoveCaretToEnd(edit);
     SaveSettings();
-    RunHook(ShowSteps.AllOutputsItemNumber);
 }
 
 void TForm1::tmrTimer()
@@ -167,7 +159,7 @@ void TForm1::pcContainerChanged(int index)
     }
     FCurrentTab = index;
     if (index >= 0 && index < kTabCount)
-        RunHook(FTabShown[size_t(index)]);
+        TabShown(TTab(index));
 }
 
 bool TForm1::FormCloseQuery()

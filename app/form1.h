@@ -3,7 +3,6 @@
 #pragma once
 
 #include "commandsession.h"
-#include "formhooks.h"
 #include "lanhost.h"
 #include "sharedflags.h"
 
@@ -18,12 +17,21 @@ class QTabWidget;
 class TAdvancedTab;
 class TCOMControl;
 class TConnectionControl;
+class TCrosspointTab;
 class TDeviceStatus;
 class TDialogs;
+class TEdidTab;
+class TFWUpgradeTab;
 class TGeneralTab;
+class TLanDeviceGroup;
 class TLinkWatch;
 class TMatrixFollower;
+class TPortTagTab;
+class TProfileFile;
+class TSettingTab;
 class TStatusBar;
+class TTcpModuleGroups;
+class TfrmPreSettingEdit;
 
 class TForm1 : public QWidget, public TStatusWriter, public TLanHost {
     Q_OBJECT
@@ -59,6 +67,7 @@ public:
     QWidget *Tab(TTab tab) const { return FTabPages[size_t(tab)]; }
     TGeneralTab &General() { return *FGeneral; }
     TAdvancedTab &Advanced() { return *FAdvanced; }
+    TPortTagTab &PortTags() { return *FPortTags; }
     TConnectionControl &Connection() { return *FConnection; }
     TDeviceStatus &DeviceStatus() { return *FDeviceStatus; }
     TMatrixFollower &Follower() { return *FFollower; }
@@ -98,9 +107,6 @@ public:
     // Window-wide state that the other parts share.
     QString CurrentDeviceMAC;
     std::array<QString, 3> MacIdBytes;
-    TPortTagOps TagOps;
-    TSettingsParts SettingsParts;
-    TShowSteps ShowSteps;
 
 signals:
     // Firmware notifications (part refused, progress, reboot text) for the firmware tab.
@@ -114,6 +120,9 @@ protected:
 
 private:
     void CreateTabs();
+    // The LAN part: its dialogs and TCP device group, then the module groups of the Advanced tab.
+    void CreateLANParts();
+    void CreateModuleGroups();
     // The crosspoint and log tabs, following the matrix and reconnecting (form1_extras.cpp).
     void CreateExtraTabs();
     void LoadFollowingOptions();
@@ -123,7 +132,10 @@ private:
     void FormShow();
     void FormClose();
     void pcContainerChanged(int index);
-    void JoinLANParts();
+    void TabShown(TTab tab);
+    // The tag set, the presets, the known names and the EDID selections, in this order: the EDID
+    // port lists are filled from the tags before their selections are read.
+    void LoadTaggedParts(TProfileFile &file);
 
     TDialogs &FDialogs;
     QString FAppPath;
@@ -136,10 +148,16 @@ private:
     QTabWidget *pcContainer = nullptr;
     TStatusBar *sb = nullptr;
     TGeneralTab *FGeneral = nullptr;
+    TPortTagTab *FPortTags = nullptr;
+    TSettingTab *FSetting = nullptr;
+    TEdidTab *FEdid = nullptr;
     TAdvancedTab *FAdvanced = nullptr;
+    TFWUpgradeTab *FFWUpgrade = nullptr;
+    TCrosspointTab *FCrosspoint = nullptr;
     std::array<QWidget *, kTabCount> FTabPages{};
-    // What each tab does when it comes to the front.
-    std::array<std::function<void()>, kTabCount> FTabShown;
+    TfrmPreSettingEdit *FPreSettingEdit = nullptr;
+    TLanDeviceGroup *FLanGroup = nullptr;
+    TTcpModuleGroups *FModules = nullptr;
     int FCurrentTab = 0;
     bool FRestoringTab = false;
 

@@ -7,10 +7,11 @@
 #include "crosspointtab.h"
 #include "dialogs.h"
 #include "jobfile.h"
+#include "landevicegroup.h"
 #include "linkwatch.h"
 #include "logtab.h"
 #include "matrixfollower.h"
-#include "porttagsource.h"
+#include "porttagtab.h"
 #include "profilefile.h"
 #include "settingtab.h"
 
@@ -31,14 +32,11 @@ const QString kJobFilter = QStringLiteral("Job files (*.json);;All files (*)");
 
 void TForm1::CreateExtraTabs()
 {
-    auto *setting = static_cast<TSettingTab *>(Tab(TTab::Setting));
-    const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
-    auto *crosspoint = new TCrosspointTab(*FSession, FFlags, FDialogs, *tags, *setting->Presets());
-    FTabPages[size_t(TTab::Crosspoint)] = crosspoint;
-    FTabShown[size_t(TTab::Crosspoint)] = [crosspoint] { crosspoint->tsCrosspointShow(); };
+    FCrosspoint = new TCrosspointTab(*FSession, FFlags, FDialogs, *FPortTags, *FSetting->Presets());
+    FTabPages[size_t(TTab::Crosspoint)] = FCrosspoint;
     auto *log = new TLogTab(*FCom, FDialogs);
     FTabPages[size_t(TTab::Log)] = log;
-    pcContainer->addTab(crosspoint, tr("Crosspoint"));
+    pcContainer->addTab(FCrosspoint, tr("Crosspoint"));
     pcContainer->addTab(log, tr("Log"));
 
     FFollower = new TMatrixFollower(*FSession, this);
@@ -50,28 +48,27 @@ void TForm1::CreateExtraTabs()
             FConnection->LinkDown();
     });
 
-    connect(crosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {
+    connect(FCrosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {
         FFollower->setEnabled(on);
         SaveFollowingOption(kFollowKey, on);
     });
-    connect(crosspoint->cbReconnect, &QCheckBox::toggled, this, [this](bool on) {
+    connect(FCrosspoint->cbReconnect, &QCheckBox::toggled, this, [this](bool on) {
         FLinkWatch->setEnabled(on);
         SaveFollowingOption(kReconnectKey, on);
     });
-    connect(crosspoint->btnJobExport, &QPushButton::clicked, this, &TForm1::btnJobExportClick);
-    connect(crosspoint->btnJobImport, &QPushButton::clicked, this, &TForm1::btnJobImportClick);
+    connect(FCrosspoint->btnJobExport, &QPushButton::clicked, this, &TForm1::btnJobExportClick);
+    connect(FCrosspoint->btnJobImport, &QPushButton::clicked, this, &TForm1::btnJobImportClick);
 }
 
 void TForm1::LoadFollowingOptions()
 {
-    auto *crosspoint = static_cast<TCrosspointTab *>(Tab(TTab::Crosspoint));
     const TProfileFile file(SettingsPath());
-    const QSignalBlocker follow(crosspoint->cbFollowMatrix);
-    const QSignalBlocker reconnect(crosspoint->cbReconnect);
-    crosspoint->cbFollowMatrix->setChecked(file.ReadBool(kFollowingSection, kFollowKey, false));
-    crosspoint->cbReconnect->setChecked(file.ReadBool(kFollowingSection, kReconnectKey, false));
-    FFollower->setEnabled(crosspoint->cbFollowMatrix->isChecked());
-    FLinkWatch->setEnabled(crosspoint->cbReconnect->isChecked());
+    const QSignalBlocker follow(FCrosspoint->cbFollowMatrix);
+    const QSignalBlocker reconnect(FCrosspoint->cbReconnect);
+    FCrosspoint->cbFollowMatrix->setChecked(file.ReadBool(kFollowingSection, kFollowKey, false));
+    FCrosspoint->cbReconnect->setChecked(file.ReadBool(kFollowingSection, kReconnectKey, false));
+    FFollower->setEnabled(FCrosspoint->cbFollowMatrix->isChecked());
+    FLinkWatch->setEnabled(FCrosspoint->cbReconnect->isChecked());
 }
 
 void TForm1::SaveFollowingOption(const QString &key, bool on)
@@ -143,10 +140,7 @@ void TForm1::btnJobImportClick()
 void TForm1::ReloadJobParts()
 {
     TProfileFile file(SettingsPath());
-    RunHook(TagOps.Clear);
-    RunHook(SettingsParts.LANDevices.Load, file);
-    RunHook(TagOps.Load, FCom->ControlMode(), CurrentDeviceMAC);
-    RunHook(SettingsParts.Presets.Load, file);
-    RunHook(SettingsParts.KnownNames.Load, file);
-    RunHook(SettingsParts.EDID.Load, file);
+    FPortTags->ClearPortTags();
+    FLanGroup->LoadSettings(file);
+    LoadTaggedParts(file);
 }

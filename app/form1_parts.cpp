@@ -5,6 +5,7 @@
 #include "comcontrol.h"
 #include "connection.h"
 #include "generaltab.h"
+#include "porttagtab.h"
 
 #include <QRadioButton>
 #include <QTabWidget>
@@ -17,12 +18,12 @@ void TForm1::DisconnectLink()
 
 void TForm1::ClearPortTags()
 {
-    RunHook(TagOps.Clear);
+    FPortTags->ClearPortTags();
 }
 
 void TForm1::LoadPortTags()
 {
-    RunHook(TagOps.Load, FCom->ControlMode(), CurrentDeviceMAC);
+    FPortTags->LoadPortTags(FCom->ControlMode(), CurrentDeviceMAC);
 }
 
 void TForm1::ApplyControlMode(bool busy)

@@ -1,9 +1,10 @@
-// The one place where each tab is built and joined to the window: its page, its show handler,
-// its start-up steps, its settings block and its share of the notifications.
+// The one place where each tab is built and joined to the window: its page, its settings block,
+// its share of the notifications and the signals between the parts.
 #include "form1.h"
 
 #include "advancedtab.h"
 #include "connection.h"
+#include "crosspointtab.h"
 #include "devicestatus.h"
 #include "edidtab.h"
 #include "frmeditlan.h"
@@ -12,10 +13,10 @@
 #include "fwupgradetab.h"
 #include "generaltab.h"
 #include "landevicegroup.h"
-#include "porttagsource.h"
 #include "porttagtab.h"
 #include "presetspanel.h"
 #include "presettingedit.h"
+#include "profilefile.h"
 #include "routingview.h"
 #include "settingtab.h"
 #include "showinoutinfo.h"
@@ -27,71 +28,48 @@
 
 void TForm1::CreateTabs()
 {
-    // General: connection (this folder), device status and power (this folder); the TCP device
-    // group of the LAN part joins in JoinLANParts().
-    FGeneral = new TGeneralTab;
+    // General: connection (this folder), device status and power (this folder), and the TCP
+    // device group of the LAN part in its place.
+    CreateLANParts();
+    FGeneral = new TGeneralTab(*FLanGroup);
     FTabPages[size_t(TTab::General)] = FGeneral;
 
     // The edit dialog and the tag popup serve the two tabs below; the window owns them.
-    auto *preSettingEdit = new TfrmPreSettingEdit(FDialogs, this);
+    FPreSettingEdit = new TfrmPreSettingEdit(FDialogs, this);
     auto *showInOutInfo = new TfrmShowInOutInfo(this);
 
     // Port Tag: the tag fields and their edit buttons, one tag set per connection.
-    auto *portTags = new TPortTagTab(*preSettingEdit, FDialogs, SettingsPath());
-    FTabPages[size_t(TTab::PortTag)] = portTags;
-    TagOps = {
-        [portTags] { portTags->ClearPortTags(); },
-        [portTags](TControlMode mode, const QString &mac) { portTags->LoadPortTags(mode, mac); },
-        [portTags](TControlMode mode, const QString &mac) {
-            return portTags->SavePortTags(mode, mac);
-        }};
-    SettingsParts.KnownNames = {
-        [preSettingEdit](TProfileFile &ini) { preSettingEdit->LoadKnownNames(ini); },
-        [preSettingEdit](TProfileFile &ini) { preSettingEdit->SaveKnownNames(ini); }};
+    FPortTags = new TPortTagTab(*FPreSettingEdit, FDialogs, SettingsPath());
+    FTabPages[size_t(TTab::PortTag)] = FPortTags;
 
     // Setting: the routing view and the presets.
-    auto *setting =
-        new TSettingTab(*FSession, FFlags, FDialogs, *portTags, *preSettingEdit, *showInOutInfo);
-    FTabPages[size_t(TTab::Setting)] = setting;
-    TPresetsPanel *presets = setting->Presets();
-    ShowSteps.PresetColumns = [presets] { presets->LayOutColumns(); };
-    SettingsParts.Presets = {[presets](TProfileFile &ini) { presets->LoadPresets(ini); },
-                             [presets](TProfileFile &ini) { presets->SavePresets(ini); }};
-    connect(presets, &TPresetsPanel::presetsChanged, this,
-            [this] { StoreSettingsNow(SettingsParts.Presets.Save); });
+    FSetting =
+        new TSettingTab(*FSession, FFlags, FDialogs, *FPortTags, *FPreSettingEdit, *showInOutInfo);
+    FTabPages[size_t(TTab::Setting)] = FSetting;
+    TPresetsPanel *presets = FSetting->Presets();
+    connect(presets, &TPresetsPanel::presetsChanged, this, [this, presets] {
+        StoreSettingsNow([presets](TProfileFile &ini) { presets->SavePresets(ini); });
+    });
     connect(FGeneral->cbDisplayTag, &QCheckBox::clicked, this,
             [this] { StoreSettingsNow([this](TProfileFile &ini) { WriteDisplayTag(ini); }); });
-    FTabShown[size_t(TTab::Setting)] = [setting] { setting->tsSettingShow(); };
-    TRoutingView *routing = setting->RoutingView();
-    routing->SetDisplayTagQuery([this] { return FGeneral->cbDisplayTag->isChecked(); });
+    TRoutingView *routing = FSetting->RoutingView();
+    connect(FGeneral->cbDisplayTag, &QCheckBox::toggled, routing, &TRoutingView::SetDisplayTag);
     routing->TrackPointerElsewhere(this);
     routing->TrackPointerElsewhere(pcContainer);
 
-    // EDID control: fills ShowSteps.ResetEDIDGrid, SettingsParts.EDID and FTabShown[EDIDCtrl].
-    // The tags come from whatever page the Port Tag tab is, once it is a tag source.
-    auto *edid = new TEdidTab(*FCom, FFlags, *FSession, FDialogs, [this](bool input, int k) {
-        const auto *tags = dynamic_cast<const TPortTagSource *>(Tab(TTab::PortTag));
-        if (!tags)
-            return QString();
-        return input ? tags->InputTag(k) : tags->OutputTag(k);
-    });
-    FTabPages[size_t(TTab::EDIDCtrl)] = edid;
-    ShowSteps.ResetEDIDGrid = [edid] { edid->ResetEDIDContent(); };
-    SettingsParts.EDID = {[edid](TProfileFile &ini) { edid->LoadSettings(ini); },
-                          [edid](TProfileFile &ini) { edid->SaveSettings(ini); }};
-    FTabShown[size_t(TTab::EDIDCtrl)] = [edid] { edid->tsEDIDCtrlShow(); };
+    // EDID control: its port lists name the ports by their tags.
+    FEdid = new TEdidTab(*FCom, FFlags, *FSession, FDialogs, *FPortTags);
+    FTabPages[size_t(TTab::EDIDCtrl)] = FEdid;
 
-    // Advanced: the four switches (this folder); the TCP module groups of the LAN part join in
-    // JoinLANParts().
+    // Advanced: the four switches (this folder) and the TCP module groups of the LAN part.
     FAdvanced = new TAdvancedTab;
     FTabPages[size_t(TTab::Advanced)] = FAdvanced;
-    JoinLANParts();
+    CreateModuleGroups();
 
-    // FW upgrade: the upgrade box, the message log and the hidden merge box; connects to
-    // firmwareNotice.
-    auto *fwUpgrade = new TFWUpgradeTab(*FCom, FFlags, *FSession, FDialogs);
-    connect(this, &TForm1::firmwareNotice, fwUpgrade, &TFWUpgradeTab::OnLinkMessage);
-    FTabPages[size_t(TTab::FWUpgrade)] = fwUpgrade;
+    // FW upgrade: the upgrade box, the message log and the hidden merge box.
+    FFWUpgrade = new TFWUpgradeTab(*FCom, FFlags, *FSession, FDialogs);
+    connect(this, &TForm1::firmwareNotice, FFWUpgrade, &TFWUpgradeTab::OnLinkMessage);
+    FTabPages[size_t(TTab::FWUpgrade)] = FFWUpgrade;
 
     const std::array<QString, kSpecifiedTabCount> captions{tr("General"),  tr("Port Tag"),
                                                            tr("Setting"),  tr("EDID control"),
@@ -99,41 +77,61 @@ void TForm1::CreateTabs()
     for (int i = 0; i < kSpecifiedTabCount; ++i)
         pcContainer->addTab(FTabPages[size_t(i)], captions[size_t(i)]);
 
-    FConnection = new TConnectionControl(*FCom, *this, *FGeneral, *FAdvanced, *pcContainer, TagOps,
-                                         CurrentDeviceMAC, this);
+    FConnection = new TConnectionControl(
+        *FCom, *this, {*FGeneral, *FLanGroup, *FModules, *pcContainer, *FPortTags},
+        CurrentDeviceMAC, this);
     FDeviceStatus = new TDeviceStatus(*FSession, FDialogs, *FGeneral, *FAdvanced, this);
     connect(FGeneral->btnGetDevStatus, &QPushButton::clicked, FDeviceStatus,
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
-    FTabShown[size_t(TTab::Advanced)] = [this] { FDeviceStatus->tsIRShow(); };
     CreateExtraTabs();
 }
 
-// The LAN part: its three dialogs, the TCP device group of the General tab, and the network
-// module groups below the switches of the Advanced tab.
-void TForm1::JoinLANParts()
+void TForm1::CreateLANParts()
 {
     auto *editLAN = new TfrmEditLAN(FDialogs, this);
     auto *search = new TfrmSearch(*FCom, FFlags, FDialogs, this);
-    auto *enterYes = new TfrmEnterYes(this);
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });
-
-    auto *lanGroup =
+    FLanGroup =
         new TLanDeviceGroup({*FCom, FFlags, *this, *this, FDialogs, *search, *editLAN}, nullptr);
-    FGeneral->SetLANGroup(lanGroup);
-    SettingsParts.LANDevices = {[lanGroup](TProfileFile &ini) { lanGroup->LoadSettings(ini); },
-                                [lanGroup](TProfileFile &ini) { lanGroup->SaveSettings(ini); }};
+}
 
+void TForm1::CreateModuleGroups()
+{
     constexpr int kModuleLeft = 8;
     constexpr int kModuleInfoTop = 192;
     constexpr int kModuleGap = 8;
-    auto *modules = new TTcpModuleGroups(*FCom, FFlags, *FSession, *enterYes, FAdvanced);
-    FAdvanced->AddModuleGroup(modules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
-                                                           TTcpModuleGroups::kInfoSize));
+    auto *enterYes = new TfrmEnterYes(this);
+    FModules = new TTcpModuleGroups(*FCom, FFlags, *FSession, *enterYes, FAdvanced);
+    FAdvanced->AddModuleGroup(FModules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
+                                                            TTcpModuleGroups::kInfoSize));
     FAdvanced->AddModuleGroup(
-        modules->gbResetDefault,
+        FModules->gbResetDefault,
         QRect(
             QPoint(kModuleLeft, kModuleInfoTop + TTcpModuleGroups::kInfoSize.height() + kModuleGap),
             TTcpModuleGroups::kResetSize));
+}
+
+void TForm1::TabShown(TTab tab)
+{
+    switch (tab) {
+    case TTab::Setting:
+        FSetting->tsSettingShow();
+        return;
+    case TTab::EDIDCtrl:
+        FEdid->tsEDIDCtrlShow();
+        return;
+    case TTab::Advanced:
+        FDeviceStatus->tsIRShow();
+        return;
+    case TTab::Crosspoint:
+        FCrosspoint->tsCrosspointShow();
+        return;
+    case TTab::General:
+    case TTab::PortTag:
+    case TTab::FWUpgrade:
+    case TTab::Log:
+        return;
+    }
 }

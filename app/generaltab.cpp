@@ -31,22 +31,11 @@ constexpr int kInfoRightColumn = 208;
 constexpr int kInfoLabelWidth = 185;
 constexpr int kRowHeight = 20;
 
-const QColor kCaptionGrey(128, 128, 128);
-
 QGroupBox *group(QWidget *parent, const char *name, const QString &caption, const QRect &place)
 {
     return Placed(new QGroupBox(caption, parent), QLatin1String(name), place);
 }
 } // namespace
-
-void SetCaptionColour(QGroupBox *group, bool enabled)
-{
-    QPalette palette = group->palette();
-    const QColor colour = enabled ? QColor(Qt::black) : kCaptionGrey;
-    for (auto state : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(state, QPalette::WindowText, colour);
-    group->setPalette(palette);
-}
 
 TPowerButton::TPowerButton(QWidget *parent) : QPushButton(parent)
 {
@@ -60,17 +49,17 @@ void TPowerButton::SetGlyph(TPowerGlyph glyph)
     setIcon(QIcon(PowerGlyph(glyph)));
 }
 
-TGeneralTab::TGeneralTab(QWidget *parent) : QWidget(parent)
+TGeneralTab::TGeneralTab(QGroupBox &lanGroup, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tsGeneral"));
-    BuildConnectionGroups();
+    BuildConnectionGroups(lanGroup);
     BuildDeviceInfo();
     BuildNotes();
     bbPower = Placed(new TPowerButton(this), "bbPower", kPowerPlace);
     UpdateTabOrder();
 }
 
-void TGeneralTab::BuildConnectionGroups()
+void TGeneralTab::BuildConnectionGroups(QGroupBox &lanGroup)
 {
     gbModeSelect = group(this, "gbModeSelect", tr("Control mode select"), kModeSelectPlace);
     rbCOMMode = Placed(new QRadioButton(tr("COM control mode"), gbModeSelect), "rbCOMMode",
@@ -85,7 +74,10 @@ void TGeneralTab::BuildConnectionGroups()
     cbCOMList->setEditable(false);
     SetCaptionColour(gbCOMMode, true);
 
-    gbLANMode = group(this, "gbLANMode", tr("TCP control mode"), kLANModePlace);
+    gbLANMode = &lanGroup;
+    gbLANMode->setParent(this);
+    gbLANMode->setGeometry(kLANModePlace);
+    gbLANMode->show();
     SetCaptionColour(gbLANMode, true);
 
     gbConnection = group(this, "gbConnection", tr("Connection"), kConnectionPlace);
@@ -147,21 +139,6 @@ void TGeneralTab::BuildNotes()
         note->setFont(bold);
         lblNotes[i] = note;
     }
-}
-
-void TGeneralTab::SetLANGroup(QGroupBox *lanGroup)
-{
-    if (!lanGroup || lanGroup == gbLANMode)
-        return;
-    QGroupBox *standIn = gbLANMode;
-    lanGroup->setParent(this);
-    lanGroup->setObjectName(QStringLiteral("gbLANMode"));
-    lanGroup->setGeometry(kLANModePlace);
-    SetCaptionColour(lanGroup, lanGroup->isEnabled());
-    lanGroup->show();
-    gbLANMode = lanGroup;
-    delete standIn;
-    UpdateTabOrder();
 }
 
 void TGeneralTab::UpdateTabOrder()

@@ -2,6 +2,7 @@
 // status, tag option, device information and the power button, at their fixed places.
 #pragma once
 
+#include "captioncolour.h"
 #include "glyphs.h"
 
 #include <QPushButton>
@@ -28,11 +29,8 @@ private:
 class TGeneralTab : public QWidget {
     Q_OBJECT
 public:
-    explicit TGeneralTab(QWidget *parent = nullptr);
-
-    // Puts the TCP control mode group (built by the LAN part) in its place and keyboard order,
-    // replacing the empty stand-in.
-    void SetLANGroup(QGroupBox *group);
+    // lanGroup: the TCP control mode group of the LAN part, put in its place and keyboard order.
+    explicit TGeneralTab(QGroupBox &lanGroup, QWidget *parent = nullptr);
 
     // Connection labels by number: inputs 41..48, outputs 81..88; none for other numbers.
     QLabel *FindInfoLabel(int number) const;
@@ -61,14 +59,12 @@ public:
     TPowerButton *bbPower = nullptr;
 
 private:
-    void BuildConnectionGroups();
+    void BuildConnectionGroups(QGroupBox &lanGroup);
     void BuildDeviceInfo();
     void BuildNotes();
     void UpdateTabOrder();
 };
 
-// Black caption while enabled, grey while disabled; the group's own children keep their colours.
-void SetCaptionColour(QGroupBox *group, bool enabled);
 // Number of the input (41..48) and output (81..88) connection labels.
 constexpr int kInputInfoBase = 40;
 constexpr int kOutputInfoBase = 80;

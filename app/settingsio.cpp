@@ -7,8 +7,14 @@
 #include "comcontrol.h"
 #include "connection.h"
 #include "dialogs.h"
+#include "edidtab.h"
 #include "generaltab.h"
+#include "landevicegroup.h"
+#include "porttagtab.h"
+#include "presetspanel.h"
+#include "presettingedit.h"
 #include "profilefile.h"
+#include "settingtab.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,16 +58,13 @@ void TForm1::LoadSettings()
     FConnection->setRememberedPort(port);
     FConnection->RefreshComPortList();
 
-    RunHook(SettingsParts.LANDevices.Load, file);
+    FLanGroup->LoadSettings(file);
 
     QComboBox *ports = FGeneral->cbCOMList;
     const int stored = ports->findText(FCom->ComPort(), Qt::MatchFixedString);
     ports->setCurrentIndex(stored >= 0 ? stored : (ports->count() > 0 ? 0 : -1));
 
-    RunHook(TagOps.Load, FCom->ControlMode(), CurrentDeviceMAC);
-    RunHook(SettingsParts.Presets.Load, file);
-    RunHook(SettingsParts.KnownNames.Load, file);
-    RunHook(SettingsParts.EDID.Load, file);
+    LoadTaggedParts(file);
 
     FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
@@ -81,18 +84,26 @@ bool TForm1::SaveSettings()
     file.WriteBool(Key::ControlMode, Key::Mode, FGeneral->rbLANMode->isChecked());
     if (const QString port = FGeneral->cbCOMList->currentText(); !port.isEmpty())
         file.WriteString(Key::COMPort, Key::Name, port);
-    RunHook(SettingsParts.LANDevices.Save, file);
-    if (TagOps.Save && !TagOps.Save(FCom->ControlMode(), CurrentDeviceMAC))
+    FLanGroup->SaveSettings(file);
+    if (!FPortTags->SavePortTags(FCom->ControlMode(), CurrentDeviceMAC))
         return refused(QStringLiteral("Unable to write to %1").arg(SettingsPath()));
-    RunHook(SettingsParts.Presets.Save, file);
-    RunHook(SettingsParts.KnownNames.Save, file);
-    RunHook(SettingsParts.EDID.Save, file);
+    FSetting->Presets()->SavePresets(file);
+    FPreSettingEdit->SaveKnownNames(file);
+    FEdid->SaveSettings(file);
     WriteDisplayTag(file);
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
         file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], MacIdBytes[i]);
     if (!file.Flush())
         return refused(file.ErrorText());
     return true;
+}
+
+void TForm1::LoadTaggedParts(TProfileFile &file)
+{
+    FPortTags->LoadPortTags(FCom->ControlMode(), CurrentDeviceMAC);
+    FSetting->Presets()->LoadPresets(file);
+    FPreSettingEdit->LoadKnownNames(file);
+    FEdid->LoadSettings(file);
 }
 
 void TForm1::WriteDisplayTag(TProfileFile &file)

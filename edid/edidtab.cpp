@@ -6,6 +6,7 @@
 #include "edidcontentgrid.h"
 #include "ediddecode.h"
 #include "edidrecord.h"
+#include "porttagsource.h"
 #include "profilefile.h"
 
 #include <QComboBox>
@@ -49,19 +50,30 @@ void showPath(QLineEdit *field, const QString &path)
 } // namespace
 
 TEdidTab::TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host, TDialogs &dialogs,
-                   TPortTagLookup tags, QWidget *parent)
-    : QWidget(parent), FLink(link), FHost(host), FDialogs(dialogs), FTags(std::move(tags)),
+                   const TPortTagSource &tags, QWidget *parent)
+    : QWidget(parent), FLink(link), FHost(host), FDialogs(dialogs), FTags(tags),
       FOperations(link, flags, host)
 {
     setObjectName(QStringLiteral("tsEDIDCtrl"));
     BuildLayout();
-    // The design list still ends in "Auto EDID": the main window's creation removes that last
-    // item, so removing it here too would take "Default EDID" with it.
+    // The design list still ends in "Auto EDID": the main window's creation drops that last item
+    // (DropLastMode), so dropping it here too would take "Default EDID" with it.
     cbEDIDMode->addItems(EdidModeDesignItems());
     cbEDIDMode->setCurrentIndex(0);
     FillEDIDPortLists();
     ResetEDIDContent();
     ConnectButtons();
+}
+
+void TEdidTab::DropLastMode()
+{
+    if (cbEDIDMode->count() > 0)
+        cbEDIDMode->removeItem(cbEDIDMode->count() - 1);
+}
+
+TPortTagLookup TEdidTab::TagLookup() const
+{
+    return [this](bool input, int k) { return input ? FTags.InputTag(k) : FTags.OutputTag(k); };
 }
 
 void TEdidTab::ConnectButtons()
@@ -83,11 +95,12 @@ QList<QComboBox *> TEdidTab::PortLists() const
 
 void TEdidTab::FillEDIDPortLists()
 {
-    const QStringList inputs = EdidInputItems(FTags, false);
+    const TPortTagLookup tags = TagLookup();
+    const QStringList inputs = EdidInputItems(tags, false);
     setItems(cbSetEDIDModeInput, inputs);
     setItems(cbCopyEDIDInput, inputs);
-    setItems(cbDownloadEDIDInput, EdidInputItems(FTags, true));
-    const QStringList outputs = EdidOutputItems(FTags);
+    setItems(cbDownloadEDIDInput, EdidInputItems(tags, true));
+    const QStringList outputs = EdidOutputItems(tags);
     setItems(cbCopyEDIDOutput, outputs);
     setItems(cbReadEDIDDataOutput, outputs);
 }

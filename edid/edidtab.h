@@ -16,16 +16,23 @@ class TCOMControl;
 class TCommandSession;
 class TDialogs;
 class TEdidContentGrid;
+class TPortTagSource;
 class TProfileFile;
 struct TSharedFlags;
 
-// cbEDIDMode holds the design list, "Auto EDID" last; the main window removes that item when it
-// is created, as it does for the list it owns. Modes are computed from the list's positions.
+// cbEDIDMode holds the design list, "Auto EDID" last; the main window has DropLastMode take that
+// item off when it is created. Modes are computed from the list's positions.
 class TEdidTab : public QWidget {
     Q_OBJECT
 public:
+    // tags name the ports in the tab's port lists.
     TEdidTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host, TDialogs &dialogs,
-             TPortTagLookup tags, QWidget *parent = nullptr);
+             const TPortTagSource &tags, QWidget *parent = nullptr);
+
+    // Takes the last entry ("Auto EDID") off the mode list, once, at the window's creation.
+    void DropLastMode();
+    // The file path fields, whose long paths should show their end.
+    QList<QLineEdit *> PathEdits() const { return {edtSaveEDID, edtOpenEDID}; }
 
     // Tab shown: the port lists pick up tag edits, keeping their positions.
     void tsEDIDCtrlShow();
@@ -58,11 +65,12 @@ private:
     void Notice(const QString &text);
     void ReportOutcome(TEdidOutcome outcome, int output);
     QList<QComboBox *> PortLists() const;
+    TPortTagLookup TagLookup() const;
 
     TCOMControl &FLink;
     TCommandSession &FHost;
     TDialogs &FDialogs;
-    TPortTagLookup FTags;
+    const TPortTagSource &FTags;
     TEdidOperations FOperations;
 
     QGroupBox *gbEDIDModeControl = nullptr;

@@ -25,6 +25,9 @@ constexpr QRect kMessagesBox{8, 168, 513, 345};
 constexpr QRect kMergeBox{536, 8, 465, 505};
 const QString kPackageFilter = QStringLiteral("Firmware file(*.fw)");
 const QString kGaugeCaption = QStringLiteral("Upgrade progress");
+// Path field numbers of the merge box.
+constexpr int kMainPath = 1;
+constexpr int kFirstSlavePath = 11;
 } // namespace
 
 TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
@@ -69,6 +72,12 @@ TFWUpgradeTab::TFWUpgradeTab(TCOMControl &link, TSharedFlags &flags, TCommandSes
 
     connect(btnOpenFW, &QPushButton::clicked, this, &TFWUpgradeTab::btnOpenFWClick);
     connect(btnUpgrade, &QPushButton::clicked, this, &TFWUpgradeTab::btnUpgradeClick);
+}
+
+QList<QLineEdit *> TFWUpgradeTab::PathEdits() const
+{
+    return {edtFWFile, gbMergeFW->FindPathEdit(kMainPath),
+            gbMergeFW->FindPathEdit(kFirstSlavePath)};
 }
 
 void TFWUpgradeTab::btnOpenFWClick()

@@ -33,6 +33,9 @@ public:
     TMessageLog &Log() { return *FLog; }
     TMergeFWBox &MergeBox() { return *gbMergeFW; }
     TProgressGauge &Gauge() { return *gaugeFWProgress; }
+    // The package path and the merge box's main and first slave paths: the fields whose long
+    // paths the window's first showing scrolls to their end.
+    QList<QLineEdit *> PathEdits() const;
     TFirmwareUpgrade::TOutcome LastOutcome() const { return FLastOutcome; }
 
     // TUpgradeView

@@ -1,5 +1,6 @@
 #include "landevicegroup.h"
 
+#include "captioncolour.h"
 #include "comcontrol.h"
 #include "deviceentry.h"
 #include "devicelist.h"
@@ -41,6 +42,15 @@ TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
     connect(btnDeleteDevice, &QPushButton::clicked, this, &TLanDeviceGroup::btnDeleteDeviceClick);
     connect(btnSearchDevice, &QPushButton::clicked, this, &TLanDeviceGroup::btnSearchDeviceClick);
     connect(btnConfig, &QPushButton::clicked, this, &TLanDeviceGroup::btnConfigClick);
+}
+
+void TLanDeviceGroup::SetControlsEnabled(bool enabled)
+{
+    setEnabled(enabled);
+    SetCaptionColour(this, enabled);
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{cbLANDevice, btnSearchDevice, btnConfig, btnDeleteDevice})
+        control->setEnabled(enabled);
 }
 
 QString TLanDeviceGroup::SelectedEntry() const

@@ -33,6 +33,9 @@ public:
     };
     TLanDeviceGroup(const TParts &parts, QWidget *parent);
 
+    // The group, its caption colour and each of its controls follow the TCP control mode.
+    void SetControlsEnabled(bool enabled);
+
     void cbLANDeviceChange();
     void btnDeleteDeviceClick();
     void btnSearchDeviceClick();

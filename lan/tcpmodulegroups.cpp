@@ -1,5 +1,6 @@
 #include "tcpmodulegroups.h"
 
+#include "captioncolour.h"
 #include "comcontrol.h"
 #include "commandsession.h"
 #include "frmenteryes.h"
@@ -43,10 +44,14 @@ TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TComm
     connect(btnReset, &QPushButton::clicked, this, &TTcpModuleGroups::btnResetClick);
 }
 
-void TTcpModuleGroups::setGroupsEnabled(bool enabled)
+void TTcpModuleGroups::SetEnabled(bool enabled)
 {
-    gbTCPModInfo->setEnabled(enabled);
-    gbResetDefault->setEnabled(enabled);
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{gbTCPModInfo, lblTCPVersion, lblTCPDHCP, lblTCPIPAddr,
+                                          btnQueryTCPModInfo, gbResetDefault, btnReset})
+        control->setEnabled(enabled);
+    for (QGroupBox *group : {gbTCPModInfo, gbResetDefault})
+        SetCaptionColour(group, enabled);
 }
 
 // Connected and idle, or says why not.

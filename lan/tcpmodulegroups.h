@@ -27,8 +27,9 @@ public:
 
     void btnQueryTCPModInfoClick();
     void btnResetClick();
-    // Enabled exactly when the COM control mode group is.
-    void setGroupsEnabled(bool enabled);
+    // The module exchange runs over the serial link: both groups, their captions and their
+    // controls follow the COM control mode group.
+    void SetEnabled(bool enabled);
 
     QGroupBox *gbTCPModInfo = nullptr;
     QPushButton *btnQueryTCPModInfo = nullptr;

@@ -199,7 +199,7 @@ void TRoutingView::sbSetInputMouseMove(TRoutingButton *button, const QPoint &glo
                    QStringLiteral(" from ") +
                    TaggedPort(QStringLiteral("Input"), m, FTags.InputTag(m)));
 
-    if (BuildPortInfo() && FDisplayTag() && button->IsInputButton()) {
+    if (BuildPortInfo() && FDisplayTag && button->IsInputButton()) {
         FInfo.move(globalPos + QPoint(0, kPopupBelowPointer));
         FInfo.show();
         FInfo.raise();

@@ -7,7 +7,6 @@
 
 #include <QFrame>
 #include <array>
-#include <functional>
 
 class QButtonGroup;
 class QGroupBox;
@@ -32,7 +31,7 @@ public:
                  TfrmShowInOutInfo &info, QWidget *parent = nullptr);
 
     // Whether the operator wants the tag popup (the "Display tag" option); off until set.
-    void SetDisplayTagQuery(std::function<bool()> query) { FDisplayTag = std::move(query); }
+    void SetDisplayTag(bool on) { FDisplayTag = on; }
 
     TLCD99 *FindOutputLed(int k) const;
     // The input button of group k and number m, or none.
@@ -72,7 +71,7 @@ private:
     TSharedFlags &FFlags;
     const TPortTagSource &FTags;
     TfrmShowInOutInfo &FInfo;
-    std::function<bool()> FDisplayTag = [] { return false; };
+    bool FDisplayTag = false;
 
     std::array<QGroupBox *, kPortCount> FBoxes{};
     std::array<TLCD99 *, kPortCount> FLeds{};

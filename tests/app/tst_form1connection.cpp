@@ -3,6 +3,8 @@
 
 #include "advancedtab.h"
 #include "clocktext.h"
+#include "porttagtab.h"
+#include "profilefile.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -11,6 +13,8 @@
 #include <QTcpServer>
 
 namespace {
+const QString kSimMAC = QStringLiteral("02-4D-58-00-00-01");
+
 QStringList entries(const QComboBox *list)
 {
     QStringList items;
@@ -122,16 +126,26 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
     auto *modInfo = f.form->Advanced().findChild<QGroupBox *>(QStringLiteral("gbTCPModInfo"));
     auto *reset = f.form->Advanced().findChild<QPushButton *>(QStringLiteral("btnReset"));
     QVERIFY(modInfo && reset);
+    // Each connection keeps its own tag set; the first input's tag names the set's section, so
+    // the fields say which set was loaded.
+    {
+        TProfileFile ini(f.settingsPath());
+        for (const TControlMode mode : {TControlMode::cmCOM, TControlMode::cmLAN}) {
+            const QString section = TPortTagTab::InputSection(mode, kSimMAC);
+            ini.WriteString(section, QStringLiteral("In1"), section);
+        }
+        QVERIFY(ini.Flush());
+    }
     QStringList tagCalls;
-    f.form->TagOps.Clear = [&] {
-        tagCalls << QStringLiteral("clear, %1")
-                        .arg(f.form->COMControl().Connected() ? "connected" : "closed");
-    };
-    f.form->TagOps.Load = [&](TControlMode mode, const QString &mac) {
-        tagCalls << QStringLiteral("load %1 %2").arg(int(mode)).arg(mac);
-    };
+    TPortTagTab &tags = f.form->PortTags();
+    connect(&tags, &TPortTagTab::tagsChanged, this, [&] {
+        const QString set = tags.InputTag(1);
+        tagCalls << (set.isEmpty() ? QStringLiteral("clear") : QStringLiteral("load ") + set) +
+                        (f.form->COMControl().Connected() ? QStringLiteral(", connected")
+                                                          : QStringLiteral(", closed"));
+    });
     QVERIFY(f.show());
-    QCOMPARE(f.form->CurrentDeviceMAC, QStringLiteral("02-4D-58-00-00-01"));
+    QCOMPARE(f.form->CurrentDeviceMAC, kSimMAC);
     QVERIFY(!modInfo->isEnabled());
     QVERIFY(f.form->Session().EnsureConnected());
     QTRY_COMPARE(f.sim->tcpConnectionCount(), 1);
@@ -139,7 +153,7 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
 
     f.form->General().rbCOMMode->click();
     QVERIFY(f.form->COMControl().ControlMode() == TControlMode::cmCOM);
-    QCOMPARE(tagCalls, QStringList({"clear, closed", "load 1 02-4D-58-00-00-01"}));
+    QCOMPARE(tagCalls, QStringList({"clear, closed", "load Tag of Input - COM, closed"}));
     QTRY_COMPARE(f.sim->tcpConnectionCount(), 0);
     TGeneralTab &g = f.form->General();
     QVERIFY(!g.gbLANMode->isEnabled());
@@ -152,7 +166,8 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
     tagCalls.clear();
     g.rbLANMode->click();
     QVERIFY(f.form->COMControl().ControlMode() == TControlMode::cmLAN);
-    QCOMPARE(tagCalls, QStringList({"clear, closed", "load 0 02-4D-58-00-00-01"}));
+    QCOMPARE(tagCalls,
+             QStringList({"clear, closed", "load Tag of Input - TCP:02-4D-58-00-00-01, closed"}));
     QVERIFY(!modInfo->isEnabled());
     QCOMPARE(modInfo->palette().color(QPalette::WindowText), QColor(128, 128, 128));
 }
@@ -162,7 +177,7 @@ void TestForm1Connection::clickingTheSelectedModeDoesNothing()
     TFormFixture f;
     QVERIFY(f.startAll());
     int tagCalls = 0;
-    f.form->TagOps.Clear = [&] { ++tagCalls; };
+    connect(&f.form->PortTags(), &TPortTagTab::tagsChanged, this, [&] { ++tagCalls; });
     QVERIFY(f.form->Session().EnsureConnected());
     f.form->General().rbLANMode->click();
     QCOMPARE(tagCalls, 0);

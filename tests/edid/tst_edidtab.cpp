@@ -4,7 +4,7 @@
 #include "edidfixtures.h"
 #include "edidgrid.h"
 #include "edidtab.h"
-#include "edidtabsetup.h"
+#include "fixedtags.h"
 #include "profilefile.h"
 #include "scripteddialogs.h"
 #include "sessionprobe.h"
@@ -36,12 +36,10 @@ struct TTabRig {
     TCOMControl link{flags};
     TScriptedDialogs dialogs;
     TSessionProbe host{link, &dialogs};
-    QMap<QPair<bool, int>, QString> tags;
-    TEdidTab tab{link, flags, host.session, dialogs, [this](bool input, int k) {
-                     return tags.value({input, k});
-                 }};
+    TFixedTags tags;
+    TEdidTab tab{link, flags, host.session, dialogs, tags};
 
-    TTabRig() { RemoveLastEdidMode(tab); }
+    TTabRig() { tab.DropLastMode(); }
 
     QComboBox *list(const char *name) { return tab.findChild<QComboBox *>(name); }
     QLineEdit *edit(const char *name) { return tab.findChild<QLineEdit *>(name); }
@@ -100,7 +98,8 @@ void TestEdidTab::creation()
         TCOMControl link{flags};
         TScriptedDialogs dialogs;
         TSessionProbe host{link, &dialogs};
-        TEdidTab bare{link, flags, host.session, dialogs, nullptr};
+        TFixedTags noTags;
+        TEdidTab bare{link, flags, host.session, dialogs, noTags};
         QComboBox *design = bare.findChild<QComboBox *>("cbEDIDMode");
         QCOMPARE(design->count(), 20);
         QCOMPARE(design->itemText(19), QStringLiteral("Auto EDID"));
@@ -141,8 +140,8 @@ void TestEdidTab::refreshKeepsPositionsWithNewTags()
                                                    {"cbReadEDIDDataOutput", 8}};
     for (const auto &[name, position] : picks)
         rig.list(name)->setCurrentIndex(position);
-    rig.tags[{true, 3}] = "DVD";
-    rig.tags[{false, 8}] = "Projector";
+    rig.tags.inputs[2] = "DVD";
+    rig.tags.outputs[7] = "Projector";
     rig.tab.tsEDIDCtrlShow();
     for (const auto &[name, position] : picks)
         QCOMPARE(rig.list(name)->currentIndex(), position);
@@ -404,7 +403,7 @@ void TestEdidTab::settingsLoad()
                     "Open EDID file=/somewhere/b.bin\r\n");
     TTabRig rig;
     rig.edit("edtSaveEDID")->setText("stale");
-    rig.tags[{true, 2}] = "Player";
+    rig.tags.inputs[1] = "Player";
     {
         TProfileFile ini(path);
         rig.tab.LoadSettings(ini);
@@ -419,7 +418,7 @@ void TestEdidTab::settingsLoad()
     QVERIFY(rig.edit("edtOpenEDID")->text().isEmpty());
 
     // The stored selection carries the tag: once the tag changes it no longer matches.
-    rig.tags[{true, 2}] = "Console";
+    rig.tags.inputs[1] = "Console";
     TProfileFile ini(path);
     rig.tab.LoadSettings(ini);
     QCOMPARE(rig.list("cbSetEDIDModeInput")->currentIndex(), 0);
@@ -430,7 +429,7 @@ void TestEdidTab::settingsSave()
     QTemporaryDir dir;
     const QString path = dir.filePath("Settings.ini");
     TTabRig rig;
-    rig.tags[{false, 3}] = "TV";
+    rig.tags.outputs[2] = "TV";
     rig.tab.FillEDIDPortLists();
     rig.list("cbEDIDMode")->setCurrentIndex(6);
     rig.list("cbCopyEDIDOutput")->setCurrentIndex(3);

@@ -4,7 +4,7 @@
 #include "edidfixtures.h"
 #include "edidsimrig.h"
 #include "edidtab.h"
-#include "edidtabsetup.h"
+#include "fixedtags.h"
 #include "notifications.h"
 #include "scripteddialogs.h"
 #include "sessionprobe.h"
@@ -35,12 +35,13 @@ const QString kPreStep = QStringLiteral("03 08 F0 00 00 00 00 00");
 struct TDeviceTabRig : TEdidSimRig {
     TScriptedDialogs dialogs;
     TSessionProbe host{link, &dialogs};
-    TEdidTab tab{link, flags, host.session, dialogs, nullptr};
+    TFixedTags tags;
+    TEdidTab tab{link, flags, host.session, dialogs, tags};
     QList<int> notifications; // the link's failure and transfer notifications
 
     TDeviceTabRig()
     {
-        RemoveLastEdidMode(tab);
+        tab.DropLastMode();
         QObject::connect(&link, &TCOMControl::message, &link,
                          [this](int number, int, int, const QString &) {
                              if (number != Msg::FrameTrace && number != Msg::ByteDump &&

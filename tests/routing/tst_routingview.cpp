@@ -65,7 +65,6 @@ private:
     TFixedTags FTags;
     std::unique_ptr<TfrmShowInOutInfo> FInfo;
     std::unique_ptr<TRoutingView> FView;
-    bool FDisplayTag = false;
 };
 
 void TestRoutingView::init()
@@ -74,10 +73,8 @@ void TestRoutingView::init()
     FDialogs = std::make_unique<TScriptedDialogs>();
     FHost = std::make_unique<TSimHost>(*FDialogs);
     FTags = TFixedTags{};
-    FDisplayTag = false;
     FInfo = std::make_unique<TfrmShowInOutInfo>();
     FView = std::make_unique<TRoutingView>(FHost->session(), FHost->flags, FTags, *FInfo);
-    FView->SetDisplayTagQuery([this] { return FDisplayTag; });
     FView->show();
     QVERIFY(QTest::qWaitForWindowExposed(FView.get()));
 }
@@ -399,7 +396,7 @@ void TestRoutingView::popupShowsOnlyWithATagAndTheOption()
     QFETCH(bool, shown);
     if (tagged)
         FTags.outputs[7] = QStringLiteral("Wall");
-    FDisplayTag = option;
+    FView->SetDisplayTag(option);
 
     TRoutingButton *button = stepButton ? FView->FindStepButton(3) : FView->FindInputButton(2, 6);
     const QPoint pointer(300, 200);
@@ -441,7 +438,7 @@ void TestRoutingView::popupListsAllSixteenPorts()
 void TestRoutingView::pointerElsewhereResetsNoteAndClosesPopup()
 {
     FTags.inputs[3] = QStringLiteral("DVD");
-    FDisplayTag = true;
+    FView->SetDisplayTag(true);
 
     FView->sbSetInputMouseMove(FView->FindInputButton(4, 4), QPoint(10, 10));
     QVERIFY(FInfo->isVisible());
