@@ -3,20 +3,6 @@
 #include "comcontrol.h"
 #include "commandsession.h"
 
-namespace {
-// Holds CommandIdle down for a transfer that runs outside the host's command operation.
-class TBusyScope {
-public:
-    explicit TBusyScope(TSharedFlags &flags) : FFlags(flags) { FFlags.CommandIdle = false; }
-    ~TBusyScope() { FFlags.CommandIdle = true; }
-    TBusyScope(const TBusyScope &) = delete;
-    TBusyScope &operator=(const TBusyScope &) = delete;
-
-private:
-    TSharedFlags &FFlags;
-};
-} // namespace
-
 QString EdidText::OutputNotConnected(int output)
 {
     return QStringLiteral("EDID can not be read because output not connected.\nOutput%1")
@@ -82,14 +68,12 @@ TEdidOutcome TEdidOperations::Read(int output)
         return TEdidOutcome::Closing;
     if (!FHost.EnsureConnected())
         return TEdidOutcome::NotConnected;
-    if (!FFlags.CommandIdle) {
-        FHost.SetStatusText(spNotice, EdidText::InProcessing);
-        return TEdidOutcome::Busy;
-    }
-    FHost.SetStatusText(spNotice, QString());
     TCommandReply reply;
     {
-        TBusyScope busy(FFlags);
+        const TSessionHold hold(FHost);
+        if (!hold.Held())
+            return TEdidOutcome::Busy;
+        FHost.SetStatusText(spNotice, QString());
         FHost.SetStatusText(spActivity, EdidText::Reading);
         FLink.ReadEDID(Cmd::ReadEdid(output), reply);
         if (reply.Ok)
@@ -127,7 +111,9 @@ TEdidOutcome TEdidOperations::Download(const QByteArray &record, const TEdidTarg
         return TEdidOutcome::Failed;
     TCommandReply reply;
     {
-        TBusyScope busy(FFlags);
+        const TSessionHold hold(FHost);
+        if (!hold.Held())
+            return TEdidOutcome::Busy;
         FHost.SetStatusText(spActivity, EdidText::Downloading);
         FLink.DownloadEDID(DownloadFrame(target), reply);
         if (reply.Ok)

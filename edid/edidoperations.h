@@ -26,7 +26,6 @@ enum class TEdidOutcome {
 
 namespace EdidText {
 inline const QString SelectItemFirst = QStringLiteral("Select list item first");
-inline const QString InProcessing = QStringLiteral("In processing, command ignored");
 inline const QString PowerOff = QStringLiteral("System is power off, please turn it on first.");
 inline const QString Setting = QStringLiteral("Setting...");
 inline const QString Copying = QStringLiteral("Copying...");

@@ -3,13 +3,13 @@
 #include "comcontrol.h"
 #include "notifications.h"
 #include "regularfile.h"
+#include "sessiontexts.h"
 #include "sharedflags.h"
 
 #include <QFileInfo>
 
 namespace {
 const QString kGaugeCaption = QStringLiteral("Upgrade progress");
-const QString kBusyText = QStringLiteral("In processing, command ignored");
 const QString kRebootingMark = QStringLiteral("System rebooting");
 const QString kBadPackage = QStringLiteral("Bad FW file!");
 constexpr int kRebootLineReplace = 1;
@@ -76,16 +76,17 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
         return TOutcome::NotStarted;
     if (!FHost.EnsureConnected())
         return TOutcome::NotStarted;
-    if (!FFlags.CommandIdle || FRunning) {
-        FHost.SetStatusText(spNotice, kBusyText);
+    if (FRunning) {
+        FHost.SetStatusText(spNotice, SessionText::CommandIgnored);
         return TOutcome::NotStarted;
     }
+    if (!FHost.Acquire())
+        return TOutcome::NotStarted;
 
     FRunning = true;
     FView.SetUpgradeEnabled(false);
     FHost.SetStatusText(spNotice, QString());
     FView.SetCaretVisible(false);
-    FFlags.CommandIdle = false;
 
     TOutcome outcome = TOutcome::Failed;
     TCommandReply reply;
@@ -93,12 +94,11 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Run(const QString &packagePath)
         outcome = TransferParts(package, reply);
         package.clear();
     }
-    FFlags.CommandIdle = true;
+    FHost.Release();
     if (outcome == TOutcome::Succeeded)
         outcome = Reboot(reply);
 
     FView.SetCaretVisible(true);
-    FFlags.CommandIdle = true;
     FHost.SetStatusText(spNotice, QString());
     FView.SetUpgradeEnabled(true);
     FRunning = false;
@@ -180,9 +180,11 @@ TFirmwareUpgrade::TOutcome TFirmwareUpgrade::Reboot(TCommandReply &reply)
 {
     TCommandReply rebootReply; // the matrix may reboot before it answers
     FHost.SendCommand(QStringLiteral("Reboot system ..."), Cmd::Reboot(), rebootReply);
-    FFlags.CommandIdle = false;
-    FLink.AwaitReboot(reply);
-    FFlags.CommandIdle = true;
+    {
+        // Nothing may be sent to a matrix that is rebooting.
+        const TSessionHold hold(FHost);
+        FLink.AwaitReboot(reply);
+    }
     if (!reply.Ok)
         return TOutcome::RebootFailed;
     FView.AddLine(QStringLiteral("Firmware upgrade successfully!"));

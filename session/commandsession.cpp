@@ -68,6 +68,21 @@ bool TCommandSession::EnsureConnected()
     return FLink.Connected();
 }
 
+bool TCommandSession::Acquire()
+{
+    if (!FFlags.CommandIdle) {
+        SetStatusText(spNotice, SessionText::CommandIgnored);
+        return false;
+    }
+    FFlags.CommandIdle = false;
+    return true;
+}
+
+void TCommandSession::Release()
+{
+    FFlags.CommandIdle = true;
+}
+
 TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
                                                        const TCommandFrame &request,
                                                        TCommandReply &reply)

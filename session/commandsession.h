@@ -46,6 +46,12 @@ public:
     TOutcome SendQuietly(const TCommandFrame &request, TCommandReply &reply,
                          std::chrono::milliseconds timeout);
 
+    // The busy rule for an exchange that is not one command (a block transfer, the wait for a
+    // reboot): refused with the busy notice while anything else runs; otherwise the link is held,
+    // every command refused as busy, until Release.
+    bool Acquire();
+    void Release();
+
     // Writes a status panel through statusText: parts that run inside a command say so here.
     void SetStatusText(int panel, const QString &text, bool blink = false) override;
 
@@ -107,4 +113,22 @@ private:
     TCOMControl &FLink;
     TSharedFlags &FFlags;
     TDeviceState FState;
+};
+
+// Holds the session for the scope of a long exchange when it can be had (see Acquire).
+class TSessionHold {
+public:
+    explicit TSessionHold(TCommandSession &session) : FSession(session), FHeld(session.Acquire()) {}
+    ~TSessionHold()
+    {
+        if (FHeld)
+            FSession.Release();
+    }
+    TSessionHold(const TSessionHold &) = delete;
+    TSessionHold &operator=(const TSessionHold &) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    TCommandSession &FSession;
+    bool FHeld;
 };

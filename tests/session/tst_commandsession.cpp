@@ -25,6 +25,7 @@ private slots:
     void connectsOnDemand_data();
     void connectsOnDemand();
     void busyCommandIsRefusedWithNothingSent();
+    void heldSessionRefusesCommandsAndHolds();
     void poweredOffCommandIsRefusedWithNothingSent();
     void textThenDone();
     void routesFollowTheReplies();
@@ -132,6 +133,27 @@ void TestCommandSession::busyCommandIsRefusedWithNothingSent()
     QCOMPARE(framesSent(), 0);
     // The command that runs keeps its mark.
     QVERIFY(!FFlags.CommandIdle);
+}
+
+void TestCommandSession::heldSessionRefusesCommandsAndHolds()
+{
+    QVERIFY(FLink->Connect());
+    TCommandReply reply;
+    {
+        // A block transfer or a reboot wait holds the link by the same rule as a command.
+        const TSessionHold hold(*FSession);
+        QVERIFY(hold.Held());
+        QVERIFY(!TSessionHold(*FSession).Held());
+        QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+                 TCommandSession::TOutcome::Busy);
+    }
+    QCOMPARE(texts(spNotice),
+             QStringList({SessionText::CommandIgnored, SessionText::CommandIgnored}));
+    QTest::qWait(20);
+    QCOMPARE(framesSent(), 0);
+    QVERIFY(FFlags.CommandIdle);
+    QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::Ok);
 }
 
 void TestCommandSession::poweredOffCommandIsRefusedWithNothingSent()
