@@ -20,6 +20,7 @@ constexpr int kWindowMs = 20000;
 constexpr int kDialogMs = 10000;
 // Moves that change only the screen get this long to be painted before the next look.
 constexpr int kSettleMs = 400;
+constexpr int kPopupClicks = 2; // clicks on a drop-down list before its popup is given up
 // A failure text blinks for about 2.1 s before the panel settles in the alert colours.
 constexpr int kBlinkMs = 2600;
 // How long the window gets to show what a move changed.
@@ -99,9 +100,14 @@ public:
     // the pick would land a place short on a loaded machine.
     bool pickFromList(QPoint list, int steps) const
     {
-        if (!click(list))
-            return false;
-        const QString popup = x.waitForPopup(window, kDialogMs);
+        // A click that reaches a window still busy from the step before (a file just read, a
+        // loaded machine) can be lost: with no popup after a while, the list is clicked again.
+        QString popup;
+        for (int attempt = 0; attempt < kPopupClicks && popup.isEmpty(); ++attempt) {
+            if (!click(list))
+                return false;
+            popup = x.waitForPopup(window, kDialogMs / kPopupClicks);
+        }
         if (popup.isEmpty())
             return false;
         QThread::msleep(kSettleMs);
