@@ -270,6 +270,12 @@ void TestFlood::memoryStaysFlat()
     qInfo("%lld MiB sent in %lld ms; resident %lld KiB at the start, peak %lld KiB",
           flooder.Sent() / kMiB, clock.elapsed(), start, peak);
     QCOMPARE(flooder.Sent(), budget);
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps every freed block in its quarantine, so resident memory grows with
+    // what was read and dropped; the flood still runs here for its memory-error checks, and the
+    // figure is taken in the normal build.
+    QSKIP("resident memory is not measured under AddressSanitizer");
+#endif
     QVERIFY2(peak - start < kAllowedGrowthKiB, qPrintable(QString::number(peak - start)));
 }
 
