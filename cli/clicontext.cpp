@@ -2,6 +2,7 @@
 
 #include "linktexts.h"
 #include "notifications.h"
+#include "salvo.h"
 #include "sessiontexts.h"
 
 #include <QJsonDocument>
@@ -139,4 +140,13 @@ std::optional<bool> ParseOnOff(const QString &text)
     if (text == QLatin1String("off"))
         return false;
     return std::nullopt;
+}
+
+void TCliContext::ReportRoutes(TSalvo &salvo)
+{
+    QObject::connect(&salvo, &TSalvo::routeDone, &salvo,
+                     [this](int, const TRoute &route, TCommandSession::TOutcome outcome) {
+                         if (outcome == TCommandSession::TOutcome::Ok)
+                             Fact(QStringLiteral("output%1").arg(route.output), route.input);
+                     });
 }

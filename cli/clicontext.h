@@ -12,6 +12,8 @@
 #include <QTextStream>
 #include <functional>
 
+class TSalvo;
+
 // Exit codes: scripts tell a device failure from a usage mistake.
 enum CliExit { ceOk = 0, ceFailed = 1, ceUsage = 2 };
 
@@ -52,6 +54,8 @@ public:
 
     // One fact: "key: value" on stdout, or a member of the JSON object.
     void Fact(const QString &key, const QJsonValue &value);
+    // Each route a salvo (a multi-output route, a preset) makes, as a fact "outputN: input".
+    void ReportRoutes(TSalvo &salvo);
     // One element of a list: `line` on stdout, or `item` appended to the JSON array `list`.
     void Item(const QString &list, const QString &line, const QJsonObject &item);
     // The JSON object collected under --json; printed by main.

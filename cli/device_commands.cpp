@@ -2,6 +2,9 @@
 // session by the same procedures as the window.
 #include "clicontext.h"
 
+#include "routingread.h"
+#include "salvo.h"
+
 #include "linktexts.h"
 
 namespace {
@@ -140,12 +143,12 @@ int route(TCliContext &c, const QStringList &args)
     if (!c.QueryPower())
         return ceFailed;
     // One output after another, stopping at the first that fails, as a preset is applied.
-    for (int output : *outputs) {
-        if (c.session.Route(*input, output) != TCommandSession::TOutcome::Ok)
-            return c.Fail();
-        c.Fact(QStringLiteral("output%1").arg(output), *input);
-    }
-    return ceOk;
+    QList<TRoute> routes;
+    for (int output : *outputs)
+        routes.append({output, *input});
+    TSalvo salvo(c.session);
+    c.ReportRoutes(salvo);
+    return salvo.Run(routes).Ok() ? ceOk : c.Fail();
 }
 
 int routes(TCliContext &c, const QStringList &args)
@@ -154,9 +157,10 @@ int routes(TCliContext &c, const QStringList &args)
         return ceUsage;
     if (!c.QueryPower())
         return ceFailed;
+    const TRoutingRead read = ReadRouting(c.session);
     QStringList outOfRange;
     for (int output = 1; output <= kPortCount; ++output) {
-        const std::optional<int> input = c.session.ReadRoute(output);
+        const std::optional<int> input = read.named[size_t(output - 1)];
         if (!input)
             return c.Fail();
         if (*input < 1 || *input > kPortCount) {

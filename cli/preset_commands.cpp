@@ -1,6 +1,7 @@
 // matrixctl commands for the routing presets kept in the window's settings file (--settings).
 #include "clicontext.h"
 
+#include "presetapply.h"
 #include "presetfile.h"
 #include "presetvalue.h"
 #include "profilefile.h"
@@ -67,24 +68,19 @@ int apply(TCliContext &c, const TPreset &preset)
 {
     if (!c.QueryPower())
         return ceFailed;
-    for (int k = 1; k <= PresetOutputCount; ++k) {
-        const QString entry = preset.entries.value(k - 1);
-        bool isNumber = false;
-        const int n = entry.toInt(&isNumber, 10);
-        if (!isNumber) {
-            c.err << QStringLiteral("'%1' is not a valid integer value").arg(entry) << Qt::endl;
-            return ceFailed;
-        }
-        if (n < 1 || n > kPortCount) {
-            c.err << QStringLiteral("Pre-Setting stopped at Output%1: no input %2").arg(k).arg(n)
-                  << Qt::endl;
-            return ceFailed;
-        }
-        if (c.session.Route(n, k) != TCommandSession::TOutcome::Ok)
-            return c.Fail();
-        c.Fact(QStringLiteral("output%1").arg(k), n);
+    TSalvo salvo(c.session);
+    c.ReportRoutes(salvo);
+    const TPresetApply::TResult result = TPresetApply(salvo).Run(preset.entries, PresetOutputCount);
+    switch (result.stop) {
+    case TPresetApply::TStop::None:
+        return ceOk;
+    case TPresetApply::TStop::NotANumber:
+    case TPresetApply::TStop::NoInput:
+        c.err << result.plan.stopText << Qt::endl;
+        return ceFailed;
+    default:
+        return c.Fail();
     }
-    return ceOk;
 }
 
 int preset(TCliContext &c, const QStringList &args)

@@ -20,6 +20,8 @@ class TCommandSession;
 class TDialogs;
 class TPortTagSource;
 class TPresetsPanel;
+class TSalvo;
+struct TRoute;
 struct TSharedFlags;
 
 class TCrosspointTab : public QWidget {
@@ -61,6 +63,8 @@ private:
     void RouteShown(int output, int input);
     void Stage(int output, int input);
     void Refresh();
+    // One staged route of a running Take has ended.
+    void TakeStepDone(const TRoute &route, bool made);
 
     TCommandSession &FSession;
     TSharedFlags &FFlags;
@@ -72,4 +76,6 @@ private:
     std::array<int, kPortCount> FShown{};
     std::vector<std::pair<int, int>> FPending;
     std::pair<int, int> FFailed{0, 0};
+    // Runs a Take; Clear asks it to stop after the route in flight.
+    TSalvo *FSalvo = nullptr;
 };

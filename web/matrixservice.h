@@ -1,23 +1,24 @@
 // The one link to the matrix behind matrix-web: the link controller, the command session over it
 // and the queue in front of it. It follows the matrix while idle (routes and power every poll
-// interval), says at once when the link goes down and brings it back with growing pauses.
+// interval, the session's poll round), says at once when the link goes down and brings it back
+// with growing pauses (the session's reconnect, on this service's schedule).
 #pragma once
 
 #include "comcontrol.h"
 #include "commandqueue.h"
 #include "commandsession.h"
+#include "matrixfollower.h"
+#include "presetapply.h"
+#include "reconnect.h"
+#include "salvo.h"
 #include "webresult.h"
 
-#include <QTimer>
 #include <chrono>
 
 struct TWebOptions;
 struct TPreset;
 
-struct TRouteRequest {
-    int output = 0;
-    int input = 0;
-};
+using TRouteRequest = TRoute;
 
 class TMatrixService : public QObject {
     Q_OBJECT
@@ -54,24 +55,22 @@ signals:
 
 private:
     void LinkChanged(bool up);
-    void ScheduleReconnect();
-    void TryReconnect();
-    void StartPollCycle();
-    bool PollStep();
+    void FirstConnect();
     // Brings the link up and learns the power state where it is not known (after a reconnect),
     // so that a powered command is not refused for a matrix that is on; the failure otherwise.
     std::optional<TWebResult> Prepare();
-    void ReadAllRoutes();
     TWebResult Failure(TCommandSession::TOutcome outcome) const;
-    TWebResult RunRoutes(const QList<TRouteRequest> &routes, std::optional<TWebResult> after);
+    // The answer to a salvo or a preset: one result per route ("ok", "failed" or "skipped",
+    // from the run's steps; all skipped without them) and the routes as they stand.
+    TWebResult RouteReport(const QList<TRoute> &routes, const QList<TSalvo::TStep> &steps,
+                           std::optional<TWebResult> failure) const;
 
     TSharedFlags FFlags;
     TCOMControl FLink{FFlags};
     TCommandSession FSession{FLink, FFlags};
     TCommandQueue FQueue;
-    QTimer FPollTimer;
-    QTimer FReconnectTimer;
-    std::chrono::milliseconds FBackoff;
-    int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
-    QString FFailure;   // the failure text the session reported during the running job
+    TSalvo FSalvo{FSession};
+    TMatrixFollower FFollower{FSession};
+    TReconnect FReconnect;
+    QString FFailure; // the failure text the session reported during the running job
 };
