@@ -239,7 +239,8 @@ void TestForm1Extras::clickDuringABackgroundReadIsNotRefused()
         const int input = round + 2;
         QTimer::singleShot(60, &Crosspoint(f), [&f, input] { ClickCell(f, 7, input); });
         QSignalSpy done(&follower, &TMatrixFollower::roundDone);
-        QTest::qWait(400);
+        // The read in flight ends by its answer, the click's route runs, then the round goes on.
+        QVERIFY(done.wait(10000));
         QVERIFY(ViewsAgree(f, 7, input));
         QVERIFY(f.panel(spNotice) != QStringLiteral("In processing, command ignored"));
         QCOMPARE(f.panel(spActivity), QStringLiteral("Done"));
