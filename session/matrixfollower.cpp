@@ -7,8 +7,6 @@ TMatrixFollower::TMatrixFollower(TCommandSession &session, QObject *parent)
 {
     FRoundTimer.setInterval(kInterval);
     connect(&FRoundTimer, &QTimer::timeout, this, &TMatrixFollower::StartRound);
-    // A new link (or none) starts the count afresh.
-    connect(&FSession, &TCommandSession::linkChanged, this, [this] { NoteAnswer(true); });
 }
 
 void TMatrixFollower::setEnabled(bool on)

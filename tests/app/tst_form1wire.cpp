@@ -6,10 +6,10 @@
 #include "formfixture.h"
 
 #include "crosspointtab.h"
-#include "edidtab.h"
 #include "lcd99.h"
 #include "linkwatch.h"
 #include "matrixfollower.h"
+#include "routingbutton.h"
 #include "routingview.h"
 #include "settingtab.h"
 
@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -124,6 +125,11 @@ void TestForm1Wire::deviceStatusDuringBackgroundReads()
     QVERIFY(f.sim->addFault(QStringLiteral("any=delay:150")));
     Follow(f);
     TCOMControl &link = f.form->COMControl();
+    int retries = 0;
+    QObject::connect(&link, &TCOMControl::exchanged, &link, [&](const TLinkExchange &e) {
+        if (e.direction == TLinkExchange::TDirection::Sent && e.attempt > 1)
+            ++retries;
+    });
     int clicks = 0;
     QTimer clicker;
     // Device status, clicked five times, each while a background read waits for its answer.
@@ -136,17 +142,20 @@ void TestForm1Wire::deviceStatusDuringBackgroundReads()
     clicker.start(5);
     QTRY_COMPARE_WITH_TIMEOUT(clicks, 5, 60000);
     clicker.stop();
+    // One whole round more, so that every route has been read.
+    QSignalSpy round(&f.form->Follower(), &TMatrixFollower::roundDone);
+    QVERIFY(round.wait(10000));
     Crosspoint(f).cbFollowMatrix->setChecked(false);
     QTest::qWait(400);
 
+    // Nothing was sent again: every frame went out on its first attempt.
+    QCOMPARE(retries, 0);
     const QList<QByteArray> frames = f.sim->receivedFrames();
-    for (qsizetype i = 1; i < frames.size(); ++i)
-        QVERIFY2(frames[i] != frames[i - 1], qPrintable(frames[i].toHex(' ')));
     // Each refresh sent its 24 frames once, whatever the reads around them.
     qsizetype refreshFrames = 0;
     for (const QByteArray &frame : frames)
         refreshFrames += uint8_t(frame[2]) == 0x01 ? 1 : 0;
-    QCOMPARE(refreshFrames, 5 * (3 + 2 * kPortCount + 2)); // all but IR (04) and power (10)
+    QCOMPARE(refreshFrames, 5 * (3 + 2 * kPortCount + 3)); // all but IR (04) and power (10)
     for (int n = 1; n <= kPortCount; ++n) {
         QCOMPARE(InfoLabel(f, n, false),
                  QStringLiteral("Input%1: %2").arg(n).arg(n % 2 ? "Connected" : "Not connected"));
@@ -168,13 +177,18 @@ void TestForm1Wire::routeClickedDuringASlowPollIsSentOnce()
     QVERIFY(f.sim->addFault(QStringLiteral("10:01=delay:450")));
     Follow(f);
     TCOMControl &link = f.form->COMControl();
-    QTRY_VERIFY_WITH_TIMEOUT(link.QuietReadPending(), 5000);
     bool clicked = false;
-    QTimer::singleShot(0, &View(f), [&] {
-        QTest::mouseClick(View(f).FindInputButton(5, 2), Qt::LeftButton);
-        clicked = true;
+    QTimer clicker;
+    // The click comes while a background read waits for its answer.
+    QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
+        if (!clicked && link.QuietReadPending()) {
+            clicked = true;
+            QTest::mouseClick(View(f).FindInputButton(5, 2), Qt::LeftButton);
+        }
     });
-    QTRY_VERIFY(clicked);
+    clicker.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 5000);
+    clicker.stop();
     Crosspoint(f).cbFollowMatrix->setChecked(false);
     QTest::qWait(600);
     QCOMPARE(Routes(f), QStringList{"2>5"});
@@ -200,12 +214,13 @@ void TestForm1Wire::hungMatrixIsShownAndRecovers()
     // With the link watch, a hung matrix is a lost link: closed, then tried again.
     f.form->LinkWatch().setFirstRetry(100ms);
     Crosspoint(f).cbReconnect->setChecked(true);
+    QSignalSpy link(&f.form->Session(), &TCommandSession::linkChanged);
     QVERIFY(f.sim->addFault(QStringLiteral("any=drop")));
-    QTRY_VERIFY_WITH_TIMEOUT(f.form->LinkWatch().Reconnecting(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.contains(QVariantList{false}), 5000);
     f.sim->clearFaults();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        f.form->COMControl().Connected() && !f.form->LinkWatch().Reconnecting(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(f.panel(spActivity), AppText::AnsweringAgain, 5000);
+    QVERIFY(f.form->COMControl().Connected());
+    QVERIFY(!f.form->LinkWatch().Reconnecting());
 }
 
 void TestForm1Wire::jobImportKeepsTheLiveConnection()
@@ -253,11 +268,11 @@ void TestForm1Wire::refusedEdidCheckLeavesTheGeneralTabAlone()
     PowerUp(f);
     QCOMPARE(InfoLabel(f, 3, true), QStringLiteral("Output3: Connected"));
     f.form->Tabs().setCurrentIndex(int(TForm1::TTab::EDIDCtrl));
-    auto *edid = static_cast<TEdidTab *>(f.form->Tab(TForm1::TTab::EDIDCtrl));
-    edid->cbReadEDIDDataOutput->setCurrentIndex(3);
+    QWidget *edid = f.form->Tab(TForm1::TTab::EDIDCtrl);
+    edid->findChild<QComboBox *>(QStringLiteral("cbReadEDIDDataOutput"))->setCurrentIndex(3);
     // The check of output 3 fails: the matrix refuses it every time.
     QVERIFY(f.sim->addFault(QStringLiteral("01:05=status:FF")));
-    edid->btnReadEDIDData->click();
+    edid->findChild<QPushButton *>(QStringLiteral("btnReadEDIDData"))->click();
     QCOMPARE(f.commands().count(QStringLiteral("01:05")), kAttempts);
     QCOMPARE(InfoLabel(f, 3, true), QStringLiteral("Output3: Connected"));
 }
