@@ -9,9 +9,6 @@
 
 namespace {
 using namespace std::chrono_literals;
-// Pauses between reconnect attempts: doubled after each failure, up to the last.
-constexpr std::chrono::milliseconds kFirstBackoff = 500ms;
-constexpr std::chrono::milliseconds kMaxBackoff = 8000ms;
 // A poll cycle: the power query, then one route read per output.
 constexpr int kPollSteps = 1 + kPortCount;
 
@@ -27,7 +24,7 @@ QJsonObject RouteJson(const TRouteRequest &route, const QString &result)
 } // namespace
 
 TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
-    : QObject(parent), FQueue(options.queueSize), FBackoff(kFirstBackoff)
+    : QObject(parent), FQueue(options.queueSize)
 {
     FLink.setTracing(false);
     if (options.serial()) {
@@ -44,9 +41,6 @@ TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
             [this](const QString &text) { FFailure = text; });
     connect(&FSession, &TCommandSession::linkChanged, this, &TMatrixService::LinkChanged);
 
-    FReconnectTimer.setSingleShot(true);
-    connect(&FReconnectTimer, &QTimer::timeout, this,
-            [this] { FQueue.EnqueueInternal([this] { TryReconnect(); }); });
     FQueue.setIdleStep([this] { return PollStep(); });
     if (options.pollMs > 0) {
         FPollTimer.setInterval(options.pollMs);
@@ -73,28 +67,20 @@ void TMatrixService::LinkChanged(bool up)
 {
     emit onlineChanged(up);
     if (up) {
-        FReconnectTimer.stop();
-        FBackoff = kFirstBackoff;
+        FReconnect.Succeeded();
         FQueue.EnqueueInternal([this] { Refresh(); });
         return;
     }
     FPollNext = -1;
     FSession.ForgetDevice();
-    ScheduleReconnect();
-}
-
-void TMatrixService::ScheduleReconnect()
-{
-    if (!FReconnectTimer.isActive())
-        FReconnectTimer.start(FBackoff);
+    FReconnect.Failed();
 }
 
 void TMatrixService::TryReconnect()
 {
     if (FLink.Connected() || FLink.Connect())
         return;
-    FBackoff = std::min(FBackoff * 2, kMaxBackoff);
-    ScheduleReconnect();
+    FReconnect.Failed();
 }
 
 void TMatrixService::StartPollCycle()

@@ -6,6 +6,7 @@
 #include "comcontrol.h"
 #include "commandqueue.h"
 #include "commandsession.h"
+#include "reconnectbackoff.h"
 #include "webresult.h"
 
 #include <QTimer>
@@ -54,7 +55,6 @@ signals:
 
 private:
     void LinkChanged(bool up);
-    void ScheduleReconnect();
     void TryReconnect();
     void StartPollCycle();
     bool PollStep();
@@ -70,8 +70,7 @@ private:
     TCommandSession FSession{FLink, FFlags};
     TCommandQueue FQueue;
     QTimer FPollTimer;
-    QTimer FReconnectTimer;
-    std::chrono::milliseconds FBackoff;
+    TReconnectBackoff FReconnect{[this] { FQueue.EnqueueInternal([this] { TryReconnect(); }); }};
     int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
     QString FFailure;   // the failure text the session reported during the running job
 };
