@@ -2,6 +2,7 @@
 // route published on ".../set" until its frame reaches the simulator and until the new state is
 // published back, beside the same route through the HTTP API (frame on the wire, then the
 // answer). One command at a time, each waiting for the last.
+#include "commands.h"
 #include "mosquittobroker.h"
 #include "mqttprobe.h"
 #include "webfixture.h"
@@ -99,10 +100,10 @@ int main(int argc, char *argv[])
         probe.Publish(state + QStringLiteral("/set"), input);
         if (!WaitFrames(frames, before + 1))
             return 1;
-        mqtt.frame << clock.nsecsElapsed() / 1e6;
+        mqtt.frame << double(clock.nsecsElapsed()) / 1e6;
         if (!probe.WaitFor(state, input, 5000))
             return 1;
-        mqtt.done << clock.nsecsElapsed() / 1e6;
+        mqtt.done << double(clock.nsecsElapsed()) / 1e6;
     }
 
     TTimes http;
@@ -115,10 +116,10 @@ int main(int argc, char *argv[])
                     "{\"input\":" + QByteArray::number(InputOf(i + 1)) + '}');
         if (!WaitFrames(frames, before + 1))
             return 1;
-        http.frame << clock.nsecsElapsed() / 1e6;
+        http.frame << double(clock.nsecsElapsed()) / 1e6;
         if (client.Receive().status != 200)
             return 1;
-        http.done << clock.nsecsElapsed() / 1e6;
+        http.done << double(clock.nsecsElapsed()) / 1e6;
     }
 
     std::printf("route, %d one after another (medians):\n", kRoutes);

@@ -39,6 +39,10 @@ TMqttClient::TMqttClient(const TMqttOptions &options, const QString &clientId, c
     mosquitto_connect_callback_set(FHandle.get(), &TMqttClient::OnConnect);
     mosquitto_disconnect_callback_set(FHandle.get(), &TMqttClient::OnDisconnect);
     mosquitto_message_callback_set(FHandle.get(), &TMqttClient::OnMessage);
+    mosquitto_publish_callback_set(FHandle.get(), &TMqttClient::OnPublish);
+    // Commands and state are a few bytes each: Nagle's wait for the previous acknowledgement
+    // (delayed by the peer) would add tens of milliseconds to each.
+    mosquitto_int_option(FHandle.get(), MOSQ_OPT_TCP_NODELAY, 1);
     if (!options.user.isEmpty())
         mosquitto_username_pw_set(
             FHandle.get(), options.user.toUtf8().constData(),
@@ -53,7 +57,8 @@ TMqttClient::TMqttClient(const TMqttOptions &options, const QString &clientId, c
 
 TMqttClient::~TMqttClient()
 {
-    Detach();
+    FReader.reset();
+    FWriter.reset();
 }
 
 bool TMqttClient::Start(QString *error)
@@ -95,10 +100,10 @@ void TMqttClient::Attach()
         FReconnect.Failed();
         return;
     }
-    FReader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    FReader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read, this);
     connect(FReader.get(), &QSocketNotifier::activated, this,
             [this] { Settle(mosquitto_loop_read(FHandle.get(), kPacketsPerCall)); });
-    FWriter = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write);
+    FWriter = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Write, this);
     connect(FWriter.get(), &QSocketNotifier::activated, this,
             [this] { Settle(mosquitto_loop_write(FHandle.get(), kPacketsPerCall)); });
     // A connect in progress is done when the socket takes writes.
@@ -106,10 +111,15 @@ void TMqttClient::Attach()
     FMiscTimer.start();
 }
 
+// Often called from a notifier's own signal: the notifiers are switched off at once (the
+// descriptor number may be reused by the next connection) and deleted once that returns.
 void TMqttClient::Detach()
 {
-    FReader.reset();
-    FWriter.reset();
+    for (std::unique_ptr<QSocketNotifier> *notifier : {&FReader, &FWriter})
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
     FMiscTimer.stop();
 }
 
@@ -131,6 +141,8 @@ void TMqttClient::Lost()
     if (!FReader)
         return;
     Detach();
+    // Whatever was in flight is gone with the session; everything is published again.
+    FUnacknowledged = 0;
     const bool was = FConnected;
     FConnected = false;
     if (was)
@@ -147,8 +159,11 @@ void TMqttClient::Publish(const QString &topic, const QByteArray &payload, bool 
     if (!FConnected)
         return;
     const QByteArray name = topic.toUtf8();
-    Settle(mosquitto_publish(FHandle.get(), nullptr, name.constData(), int(payload.size()),
-                             payload.constData(), kQos, retain));
+    const int rc = mosquitto_publish(FHandle.get(), nullptr, name.constData(), int(payload.size()),
+                                     payload.constData(), kQos, retain);
+    if (rc == MOSQ_ERR_SUCCESS)
+        ++FUnacknowledged;
+    Settle(rc);
 }
 
 void TMqttClient::Disconnect()
@@ -159,7 +174,13 @@ void TMqttClient::Disconnect()
         emit disconnected();
         return;
     }
-    Settle(mosquitto_disconnect(FHandle.get()));
+    DisconnectWhenDone();
+}
+
+void TMqttClient::DisconnectWhenDone()
+{
+    if (FClosing && FUnacknowledged == 0)
+        Settle(mosquitto_disconnect(FHandle.get()));
 }
 
 void TMqttClient::OnConnect(mosquitto *, void *self, int code)
@@ -175,6 +196,13 @@ void TMqttClient::OnConnect(mosquitto *, void *self, int code)
         mosquitto_subscribe(client->FHandle.get(), nullptr, pattern.toUtf8().constData(), kQos);
     client->FConnected = true;
     emit client->connectedChanged(true);
+}
+
+void TMqttClient::OnPublish(mosquitto *, void *self, int)
+{
+    auto *client = static_cast<TMqttClient *>(self);
+    client->FUnacknowledged = std::max(0, client->FUnacknowledged - 1);
+    client->DisconnectWhenDone();
 }
 
 void TMqttClient::OnDisconnect(mosquitto *, void *self, int)

@@ -38,7 +38,8 @@ public:
     void Subscribe(const QStringList &patterns) { FPatterns = patterns; }
     // Dropped while not connected: the bridge publishes everything again once connected.
     void Publish(const QString &topic, const QByteArray &payload, bool retain);
-    // Sends what is queued, then closes without the will; disconnected() once it is closed.
+    // Closes without the will once the broker has every message published so far (only some
+    // are in flight at a time); disconnected() once it is closed.
     void Disconnect();
 
     void setKeepAliveSeconds(int seconds) { FKeepAlive = seconds; }
@@ -52,6 +53,8 @@ private:
     static void OnConnect(mosquitto *handle, void *self, int code);
     static void OnDisconnect(mosquitto *handle, void *self, int code);
     static void OnMessage(mosquitto *handle, void *self, const mosquitto_message *message);
+    static void OnPublish(mosquitto *handle, void *self, int messageId);
+    void DisconnectWhenDone();
     void Attempt();
     void Attach();
     void Detach();
@@ -76,4 +79,5 @@ private:
     TReconnectBackoff FReconnect{[this] { Attempt(); }};
     bool FConnected = false;
     bool FClosing = false;
+    int FUnacknowledged = 0; // published, not yet confirmed by the broker
 };

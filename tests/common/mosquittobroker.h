@@ -43,6 +43,17 @@ inline bool MakeTestCertificates(const QString &dir)
         return false;
     ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n");
     ext.close();
+    // Started as root, the broker drops to its own user before it reads its files.
+    constexpr QFile::Permissions kReadable =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    const auto readable = [&] {
+        bool ok = QFile::setPermissions(dir, kReadable);
+        for (const QString &name : QDir(dir).entryList(QDir::Files))
+            ok = QFile::setPermissions(QDir(dir).filePath(name),
+                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther) &&
+                 ok;
+        return ok;
+    };
     return run(QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Test-CA "
                               "-keyout ca.key -out ca.pem")) &&
            run(QStringLiteral("req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Other-CA "
@@ -50,7 +61,8 @@ inline bool MakeTestCertificates(const QString &dir)
            run(QStringLiteral("req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 "
                               "-keyout server.key -out server.csr")) &&
            run(QStringLiteral("x509 -req -in server.csr -CA ca.pem -CAkey ca.key "
-                              "-CAcreateserial -days 2 -extfile server.ext -out server.pem"));
+                              "-CAcreateserial -days 2 -extfile server.ext -out server.pem")) &&
+           readable();
 }
 
 class TMosquittoBroker {
@@ -75,10 +87,11 @@ public:
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        QByteArray text = "per_listener_settings false\nallow_anonymous true\n"
-                          "persistence false\nlog_dest stderr\nlog_type error\n"
-                          "listener " +
-                          QByteArray::number(FPort) + " 127.0.0.1\n";
+        QByteArray text =
+            "per_listener_settings false\nallow_anonymous true\n"
+            "persistence false\nlog_dest stderr\nlog_type error\nset_tcp_nodelay true\n"
+            "listener " +
+            QByteArray::number(FPort) + " 127.0.0.1\n";
         if (FTlsPort != 0) {
             const QDir tls(FTlsDir);
             text += "listener " + QByteArray::number(FTlsPort) + " 127.0.0.1\ncafile " +

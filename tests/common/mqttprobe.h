@@ -27,6 +27,7 @@ public:
     {
         mosquitto_lib_init();
         FHandle = mosquitto_new(id.toUtf8().constData(), true, this);
+        mosquitto_int_option(FHandle, MOSQ_OPT_TCP_NODELAY, 1);
         mosquitto_connect_callback_set(FHandle, [](mosquitto *, void *self, int rc) {
             auto *probe = static_cast<TMqttProbe *>(self);
             QMutexLocker lock(&probe->FMutex);

@@ -19,6 +19,8 @@ const QHostAddress kLocal(QHostAddress::LocalHost);
 constexpr int kPollMs = 200;
 // The shortest keep-alive libmosquitto takes; the will must come within one and a half.
 constexpr int kKeepAliveSeconds = 5;
+// How long mosquitto may sleep between its keep-alive checks.
+constexpr int kBrokerCheckMs = 5000;
 
 // Inputs 3 and 4 share a tag and input 5 has none: the select's options stay unique.
 QByteArray SettingsText(const QByteArray &input3)
@@ -245,10 +247,9 @@ void tst_MqttBridge::badCommandsAreAnsweredAndSendNothing()
     QVERIFY(!Json(result->payload)[QStringLiteral("message")].toString().isEmpty());
     // A command that was taken would have been sent by now: the answer comes after the check.
     QTest::qWait(kPollMs);
-    for (const QByteArray &frame : FMain.Sim().receivedFrames())
-        QVERIFY2(frame.mid(2, 2) == QByteArray::fromHex("0101") ||
-                     frame.mid(2, 1) == QByteArray::fromHex("02") && frame.at(3) != 3,
-                 frame.toHex().constData()); // only the poll's reads
+    QVERIFY(RouteFrames(FMain.Sim()).isEmpty());
+    const mxsim::DeviceState state = FMain.Sim().state();
+    QVERIFY(state.power && state.ir);
 }
 
 void tst_MqttBridge::frontPanelChangeAppearsOnTheStateTopic()
@@ -457,14 +458,16 @@ void tst_MqttBridge::frozenOrKilledServiceGoesOfflineByTheWill()
     const QString availability = other.Topic(QStringLiteral("availability"));
     QVERIFY(FProbe->WaitFor(availability, "online"));
 
-    // A frozen service says nothing; the broker gives up on it after 1.5 keep-alives.
+    // A frozen service says nothing; the broker gives up on it after 1.5 keep-alives, which it
+    // checks every 5 s at most while nothing else wakes it.
     const qint64 pid = other.web->Process().processId();
     QElapsedTimer clock;
     clock.start();
     ::kill(pid_t(pid), SIGSTOP);
-    QVERIFY(FProbe->WaitFor(availability, "offline", 15000));
+    QVERIFY(FProbe->WaitFor(availability, "offline", 20000));
     const qint64 took = clock.elapsed();
-    QVERIFY2(took <= kKeepAliveSeconds * 1500 + 1000, QByteArray::number(took).constData());
+    QVERIFY2(took <= kKeepAliveSeconds * 1500 + kBrokerCheckMs + 1000,
+             QByteArray::number(took).constData());
     ::kill(pid_t(pid), SIGCONT);
     QVERIFY(FProbe->WaitFor(availability, "online", 20000));
 
@@ -529,23 +532,34 @@ void tst_MqttBridge::tlsVerifiesTheBrokerCertificate()
 
 void tst_MqttBridge::removeClearsTheRetainedMessages()
 {
-    const QString device = DeviceIdOf(FMain.simPort);
+    const QString device = QStringLiteral("leaving");
+    const QStringList id{QStringLiteral("--mqtt-device-id"), device};
+    TMatrixUnderTest leaving;
+    QVERIFY(leaving.Start(Settings(), MqttArgs(id)));
+    const QString button = QStringLiteral("homeassistant/button/leaving/preset_8/config");
+    QVERIFY(FProbe->WaitForMessage([&](const TMessage &m) { return m.topic == button; }));
+    leaving.web.reset();
+
     QProcess remove;
     remove.start(WebProgram(), QStringList{QStringLiteral("--tcp"),
-                                           QStringLiteral("127.0.0.1:%1").arg(FMain.simPort),
+                                           QStringLiteral("127.0.0.1:%1").arg(leaving.simPort),
                                            QStringLiteral("--settings"), Settings()} +
-                                   MqttArgs({QStringLiteral("--mqtt-remove")}));
+                                   MqttArgs(id + QStringList{QStringLiteral("--mqtt-remove")}));
     QVERIFY(remove.waitForFinished(15000));
     QCOMPARE(remove.exitCode(), 0);
     // Retained messages come before anything published after the subscription: a marker that
-    // arrives first shows the broker holds nothing of the device's discovery.
-    auto fresh = NewProbe(QStringLiteral("homeassistant/+/") + device + QStringLiteral("/#"));
-    QVERIFY(fresh);
-    const QString marker = QStringLiteral("homeassistant/marker/") + device + QStringLiteral("/m");
-    QVERIFY(fresh->Publish(marker, "end"));
-    QVERIFY(fresh->WaitFor(marker, "end"));
-    const QList<TMessage> messages = fresh->Messages();
-    QCOMPARE(messages.size(), 1);
+    // arrives alone shows the broker holds nothing of the device.
+    for (const QString &pattern :
+         {QStringLiteral("homeassistant/+/leaving/#"), QStringLiteral("matrix/leaving/#")}) {
+        auto fresh = NewProbe(pattern);
+        QVERIFY(fresh);
+        const QString marker = QString(pattern)
+                                   .replace(QStringLiteral("#"), QStringLiteral("end"))
+                                   .replace(QStringLiteral("+"), QStringLiteral("marker"));
+        QVERIFY(fresh->Publish(marker, "end"));
+        QVERIFY(fresh->WaitFor(marker, "end"));
+        QCOMPARE(fresh->Messages().size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MqttBridge)
