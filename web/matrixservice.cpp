@@ -9,6 +9,9 @@
 
 namespace {
 using namespace std::chrono_literals;
+// Pauses between reconnect attempts: doubled after each failure, up to the last.
+constexpr std::chrono::milliseconds kFirstBackoff = 500ms;
+constexpr std::chrono::milliseconds kMaxBackoff = 8000ms;
 // A poll cycle: the power query, then one route read per output.
 constexpr int kPollSteps = 1 + kPortCount;
 
@@ -24,7 +27,7 @@ QJsonObject RouteJson(const TRouteRequest &route, const QString &result)
 } // namespace
 
 TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
-    : QObject(parent), FQueue(options.queueSize)
+    : QObject(parent), FQueue(options.queueSize), FBackoff(kFirstBackoff)
 {
     FLink.setTracing(false);
     if (options.serial()) {
@@ -41,6 +44,9 @@ TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
             [this](const QString &text) { FFailure = text; });
     connect(&FSession, &TCommandSession::linkChanged, this, &TMatrixService::LinkChanged);
 
+    FReconnectTimer.setSingleShot(true);
+    connect(&FReconnectTimer, &QTimer::timeout, this,
+            [this] { FQueue.EnqueueInternal([this] { TryReconnect(); }); });
     FQueue.setIdleStep([this] { return PollStep(); });
     if (options.pollMs > 0) {
         FPollTimer.setInterval(options.pollMs);
@@ -67,20 +73,28 @@ void TMatrixService::LinkChanged(bool up)
 {
     emit onlineChanged(up);
     if (up) {
-        FReconnect.Succeeded();
+        FReconnectTimer.stop();
+        FBackoff = kFirstBackoff;
         FQueue.EnqueueInternal([this] { Refresh(); });
         return;
     }
     FPollNext = -1;
     FSession.ForgetDevice();
-    FReconnect.Failed();
+    ScheduleReconnect();
+}
+
+void TMatrixService::ScheduleReconnect()
+{
+    if (!FReconnectTimer.isActive())
+        FReconnectTimer.start(FBackoff);
 }
 
 void TMatrixService::TryReconnect()
 {
     if (FLink.Connected() || FLink.Connect())
         return;
-    FReconnect.Failed();
+    FBackoff = std::min(FBackoff * 2, kMaxBackoff);
+    ScheduleReconnect();
 }
 
 void TMatrixService::StartPollCycle()

@@ -6,7 +6,6 @@
 #include "comcontrol.h"
 #include "commandqueue.h"
 #include "commandsession.h"
-#include "reconnectbackoff.h"
 #include "webresult.h"
 
 #include <QTimer>
@@ -55,6 +54,7 @@ signals:
 
 private:
     void LinkChanged(bool up);
+    void ScheduleReconnect();
     void TryReconnect();
     void StartPollCycle();
     bool PollStep();
@@ -70,7 +70,8 @@ private:
     TCommandSession FSession{FLink, FFlags};
     TCommandQueue FQueue;
     QTimer FPollTimer;
-    TReconnectBackoff FReconnect{[this] { FQueue.EnqueueInternal([this] { TryReconnect(); }); }};
+    QTimer FReconnectTimer;
+    std::chrono::milliseconds FBackoff;
     int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
     QString FFailure;   // the failure text the session reported during the running job
 };

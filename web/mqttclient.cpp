@@ -51,6 +51,8 @@ TMqttClient::TMqttClient(const TMqttOptions &options, const QString &clientId, c
     mosquitto_will_set(FHandle.get(), willTopic.constData(), int(will.payload.size()),
                        will.payload.constData(), kQos, true);
     FMiscTimer.setInterval(kMiscInterval);
+    FRetry.setSingleShot(true);
+    connect(&FRetry, &QTimer::timeout, this, &TMqttClient::Attempt);
     connect(&FMiscTimer, &QTimer::timeout, this,
             [this] { Settle(mosquitto_loop_misc(FHandle.get())); });
 }
@@ -86,7 +88,7 @@ void TMqttClient::Attempt()
     const QByteArray host = FHost.toUtf8();
     const int rc = mosquitto_connect_async(FHandle.get(), host.constData(), FPort, FKeepAlive);
     if (rc != MOSQ_ERR_SUCCESS) {
-        FReconnect.Failed();
+        RetryLater();
         return;
     }
     Attach();
@@ -97,7 +99,7 @@ void TMqttClient::Attach()
     Detach();
     const int socket = mosquitto_socket(FHandle.get());
     if (socket < 0) {
-        FReconnect.Failed();
+        RetryLater();
         return;
     }
     FReader = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read, this);
@@ -151,7 +153,15 @@ void TMqttClient::Lost()
         emit disconnected();
         return;
     }
-    FReconnect.Failed();
+    RetryLater();
+}
+
+void TMqttClient::RetryLater()
+{
+    if (FRetry.isActive())
+        return;
+    FRetry.start(FPause);
+    FPause = std::min(FPause * 2, kBackoff.longest);
 }
 
 void TMqttClient::Publish(const QString &topic, const QByteArray &payload, bool retain)
@@ -169,7 +179,7 @@ void TMqttClient::Publish(const QString &topic, const QByteArray &payload, bool 
 void TMqttClient::Disconnect()
 {
     FClosing = true;
-    FReconnect.Succeeded();
+    FRetry.stop();
     if (!FReader) {
         emit disconnected();
         return;
@@ -191,7 +201,8 @@ void TMqttClient::OnConnect(mosquitto *, void *self, int code)
                              << QString::fromUtf8(mosquitto_connack_string(code));
         return; // the broker closes the connection; Lost() retries
     }
-    client->FReconnect.Succeeded();
+    client->FRetry.stop();
+    client->FPause = kBackoff.first;
     for (const QString &pattern : client->FPatterns)
         mosquitto_subscribe(client->FHandle.get(), nullptr, pattern.toUtf8().constData(), kQos);
     client->FConnected = true;

@@ -4,7 +4,7 @@
 // retried with growing pauses; the last will says "gone" for us when the broker loses us.
 #pragma once
 
-#include "reconnectbackoff.h"
+#include "reconnect.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -62,6 +62,8 @@ private:
     // call may have queued bytes, written when the socket takes them.
     void Settle(int code);
     void Lost();
+    // The next attempt after the current pause, which then doubles; nothing while one waits.
+    void RetryLater();
 
     struct THandleDeleter {
         void operator()(mosquitto *handle) const;
@@ -76,7 +78,12 @@ private:
     std::unique_ptr<QSocketNotifier> FReader;
     std::unique_ptr<QSocketNotifier> FWriter;
     QTimer FMiscTimer;
-    TReconnectBackoff FReconnect{[this] { Attempt(); }};
+    // Pauses between attempts to reach the broker, as the link to the matrix has them; the link's
+    // TReconnect tries through the command session, so the broker has its own timer.
+    static constexpr TBackoff kBackoff{std::chrono::milliseconds(500),
+                                       std::chrono::milliseconds(8000)};
+    QTimer FRetry;
+    std::chrono::milliseconds FPause = kBackoff.first;
     bool FConnected = false;
     bool FClosing = false;
     int FUnacknowledged = 0; // published, not yet confirmed by the broker
