@@ -13,6 +13,9 @@ namespace {
 using namespace std::chrono_literals;
 // Pauses between reconnect attempts: doubled after each failure, up to the last.
 constexpr TBackoff kReconnectSchedule{500ms, 8000ms};
+// Every few poll rounds the signal presence of each input and output is read as well: sixteen
+// more exchanges, for something that changes only when a cable or a source does.
+constexpr int kSignalEveryRounds = 5;
 
 const QString kNoLink = QStringLiteral("No link to the matrix.");
 const QString kFailedFallback = QStringLiteral("The matrix did not answer.");
@@ -49,6 +52,7 @@ TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
     FFollower.setIdleQuery(queueIdle);
     if (options.pollMs > 0)
         FFollower.setInterval(std::chrono::milliseconds(options.pollMs));
+    FFollower.setConnectionsEvery(kSignalEveryRounds);
     FFollower.setEnabled(options.pollMs > 0);
 }
 
