@@ -118,9 +118,10 @@ int preset(TCliContext &c, const QStringList &args)
 QList<TCliCommand> PresetCommands()
 {
     return {
-        {"preset", "list", "list the presets of the --settings file", preset, false},
+        {"preset", "list", "list the presets of the --settings file",
+         "--settings Settings.ini preset list", preset, false},
         {"preset", "apply N|NAME",
-         "route every output as preset N or NAME says, stopping at the first failure", preset,
-         false},
+         "route every output as preset N or NAME says, stopping at the first failure",
+         "--settings Settings.ini --tcp 192.168.0.100 preset apply Stage", preset, false},
     };
 }
