@@ -51,6 +51,11 @@ TCliContext::TCliContext() : FErrCopy(std::make_unique<TErrCopy>(FErrText))
                                   What() + QStringLiteral(": refused, another command runs "
                                                           "(busy)"));
                      });
+    // A route is named by its ports, whichever procedure sends it.
+    QObject::connect(
+        &session, &TCommandSession::routeRequested, &session, [this](int output, int input) {
+            Doing(QStringLiteral("route input %1 to output %2").arg(input).arg(output));
+        });
     QObject::connect(&session, &TCommandSession::refusedPoweredOff, &session,
                      [this](const QString &text) { ReportPoweredOff(text); });
     FClock.setSingleShot(true);
@@ -306,6 +311,24 @@ QJsonObject TCliContext::JsonResult(int exitCode) const
         texts.isEmpty() || exitCode == ceUsage ? FErrText.trimmed() : texts.join(QLatin1Char('\n'));
     result.insert(QStringLiteral("error"), ErrorObject(code, message));
     return result;
+}
+
+void ReportRoutes(TCliContext &c, const QList<TRoute> &routes, const QList<TSalvo::TStep> &steps)
+{
+    for (qsizetype i = 0; i < routes.size(); ++i) {
+        const TSalvo::TStep step = steps.value(i, TSalvo::TStep::Skipped);
+        const TRoute &route = routes[i];
+        if (!c.json) {
+            if (step == TSalvo::TStep::Sent)
+                c.Fact(QStringLiteral("output%1").arg(route.output), route.input);
+            continue;
+        }
+        const QString result = step == TSalvo::TStep::Sent     ? QStringLiteral("ok")
+                               : step == TSalvo::TStep::Failed ? QStringLiteral("failed")
+                                                               : QStringLiteral("skipped");
+        c.Item(QStringLiteral("results"), QString(),
+               {{"output", route.output}, {"input", route.input}, {"result", result}});
+    }
 }
 
 std::optional<int> ParsePort(const QString &text)

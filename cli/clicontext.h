@@ -5,6 +5,7 @@
 #include "apierror.h"
 #include "comcontrol.h"
 #include "commandsession.h"
+#include "salvo.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -122,6 +123,10 @@ QList<TCliCommand> FirmwareCommands();
 QList<TCliCommand> EdidCommands();
 QList<TCliCommand> LanCommands();
 QList<TCliCommand> JobCommands();
+
+// What became of each route of a salvo or a preset: "outputN: IN" for each route made, or the
+// JSON list "results" of every route with "ok", "failed" or "skipped", as matrix-web answers one.
+void ReportRoutes(TCliContext &c, const QList<TRoute> &routes, const QList<TSalvo::TStep> &steps);
 
 // Parsers shared by the command files: each gives nothing for a text it does not take.
 std::optional<int> ParsePort(const QString &text);

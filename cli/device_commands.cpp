@@ -3,6 +3,8 @@
 #include "clicontext.h"
 
 #include "linktexts.h"
+#include "routingread.h"
+#include "salvo.h"
 #include "sessiontexts.h"
 #include "statejson.h"
 
@@ -186,37 +188,31 @@ int route(TCliContext &c, const QStringList &args)
     const std::optional<QList<int>> outputs = outputList(c, args[1]);
     if (!outputs)
         return ceUsage;
-    bool failed = !c.QueryPower();
-    // One output after another, stopping at the first that fails, as a preset is applied; every
-    // output named is in the JSON results, those after a failure as skipped.
-    for (int output : *outputs) {
-        QString result = QStringLiteral("skipped");
-        if (!failed) {
-            c.Doing(QStringLiteral("route input %1 to output %2").arg(*input).arg(output));
-            failed = c.session.Route(*input, output) != TCommandSession::TOutcome::Ok;
-            result = failed ? QStringLiteral("failed") : QStringLiteral("ok");
-            if (!failed && !c.json)
-                c.Fact(QStringLiteral("output%1").arg(output), *input);
-        }
-        if (c.json)
-            c.Item(QStringLiteral("results"), QString(),
-                   {{"output", output}, {"input", *input}, {"result", result}});
-    }
-    return failed ? c.Fail() : ceOk;
+    QList<TRoute> routes;
+    for (int output : *outputs)
+        routes.append({output, *input});
+    // One output after another, stopping at the first that fails, as a preset is applied.
+    TSalvo salvo(c.session);
+    const TSalvo::TResult run =
+        c.QueryPower()
+            ? salvo.Run(routes)
+            : TSalvo::TResult{TCommandSession::TOutcome::Failed, false,
+                              QList<TSalvo::TStep>(routes.size(), TSalvo::TStep::Skipped)};
+    ReportRoutes(c, routes, run.steps);
+    return run.Ok() ? ceOk : c.Fail();
 }
 
 int routes(TCliContext &c, const QStringList &args)
 {
     if (noArguments(c, args) != ceOk)
         return ceUsage;
-    bool failed = !c.QueryPower();
+    const TRoutingRead read = c.QueryPower() ? ReadRouting(c.session) : TRoutingRead{};
     QStringList outOfRange;
     QJsonArray routes;
     for (int output = 1; output <= kPortCount; ++output) {
-        const std::optional<int> read = failed ? std::nullopt : c.session.ReadRoute(output);
-        failed = failed || !read;
-        const int input = read.value_or(0);
-        if (read && (input < 1 || input > kPortCount))
+        const std::optional<int> named = read.named[size_t(output - 1)];
+        const int input = named.value_or(0);
+        if (named && (input < 1 || input > kPortCount))
             outOfRange << QStringLiteral("Output%1 reports input %2").arg(output).arg(input);
         const QJsonValue value = StateJson::Route(input);
         routes.append(value);
@@ -225,7 +221,7 @@ int routes(TCliContext &c, const QStringList &args)
     }
     if (c.json)
         c.Fact(QStringLiteral("routes"), routes);
-    if (failed)
+    if (!read.complete)
         return c.Fail();
     for (const QString &line : outOfRange)
         c.err << line << Qt::endl;

@@ -40,8 +40,9 @@ QList<TCommandLine> HelpCommands(const QString &help)
         const QString text = more.match(lines[i]).captured(1);
         if (commands.isEmpty())
             continue;
-        if (text.startsWith(QLatin1String("e.g. ")))
-            commands.last().example = text.mid(5);
+        static const QString lead = QStringLiteral("e.g. matrixctl ");
+        if (text.startsWith(lead))
+            commands.last().example = text.mid(lead.size());
         else
             commands.last().summary = text;
     }
