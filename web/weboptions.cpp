@@ -90,6 +90,7 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
                                    QStringLiteral("N"));
     p.addOptions({helpOption, versionOption, serial, tcp, listen, settings, tokenFile, poll, cert,
                   key, queue});
+    MqttOptions::Add(p);
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return false;
@@ -144,6 +145,8 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         *error = QStringLiteral("--cert and --key go together.");
         return false;
     }
+    if (!MqttOptions::Read(p, &o.mqtt, error))
+        return false;
     *options = o;
     return true;
 }
