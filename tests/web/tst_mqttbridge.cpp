@@ -119,6 +119,7 @@ private slots:
     void lostLinkSaysOfflineAndUnknown();
     void floodIsBoundedLatestWinsAndHttpGoesOn();
     void brokerRestartKeepsHttpAndRepublishes();
+    void brokerDownAtStartIsReachedLater();
     void frozenOrKilledServiceGoesOfflineByTheWill();
     void threeMatricesOneBrokerEachGetsOnlyItsOwn();
     void tlsVerifiesTheBrokerCertificate();
@@ -354,6 +355,12 @@ void tst_MqttBridge::renamedTagRepublishesDiscovery()
     QVERIFY(FProbe->WaitForMessage(hasOption(QStringLiteral("3 Studio")), 5000, seen));
     WriteSettings("Camera");
     QVERIFY(FProbe->WaitForMessage(hasOption(QStringLiteral("3 Camera")), 5000, seen));
+
+    // SIGHUP (systemctl reload) reads the file again; it does not end the service.
+    ::kill(pid_t(FMain.web->Process().processId()), SIGHUP);
+    QTest::qWait(kPollMs);
+    QCOMPARE(FMain.web->Process().state(), QProcess::Running);
+    QCOMPARE(THttpClient(kLocal, FMain.webPort).Request("GET", "/api/v1/status").status, 200);
 }
 
 void tst_MqttBridge::homeAssistantOnlineRepublishes()
@@ -449,6 +456,22 @@ void tst_MqttBridge::brokerRestartKeepsHttpAndRepublishes()
     // And it takes commands again.
     QVERIFY(FProbe->Publish(FMain.Topic(QStringLiteral("output/5/input/set")), "7"));
     QVERIFY(FProbe->WaitFor(FMain.Topic(QStringLiteral("output/5/input")), "7"));
+}
+
+void tst_MqttBridge::brokerDownAtStartIsReachedLater()
+{
+    TMosquittoBroker late;
+    TMatrixUnderTest matrix;
+    QVERIFY(matrix.Start(Settings(), {QStringLiteral("--mqtt"),
+                                      QStringLiteral("mqtt://127.0.0.1:%1").arg(late.Port())}));
+    THttpClient http(kLocal, matrix.webPort);
+    QCOMPARE(http.Request("PUT", "/api/v1/outputs/1/input", "{\"input\":4}").status, 200);
+    QVERIFY(late.Start());
+    TMqttProbe probe(QStringLiteral("late-probe"));
+    QVERIFY(probe.Connect(late.Port()));
+    QVERIFY(probe.Subscribe(matrix.base + QStringLiteral("/#")));
+    QVERIFY(probe.WaitFor(matrix.Topic(QStringLiteral("availability")), "online", 15000));
+    QVERIFY(probe.WaitFor(matrix.Topic(QStringLiteral("output/1/input")), "4"));
 }
 
 void tst_MqttBridge::frozenOrKilledServiceGoesOfflineByTheWill()
