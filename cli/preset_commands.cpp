@@ -66,21 +66,19 @@ std::optional<int> presetIndex(const QList<TPreset> &presets, const QString &tex
 // input or the first route that fails.
 int apply(TCliContext &c, const TPreset &preset)
 {
+    if (c.json)
+        c.Fact(QStringLiteral("name"), preset.name);
     if (!c.QueryPower())
         return ceFailed;
     TSalvo salvo(c.session);
-    c.ReportRoutes(salvo);
     const TPresetApply::TResult result = TPresetApply(salvo).Run(preset.entries, PresetOutputCount);
-    switch (result.stop) {
-    case TPresetApply::TStop::None:
+    ReportRoutes(c, result.plan.routes, result.run.steps);
+    if (result.Ok())
         return ceOk;
-    case TPresetApply::TStop::NotANumber:
-    case TPresetApply::TStop::NoInput:
-        c.err << result.plan.stopText << Qt::endl;
-        return ceFailed;
-    default:
-        return c.Fail();
-    }
+    if (result.stop == TPresetApply::TStop::NotANumber ||
+        result.stop == TPresetApply::TStop::NoInput)
+        return c.Fail(result.plan.stopText);
+    return c.Fail();
 }
 
 int preset(TCliContext &c, const QStringList &args)
@@ -114,9 +112,10 @@ int preset(TCliContext &c, const QStringList &args)
 QList<TCliCommand> PresetCommands()
 {
     return {
-        {"preset", "list", "list the presets of the --settings file", preset, false},
+        {"preset", "list", "list the presets of the --settings file",
+         "--settings Settings.ini preset list", preset, false},
         {"preset", "apply N|NAME",
-         "route every output as preset N or NAME says, stopping at the first failure", preset,
-         false},
+         "route every output as preset N or NAME says, stopping at the first failure",
+         "--settings Settings.ini --tcp 192.168.0.100 preset apply Stage", preset, false},
     };
 }
