@@ -27,7 +27,8 @@ public:
     // Further conditions of the client (no dialog open, ...); a round waits while it says no.
     void setIdleQuery(std::function<bool()> query) { FIdleQuery = std::move(query); }
 
-    // Starts a round now when the program is idle; false when it is not.
+    // Starts a round now when the program is idle, also while following is off (one round then);
+    // false when it is not idle.
     bool StartRound();
 
 signals:
@@ -41,7 +42,8 @@ private:
     TCommandSession &FSession;
     bool FEnabled = false;
     bool FStepping = false;
-    int FNextStep = -1; // 0 power, 1..8 the route of that output; -1 no round runs
+    bool FOneRound = false; // a round asked for while following is off
+    int FNextStep = -1;     // 0 power, 1..8 the route of that output; -1 no round runs
     QTimer FRoundTimer;
     std::function<bool()> FIdleQuery = [] { return true; };
 };
