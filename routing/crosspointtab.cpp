@@ -1,5 +1,6 @@
 #include "crosspointtab.h"
 
+#include "comcontrol.h"
 #include "commandsession.h"
 #include "dialogs.h"
 #include "placed.h"
@@ -74,11 +75,14 @@ QString OutputName(int k)
     return QStringLiteral("Output %1").arg(k);
 }
 
-// The width a header's text may take: the section less the style's margins on both sides.
+// The width a header's text may take: the column's (or the row headers') width less the style's
+// margins on both sides.
 int TextWidth(const QHeaderView *header, int section)
 {
     const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return header->sectionSize(section) - 2 * margin;
+    const int room =
+        header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width();
+    return room - 2 * margin;
 }
 
 void SetHeaderItem(QTableWidgetItem *item, const QString &port, const QString &tag,
@@ -210,6 +214,13 @@ TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TD
     tsCrosspointShow();
 }
 
+void TCrosspointTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SetHeaders();
+}
+
 bool TCrosspointTab::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sgCrosspoint && event->type() == QEvent::KeyPress) {
@@ -298,13 +309,17 @@ void TCrosspointTab::Refresh()
 void TCrosspointTab::SetHeaders()
 {
     // Measured here, not when built: the tab takes the window's font once it is placed in it.
+    // The headers are given it outright, since the platform's own header font would win over the
+    // one they inherit.
     QHeaderView *columns = sgCrosspoint->horizontalHeader();
+    QHeaderView *rows = sgCrosspoint->verticalHeader();
+    columns->setFont(font());
+    rows->setFont(font());
     columns->setFixedHeight(kHeaderLines * columns->fontMetrics().lineSpacing() +
                             2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + kHeaderFrame);
     lblOutputs->setGeometry(sgCrosspoint->frameWidth(), sgCrosspoint->frameWidth(), kHeaderWidth,
                             columns->height());
     lblOutputs->raise();
-    const QHeaderView *rows = sgCrosspoint->verticalHeader();
     for (int k = 1; k <= kPortCount; ++k) {
         SetHeaderItem(sgCrosspoint->horizontalHeaderItem(k - 1), InputName(k), FTags.InputTag(k),
                       columns, k - 1);

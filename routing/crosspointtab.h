@@ -77,6 +77,7 @@ signals:
     void readRoutesWanted();
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

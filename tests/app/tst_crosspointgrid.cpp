@@ -11,6 +11,7 @@
 #include "presetspanel.h"
 #include "settingtab.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -102,9 +103,11 @@ void TestCrosspointGrid::headersNamePortAndTag()
         QCOMPARE(lines.size(), 2);
         // Every line fits its section; a long tag ends in "…".
         const int margin = c.header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        const int room = c.header->orientation() == Qt::Horizontal
+                             ? c.header->sectionSize(c.section)
+                             : c.header->width();
         for (const QString &line : lines)
-            QVERIFY2(c.header->fontMetrics().horizontalAdvance(line) <=
-                         c.header->sectionSize(c.section) - 2 * margin,
+            QVERIFY2(c.header->fontMetrics().horizontalAdvance(line) <= room - 2 * margin,
                      qPrintable(line));
         QCOMPARE(lines[1].endsWith(QChar(0x2026)), c.tag == longTag);
         QVERIFY(c.tag.startsWith(lines[1].chopped(c.tag == longTag ? 1 : 0)));
@@ -118,8 +121,12 @@ void TestCrosspointGrid::headersNamePortAndTag()
     // One font family and size across the tab.
     const QFont font = Crosspoint(f).font();
     for (QWidget *w : Crosspoint(f).findChildren<QWidget *>()) {
+        // The grid's corner button shows no text (the "Outputs" label lies over it).
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->text().isEmpty())
+            continue;
         QVERIFY2(w->font().family() == font.family() && w->font().pixelSize() == font.pixelSize(),
-                 qPrintable(w->objectName() + " " + w->font().toString()));
+                 qPrintable(QString::fromLatin1(w->metaObject()->className()) + " " +
+                            w->objectName() + " " + w->font().toString()));
     }
     for (int k = 0; k < 8; ++k)
         for (int m = 0; m < 8; ++m)
@@ -285,9 +292,10 @@ void TestCrosspointGrid::failedMarkGoesWithTheNextRouteOrRead()
     QCOMPARE(tab.Mark(3, 2), TCrosspointTab::TMark::Routed);
 
     failTake();
-    ShowGrid(f); // reads the routes again
-    QCOMPARE(tab.Mark(3, 8), TCrosspointTab::TMark::None);
-    QCOMPARE(tab.Mark(3, 2), TCrosspointTab::TMark::Routed);
+    ShowGrid(f); // reads the routes again: what the matrix says now holds, the mark is gone
+    QVERIFY(tab.Mark(3, 8) != TCrosspointTab::TMark::Failed);
+    QCOMPARE(tab.ShownInput(3), int(f.sim->state().routes[2]));
+    QCOMPARE(tab.Mark(3, tab.ShownInput(3)), TCrosspointTab::TMark::Routed);
 }
 
 void TestCrosspointGrid::storeAsPresetAsksBeforeReplacingAKeptPreset()

@@ -8,6 +8,7 @@
 #include "fwupgradetab.h"
 #include "logtab.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -153,19 +154,22 @@ void TestLogTab::logIsWatchedWhileAnUpgradeRuns()
         int toLog = -1, toGeneral = -1, back = -1;
         bool upgradeLocked = false, saveWaits = false, linesGrow = false;
     } seen;
+    // Each look returns at once: the transfer goes on only between them.
+    int before = 0;
     QTimer::singleShot(300, upgradeTab, [&] {
-        seen.ran = true;
         tabs.setCurrentIndex(int(TForm1::TTab::Log));
         seen.toLog = tabs.currentIndex();
         seen.saveWaits = !save->isEnabled();
-        const int before = Log(f).List()->count();
-        QTest::qWait(300);
-        seen.linesGrow = Log(f).List()->count() > before;
-        tabs.setCurrentIndex(int(TForm1::TTab::General));
-        seen.toGeneral = tabs.currentIndex();
-        tabs.setCurrentIndex(int(TForm1::TTab::FWUpgrade));
-        seen.back = tabs.currentIndex();
-        seen.upgradeLocked = !upgrade->isEnabled();
+        before = Log(f).List()->count();
+        QTimer::singleShot(300, upgradeTab, [&] {
+            seen.ran = true;
+            seen.linesGrow = Log(f).List()->count() > before;
+            tabs.setCurrentIndex(int(TForm1::TTab::General));
+            seen.toGeneral = tabs.currentIndex();
+            tabs.setCurrentIndex(int(TForm1::TTab::FWUpgrade));
+            seen.back = tabs.currentIndex();
+            seen.upgradeLocked = !upgrade->isEnabled();
+        });
     });
     QTest::mouseClick(upgrade, Qt::LeftButton);
 
