@@ -245,7 +245,8 @@ void TestForm1Extras::clickDuringABackgroundReadIsNotRefused()
         const int input = round + 2;
         QTimer::singleShot(60, &Crosspoint(f), [&f, input] { ClickCell(f, 7, input); });
         QSignalSpy done(&follower, &TMatrixFollower::roundDone);
-        QTest::qWait(400);
+        // The click waits behind the read on the wire, runs, and the round then goes on.
+        QVERIFY(done.wait(5000));
         QVERIFY(ViewsAgree(f, 7, input));
         QVERIFY(f.panel(spNotice) != QStringLiteral("In processing, command ignored"));
         QCOMPARE(f.panel(spActivity), QStringLiteral("Done"));

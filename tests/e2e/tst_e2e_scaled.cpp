@@ -97,5 +97,5 @@ void TestE2EScaled::everyTabAtTwiceTheScale()
     }
 }
 
-QTEST_MAIN(TestE2EScaled)
+QTEST_GUILESS_MAIN(TestE2EScaled)
 #include "tst_e2e_scaled.moc"
