@@ -12,8 +12,8 @@
 using namespace WebTest;
 
 namespace {
-constexpr int kPairs = 11;
-constexpr int kRequestsPerRound = 2000;
+constexpr int kPairs = 41;
+constexpr int kRequestsPerRound = 300;
 const QHostAddress kLocal(QHostAddress::LocalHost);
 const QString kNginx = QStringLiteral("/usr/sbin/nginx");
 
@@ -45,7 +45,7 @@ double Round(THttpClient &client, const QByteArray &path, const QByteArray &expe
         if (answer.status != 200 || answer.body.size() != expected.size())
             return -1;
     }
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 } // namespace
 
