@@ -32,6 +32,7 @@ bool TMatrixFollower::StartRound()
     if (FNextStep >= 0 || !Idle())
         return false;
     FNextStep = 0;
+    FOneRound = !FEnabled;
     ++FRounds;
     FWithConnections = FConnectionsEvery > 0 && FRounds % FConnectionsEvery == 0;
     QTimer::singleShot(0, this, &TMatrixFollower::Step);
@@ -58,7 +59,7 @@ void TMatrixFollower::Step()
 {
     if (FStepping || FNextStep < 0)
         return;
-    if (!FEnabled || !Idle()) {
+    if ((!FEnabled && !FOneRound) || !Idle()) {
         // Something else has the link: this round is over, the next starts afresh.
         FNextStep = -1;
         return;

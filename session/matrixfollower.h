@@ -40,7 +40,8 @@ public:
     // Tests shorten the wait of one read.
     void setStepTimeout(std::chrono::milliseconds timeout) { FStepTimeout = timeout; }
 
-    // Starts a round now when the program is idle; false when it is not.
+    // Starts a round now when the program is idle, also while following is off (one round then);
+    // false when it is not idle.
     bool StartRound();
     bool Answering() const { return FUnanswered < kUnansweredRounds; }
 
@@ -61,7 +62,8 @@ private:
     TCommandSession &FSession;
     bool FEnabled = false;
     bool FStepping = false;
-    int FNextStep = -1; // the next step of the running round (StepRequest); -1 no round runs
+    bool FOneRound = false; // a round asked for while following is off
+    int FNextStep = -1;     // the next step of the running round (StepRequest); -1 no round runs
     int FRounds = 0;
     int FConnectionsEvery = 0;
     bool FWithConnections = false; // the running round reads the connections too
