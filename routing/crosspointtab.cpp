@@ -400,12 +400,11 @@ void TCrosspointTab::btnTakeClick()
     QList<TRoute> routes;
     for (const auto &[output, input] : FPending)
         routes.append({output, input});
-    // The staged list stays still while the Take runs: the grid and Take wait for its end.
+    // The staged list stays still while the Take runs: the grid waits for its end (a second
+    // Take meanwhile is refused as busy).
     sgCrosspoint->setEnabled(false);
-    btnTake->setEnabled(false);
     FSalvo->Run(routes);
     sgCrosspoint->setEnabled(true);
-    btnTake->setEnabled(true);
     Refresh();
 }
 
