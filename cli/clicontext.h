@@ -55,8 +55,9 @@ public:
     int ReportPoweredOff(const QString &text);
     // True when a powered command was refused because the matrix is off (already printed).
     bool Refused() const { return FRefused; }
-    // Prints the reported failures (or `fallback` when none was reported) on stderr; ceFailed.
-    int Fail(const QString &fallback = QString());
+    // Prints the reported failures (or `fallback`, of `code`, when none was reported) on stderr;
+    // ceFailed.
+    int Fail(const QString &fallback = QString(), TApiError code = TApiError::Failed);
     bool HasFailures() const { return !FFailures.isEmpty(); }
     // Why the exchanges named `what` (the session's activity text, or a Doing text) failed, in
     // one or two words ("refused", "no answer"); empty when they did not.

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,6 +30,7 @@ const QString kOnStatus =
 class TestMatrixctlOutcomes : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup() { FSim.reset(); }
     void eachOutcome_data();
@@ -39,7 +41,16 @@ private slots:
 private:
     std::unique_ptr<mxsim::SimulatorThread> FSim;
     quint16 FClosedPort = 0;
+    QTemporaryDir FDir;
 };
+
+void TestMatrixctlOutcomes::initTestCase()
+{
+    QFile settings(FDir.filePath("Settings.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Pre-Setting name]\r\nSetting2=Broken\r\n"
+                   "[Pre-Setting value]\r\nvalue2=3,x,3,3,3,3,3,3\r\n");
+}
 
 void TestMatrixctlOutcomes::init()
 {
@@ -148,6 +159,12 @@ void TestMatrixctlOutcomes::eachOutcome_data()
                                         QString(badInput.trimmed()).replace("\n", "\\n") +
                                         R"("},"ok":false})"
                                  << badInput << 2;
+    QTest::newRow("preset stops at an entry, json")
+        << "" << QStringList{"--json", "--settings", "@settings", "preset", "apply", "Broken"}
+        << R"({"error":{"code":"bad_preset","message":"'x' is not a valid integer value"},)"
+           R"("name":"Broken","ok":false,"results":[{"input":3,"output":1,"result":"ok"}]})"
+        << "'x' is not a valid integer value\n"
+        << 1;
     QTest::newRow("port out of range")
         << "" << QStringList{"--tcp", "[::1]:65536", "status"} << ""
         << "matrixctl: --tcp: port '65536' is not a number 1 to 65535\ntry: matrixctl --help\n"
@@ -168,7 +185,9 @@ void TestMatrixctlOutcomes::eachOutcome()
         QVERIFY(sim.addFault(device));
     const QString port = QString::number(sim.tcpPort());
     const auto expand = [&](QString text) {
-        return text.replace("@port", port).replace("@closed", QString::number(FClosedPort));
+        return text.replace("@port", port)
+            .replace("@closed", QString::number(FClosedPort))
+            .replace("@settings", FDir.filePath("Settings.ini"));
     };
     if (!args.contains("--tcp"))
         args = QStringList{"--tcp", "127.0.0.1:" + port} + args;
