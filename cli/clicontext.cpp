@@ -278,6 +278,14 @@ void TCliContext::Fact(const QString &key, const QString &text, const QJsonValue
     out << key << ": " << text << Qt::endl;
 }
 
+void TCliContext::Passage(const QString &key, const QString &text)
+{
+    if (json)
+        FJson.insert(key, text);
+    else
+        out << text << Qt::endl;
+}
+
 void TCliContext::Item(const QString &list, const QString &line, const QJsonObject &item)
 {
     if (json) {

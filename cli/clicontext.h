@@ -73,6 +73,8 @@ public:
     void Fact(const QString &key, const QJsonValue &value);
     // A fact whose text form differs from its JSON form ("on" / true, "unknown" / null).
     void Fact(const QString &key, const QString &text, const QJsonValue &value);
+    // A passage of text (several lines): as it is on stdout, or the member `key` in JSON.
+    void Passage(const QString &key, const QString &text);
     // One element of a list: `line` on stdout, or `item` appended to the JSON array `list`.
     void Item(const QString &list, const QString &line, const QJsonObject &item);
     // The JSON object printed under --json: the facts, "ok", and "error" (null on success; else

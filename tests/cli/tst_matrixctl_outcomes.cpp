@@ -50,6 +50,20 @@ void TestMatrixctlOutcomes::initTestCase()
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write("[Pre-Setting name]\r\nSetting2=Broken\r\n"
                    "[Pre-Setting value]\r\nvalue2=3,x,3,3,3,3,3,3\r\n");
+    settings.close();
+    // A job exported from a fresh settings file, then given a member no job has.
+    QVERIFY(RunMatrixctl({"--settings", FDir.filePath("fresh.ini"), "job-export",
+                          FDir.filePath("site.json")})
+                .code == 0);
+    QFile job(FDir.filePath("site.json"));
+    QVERIFY(job.open(QIODevice::ReadOnly));
+    const QByteArray text = job.readAll().insert(2, "    \"comment\": \"site A\",\n");
+    QFile edited(FDir.filePath("edited.json"));
+    QVERIFY(edited.open(QIODevice::WriteOnly));
+    edited.write(text);
+    QFile broken(FDir.filePath("broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(text.left(text.indexOf("\"presets\"")));
 }
 
 void TestMatrixctlOutcomes::init()
@@ -165,6 +179,17 @@ void TestMatrixctlOutcomes::eachOutcome_data()
            R"("name":"Broken","ok":false,"results":[{"input":3,"output":1,"result":"ok"}]})"
         << "'x' is not a valid integer value\n"
         << 1;
+    QTest::newRow("job file with an unknown member, json")
+        << "" << QStringList{"--json", "--settings", "@settings", "job-import", "@dir/edited.json"}
+        << R"({"changes":["Preset 2: \"Broken\" 3,0,3,3,3,3,3,3 -> \"Setting2\" 1,2,3,4,5,6,7,8"],)"
+           R"("error":null,"imported":false,)"
+           R"("notes":["line 2: comment: not part of a job; not imported"],"ok":true})"
+        << "" << 0;
+    QTest::newRow("job file cut short")
+        << "" << QStringList{"--settings", "@settings", "job-import", "--yes", "@dir/broken.json"}
+        << ""
+        << "job file refused, nothing imported: line 17, column 5: not JSON: unterminated object\n"
+        << 1;
     QTest::newRow("port out of range")
         << "" << QStringList{"--tcp", "[::1]:65536", "status"} << ""
         << "matrixctl: --tcp: port '65536' is not a number 1 to 65535\ntry: matrixctl --help\n"
@@ -187,7 +212,8 @@ void TestMatrixctlOutcomes::eachOutcome()
     const auto expand = [&](QString text) {
         return text.replace("@port", port)
             .replace("@closed", QString::number(FClosedPort))
-            .replace("@settings", FDir.filePath("Settings.ini"));
+            .replace("@settings", FDir.filePath("Settings.ini"))
+            .replace("@dir", FDir.path());
     };
     if (!args.contains("--tcp"))
         args = QStringList{"--tcp", "127.0.0.1:" + port} + args;
