@@ -1,5 +1,6 @@
 // matrixctl: the matrix's commands for scripts and installers, on the program's own link code.
 #include "clicontext.h"
+#include "settingslocation.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -29,7 +30,9 @@ void help(QTextStream &s, const QList<TCliCommand> &commands)
         {"--timeout MS",
          QStringLiteral("wait MS for the connection and each reply attempt (%1 ms steps)")
              .arg(shortestReplyWait)},
-        {"--settings INI", "the settings file with the presets (the window's Settings.ini)"},
+        {"--settings INI",
+         "the settings file with the presets (the window's Settings.ini; installed, "
+         "~/.config/matrix-controller/Settings.ini)"},
         {"--json", "print what a command reads as one JSON object"},
         {"-h, --help", "this text"},
         {"--version", "the program's version"},
@@ -156,6 +159,9 @@ int main(int argc, char *argv[])
             ctx.settingsPath = value;
         }
     }
+    // Installed, matrixctl works on the same file as the installed window of the user who runs it.
+    if (ctx.settingsPath.isEmpty() && SettingsLocation::ProgramInstalled())
+        ctx.settingsPath = SettingsLocation::ProgramFile();
     if (args.isEmpty())
         return usageError(ctx, QStringLiteral("no command given"));
     ctx.command = args.takeFirst();
