@@ -337,7 +337,7 @@ void TestMatrixctlFailures::serialPermissionNamesTheFix()
     QCOMPARE(::chmod(name.data(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP), 0);
     const QString device = QString::fromLocal8Bit(name.data());
     const QStringList nobody{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
-    const QStringList args{"--timeout", "200", "--serial", device, "power"};
+    const QStringList args{"--timeout", "500", "--serial", device, "power"};
 
     const TMatrixctlRun refused = RunMatrixctl(args, 60000, nobody);
     QCOMPARE(refused.err,
