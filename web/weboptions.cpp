@@ -108,6 +108,7 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
                                                   "(default 64); more get 503."),
                                    QStringLiteral("N"));
     p.addOptions({helpOption, serial, tcp, listen, settings, tokenFile, poll, cert, key, queue});
+    MqttOptions::Add(p);
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return false;
@@ -157,6 +158,8 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         *error = QStringLiteral("--cert and --key go together.");
         return false;
     }
+    if (!MqttOptions::Read(p, &o.mqtt, error))
+        return false;
     *options = o;
     return true;
 }
