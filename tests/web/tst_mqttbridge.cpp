@@ -355,6 +355,12 @@ void tst_MqttBridge::renamedTagRepublishesDiscovery()
     QVERIFY(FProbe->WaitForMessage(hasOption(QStringLiteral("3 Studio")), 5000, seen));
     WriteSettings("Camera");
     QVERIFY(FProbe->WaitForMessage(hasOption(QStringLiteral("3 Camera")), 5000, seen));
+
+    // SIGHUP (systemctl reload) reads the file again; it does not end the service.
+    ::kill(pid_t(FMain.web->Process().processId()), SIGHUP);
+    QTest::qWait(kPollMs);
+    QCOMPARE(FMain.web->Process().state(), QProcess::Running);
+    QCOMPARE(THttpClient(kLocal, FMain.webPort).Request("GET", "/api/v1/status").status, 200);
 }
 
 void tst_MqttBridge::homeAssistantOnlineRepublishes()
