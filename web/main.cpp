@@ -52,6 +52,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("matrix-web"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
 

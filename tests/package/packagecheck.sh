@@ -40,6 +40,7 @@ gui_files=(
   usr/share/icons/hicolor/48x48/apps/matrix-controller.png
   usr/share/icons/hicolor/128x128/apps/matrix-controller.png
   usr/share/icons/hicolor/256x256/apps/matrix-controller.png
+  usr/share/man/man1/matrix-controller.1.gz
 )
 tools_files=(
   usr/bin/matrixctl
@@ -48,6 +49,8 @@ tools_files=(
   lib/systemd/system/matrix-web@.service
   etc/matrix-web/default.conf
   usr/share/bash-completion/completions/matrixctl
+  usr/share/man/man1/matrixctl.1.gz
+  usr/share/man/man1/matrix-web.1.gz
 )
 for f in "${gui_files[@]}"; do [[ -f $work/gui/$f ]] || fail "matrix-controller lacks /$f"; done
 for f in "${tools_files[@]}"; do [[ -f $work/tools/$f ]] || fail "matrix-controller-tools lacks /$f"; done
