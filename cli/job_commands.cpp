@@ -5,18 +5,18 @@
 #include "jobfile.h"
 #include "profilefile.h"
 
-#include <QCoreApplication>
+#include "settingslocation.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
-const QString kSettingsFileName = QStringLiteral("Settings.ini");
 const QString kYes = QStringLiteral("--yes");
 
 QString SettingsPath(const TCliContext &c)
 {
-    return c.settingsPath.isEmpty()
-               ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName
-               : c.settingsPath;
+    return c.settingsPath.isEmpty() ? SettingsLocation::ProgramFile() : c.settingsPath;
 }
 
 int jobExport(TCliContext &c, const QStringList &args)
@@ -62,6 +62,8 @@ int jobImport(TCliContext &c, const QStringList &args)
     }
     if (writing) {
         JobFile::Write(job, ini);
+        // An installed matrixctl may be the first to write the user's settings folder.
+        QDir().mkpath(QFileInfo(SettingsPath(c)).absolutePath());
         if (!ini.Flush()) {
             if (c.json)
                 c.Fact(QStringLiteral("imported"), false);
