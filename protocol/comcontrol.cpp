@@ -4,6 +4,7 @@
 #include "linktexts.h"
 #include "notifications.h"
 
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QScopeGuard>
 #include <QSerialPort>
@@ -23,6 +24,15 @@ constexpr qint64 kMaxClearedBytes = 1024 * 1024;
 constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
+
+// The device a port path names. Qt locks a port with a file named after the path it is given
+// (LCK..NAME in /run/lock); a stable link such as /dev/serial/by-id/usb-... resolved to its
+// device (ttyUSB0) gives the lock the name that every other program on the machine checks.
+QString SerialDevicePath(const QString &port)
+{
+    const QFileInfo link(port);
+    return link.isSymLink() && link.exists() ? link.canonicalFilePath() : port;
+}
 
 // The notifications of the command link's own traffic, which a quiet read keeps to itself.
 // Everything else (a search's progress, a connection failure) is another operation's and passes.
@@ -159,7 +169,7 @@ bool TCOMControl::Connected() const
 
 bool TCOMControl::OpenSerial()
 {
-    FSerial->setPortName(FComPort);
+    FSerial->setPortName(SerialDevicePath(FComPort));
     FConnecting = true;
     const bool opened = !FComPort.isEmpty() && FSerial->open(QIODevice::ReadWrite);
     FConnecting = false;
