@@ -75,7 +75,7 @@ double Run(mxsim::Simulator &sim, quint16 port, int clients, int routesEach, boo
     };
     while (!done() && clock.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     *ok = done();
     for (const auto &client : running)
         *ok = *ok && client->statuses == QList<int>(routesEach, 200);
