@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
@@ -99,35 +98,35 @@ void TForm1::btnJobImportClick()
     const QString path = FDialogs.OpenFileName(tr("Import job"), kJobFilter, FAppPath);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FDialogs.Error(tr("Unable to read %1").arg(path));
+    const JobFile::TLoad load = JobFile::Load(path);
+    if (!load.job) {
+        FDialogs.Error(tr("The job file is not valid, nothing was imported.\n%1").arg(load.error));
         return;
     }
-    QString error;
-    const std::optional<TJob> job = JobFile::FromJson(file.readAll(), &error);
-    if (!job) {
-        FDialogs.Error(tr("The job file is not valid, nothing was imported.\n%1").arg(error));
-        return;
-    }
+    const TJob &job = *load.job;
+    // What the file holds beyond a job, and what became of it, is said with the changes.
+    const QString notes =
+        load.notes.isEmpty()
+            ? QString()
+            : tr("\n\nIn the job file:\n%1").arg(load.notes.join(QLatin1Char('\n')));
     // What the controls hold goes to the file first, so the comparison and the import see it.
     if (!SaveSettings())
         return;
     QStringList changes;
     {
         const TProfileFile ini(SettingsPath());
-        changes = JobFile::Changes(*job, ini);
+        changes = JobFile::Changes(job, ini);
     }
     if (changes.isEmpty()) {
-        FDialogs.Information(tr("The job file changes nothing."));
+        FDialogs.Information(tr("The job file changes nothing.") + notes);
         return;
     }
-    if (!FDialogs.Confirm(tr("Importing the job file changes:\n%1\n\nImport it?")
-                              .arg(changes.join(QLatin1Char('\n')))))
+    if (!FDialogs.Confirm(tr("Importing the job file changes:\n%1%2\n\nImport it?")
+                              .arg(changes.join(QLatin1Char('\n')), notes)))
         return;
     {
         TProfileFile ini(SettingsPath());
-        JobFile::Write(*job, ini);
+        JobFile::Write(job, ini);
         if (!ini.Flush()) {
             FDialogs.Error(ini.ErrorText());
             return;

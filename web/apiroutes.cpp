@@ -192,21 +192,11 @@ void TApiServer::AddRoutes()
         call.respond({200, {{QStringLiteral("presets"), list}}});
     });
     Add(Method::Post, QStringLiteral("/api/v1/presets/([^/]+)/apply"), [this](TApiCall &call) {
-        const QString key = call.captures.value(0);
-        const QList<TPreset> presets = FSettings.Presets();
-        std::optional<TPreset> chosen;
-        bool isNumber = false;
-        const int number = key.toInt(&isNumber);
-        if (isNumber && number >= 1 && number <= presets.size())
-            chosen = presets[number - 1];
-        for (const TPreset &preset : presets)
-            if (!chosen && !isNumber && preset.name.compare(key, Qt::CaseInsensitive) == 0)
-                chosen = preset;
+        TWebResult refusal;
+        const std::optional<TPreset> chosen =
+            FindPreset(FSettings.Presets(), call.captures.value(0), &refusal);
         if (!chosen) {
-            call.respond(ErrorResult(
-                isNumber ? TApiError::OutOfRange : TApiError::NoSuchPreset,
-                isNumber ? QStringLiteral("Presets are numbered 1 to %1.").arg(presets.size())
-                         : QStringLiteral("No preset is named %1.").arg(key)));
+            call.respond(refusal);
             return;
         }
         Queue(call, [this, preset = *chosen] { return FService.ApplyPreset(preset); });

@@ -3,6 +3,7 @@
 #include "apiserver.h"
 #include "eventhub.h"
 #include "matrixservice.h"
+#include "mqttbridge.h"
 #include "weboptions.h"
 #include "webtoken.h"
 
@@ -11,9 +12,12 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 enum WebExit { weOk = 0, weFailed = 1, weUsage = 2 };
+// --mqtt-remove gives up on a broker that cannot be reached in this time.
+constexpr int kRemovalTimeoutMs = 10000;
 
 bool ReadPem(const QString &path, QByteArray *data, QString *error)
 {
@@ -48,6 +52,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("matrix-web"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -60,6 +65,24 @@ int main(int argc, char *argv[])
         }
         err << error << Qt::endl;
         return weUsage;
+    }
+
+    if (options.mqtt.remove) {
+        TMatrixService idle(options);
+        TMqttBridge bridge(idle, options);
+        if (!bridge.StartRemoval(&error)) {
+            err << error << Qt::endl;
+            return weFailed;
+        }
+        QObject::connect(&bridge, &TMqttBridge::removed, &app, [&] {
+            out << "matrix-web: removed " << bridge.DeviceId() << " from the broker" << Qt::endl;
+            app.exit(weOk);
+        });
+        QTimer::singleShot(kRemovalTimeoutMs, &app, [&] {
+            err << "Cannot reach the MQTT broker." << Qt::endl;
+            app.exit(weFailed);
+        });
+        return app.exec();
     }
 
     TTokenFile token;
@@ -86,11 +109,24 @@ int main(int argc, char *argv[])
             << Qt::endl;
         return weFailed;
     }
-    out << "matrix-web: " << (options.certFile.isEmpty() ? "http" : "https") << "://"
-        << (options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
-                ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
-                : options.listenAddress.toString())
-        << ':' << port << "/ for " << options.target() << Qt::endl;
+    const QString served =
+        QStringLiteral("%1://%2:%3/")
+            .arg(options.certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"),
+                 options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
+                     ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
+                     : options.listenAddress.toString())
+            .arg(port);
+    std::unique_ptr<TMqttBridge> bridge;
+    if (options.mqtt.enabled()) {
+        if (options.mqtt.panelUrl.isEmpty())
+            options.mqtt.panelUrl = served;
+        bridge = std::make_unique<TMqttBridge>(service, options);
+        if (!bridge->Start(&error)) {
+            err << error << Qt::endl;
+            return weFailed;
+        }
+    }
+    out << "matrix-web: " << served << " for " << options.target() << Qt::endl;
     service.Start();
     return app.exec();
 }

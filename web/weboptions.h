@@ -1,6 +1,8 @@
 // What matrix-web is started with, and the command line that fills it.
 #pragma once
 
+#include "mqttoptions.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@ struct TWebOptions {
     QString certFile;
     QString keyFile;
     int queueSize = 64; // requests waiting for the link, beyond which 503
+    TMqttOptions mqtt;
 
     bool serial() const { return !serialDevice.isEmpty(); }
     // Only 127.0.0.1 and ::1 may go without a token; 127.0.0.2 is reachable by other users
@@ -28,6 +31,6 @@ struct TWebOptions {
 };
 
 // Fills options from arguments (arguments[0] is the program). False with *error set, or with
-// *help set when --help was asked for.
+// *help set to the text to print when --help or --version was asked for.
 bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString *error,
                      QString *help);

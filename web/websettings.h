@@ -4,10 +4,16 @@
 
 #include "presetfile.h"
 #include "storedtags.h"
+#include "webresult.h"
 
 #include <QString>
 
 struct TWebOptions;
+
+// A preset by its number, or by its name in any case when the key is not a number; otherwise
+// nothing, with the refusal in *error.
+std::optional<TPreset> FindPreset(const QList<TPreset> &presets, const QString &key,
+                                  TWebResult *error);
 
 class TWebSettings {
 public:

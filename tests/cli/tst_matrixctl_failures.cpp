@@ -152,16 +152,17 @@ void TestMatrixctlFailures::saysWhatWentWrong_data()
         << 1;
     QTest::newRow("silent matrix")
         << "10:01=drop" << QStringList{"--timeout", "500"} + sim + QStringList{"power"}
-        << "Time out!\nno reply within 500 ms (each of 5 attempts) to: Getting Power status ...\n"
+        << "Getting Power status: no answer within --timeout 500 ms (stopped at attempt 1 of "
+           "5)\n"
         << 1;
     QTest::newRow("refused") << "" << QStringList{"--tcp", "127.0.0.1:@closed", "routes"}
                              << "Connect 127.0.0.1 failed\n"
                                 "cannot connect to 127.0.0.1:@closed: connection refused\n"
-                             << 1;
+                             << 3;
     QTest::newRow("no such serial device")
         << "" << QStringList{"--serial", "@dir/ttyUSB7", "status"}
         << "Open COM [@dir/ttyUSB7] failed\ncannot open @dir/ttyUSB7: no such device\n"
-        << 1;
+        << 3;
 
     const QString contentError = "EDID content error.\n";
     QTest::newRow("edid: no file")
@@ -232,8 +233,8 @@ void TestMatrixctlFailures::saysWhatWentWrong_data()
     QTest::newRow("tcp empty") << "" << QStringList{"--tcp", "", "status"}
                                << "matrixctl: --tcp: no host given\n" + tryHelp << 2;
     QTest::newRow("timeout") << "" << QStringList{"--timeout", "20"} + sim + QStringList{"status"}
-                             << "matrixctl: --timeout: '20' is not a number of milliseconds 500 "
-                                "to 3600000\n" +
+                             << "matrixctl: --timeout: '20' is not a number of milliseconds "
+                                "from 50\n" +
                                     tryHelp
                              << 2;
     QTest::newRow("status extra") << "" << sim + QStringList{"status", "extra"}
@@ -304,10 +305,10 @@ void TestMatrixctlFailures::connectGetsNoAnswer()
     QElapsedTimer clock;
     clock.start();
     const TMatrixctlRun r = RunMatrixctl({"--timeout", "600", "--tcp", address, "status"});
-    QCOMPARE(r.err, QStringLiteral("Connect 127.0.0.1 failed\ncannot connect to %1: timed out "
-                                   "after 600 ms\n")
+    QCOMPARE(r.err, QStringLiteral("cannot connect to %1: no connection within --timeout 600 "
+                                   "ms\n")
                         .arg(address));
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 3);
     QVERIFY(clock.elapsed() < 3000); // the shipped connect wait is 3 s
 }
 

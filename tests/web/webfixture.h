@@ -223,6 +223,7 @@ public:
         return FOut;
     }
     QByteArray Errors() { return FProcess.readAllStandardError(); }
+    QProcess &Process() { return FProcess; }
     int Finish()
     {
         FProcess.waitForFinished(3000);

@@ -1,4 +1,5 @@
-// The matrix's known state in the JSON forms of the API and the events.
+// The matrix's known state in the JSON forms of matrix-web's API and events and of matrixctl
+// --json.
 #pragma once
 
 #include "devicestate.h"
@@ -7,6 +8,9 @@
 #include <QJsonValue>
 
 namespace StateJson {
+// In the order the API lists them.
+inline constexpr std::array<TSwitch, kSwitchCount> kSwitches{TSwitch::IR, TSwitch::Keys,
+                                                             TSwitch::Beeper, TSwitch::APM};
 QString LinkText(bool online); // "online" / "offline"
 QString SwitchName(TSwitch which);
 // null while not known.
