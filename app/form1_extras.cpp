@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "crosspointtab.h"
 #include "dialogs.h"
+#include "fwupgradetab.h"
 #include "jobfile.h"
 #include "landevicegroup.h"
 #include "linkwatch.h"
@@ -13,6 +14,7 @@
 #include "matrixfollower.h"
 #include "porttagtab.h"
 #include "profilefile.h"
+#include "routingview.h"
 #include "settingtab.h"
 
 #include <QApplication>
@@ -35,6 +37,7 @@ void TForm1::CreateExtraTabs()
     FTabPages[size_t(TTab::Crosspoint)] = FCrosspoint;
     auto *log = new TLogTab(*FCom, FDialogs);
     FTabPages[size_t(TTab::Log)] = log;
+    connect(FFWUpgrade, &TFWUpgradeTab::upgradeRunning, log, &TLogTab::SetUpgradeRunning);
     pcContainer->addTab(FCrosspoint, tr("Crosspoint"));
     pcContainer->addTab(log, tr("Log"));
 
@@ -45,6 +48,16 @@ void TForm1::CreateExtraTabs()
     connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {
         if (!up)
             FConnection->LinkDown();
+    });
+    // The grid reads the routes when it comes to the front, as the Setting tab does; on a new
+    // link only while the operator follows the matrix or looks at the grid, so that a plain
+    // connect sends nothing of its own.
+    TRoutingView *routing = FSetting->RoutingView();
+    connect(FCrosspoint, &TCrosspointTab::readRoutesWanted, routing, &TRoutingView::ReadRouting);
+    connect(FSession.get(), &TCommandSession::linkChanged, FFollower, [this](bool up) {
+        if (up && (FCrosspoint->cbFollowMatrix->isChecked() ||
+                   pcContainer->currentWidget() == FCrosspoint))
+            QTimer::singleShot(0, FFollower, &TMatrixFollower::StartRound);
     });
 
     connect(FCrosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {

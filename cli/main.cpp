@@ -1,6 +1,7 @@
 // matrixctl: the matrix's commands for scripts and installers, on the program's own link code.
 #include "clicontext.h"
 #include "hostport.h"
+#include "settingslocation.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -49,7 +50,9 @@ void help(QTextStream &s, const QList<TCliCommand> &commands)
          QStringLiteral("end the whole command, connect and every attempt included, after MS "
                         "(%1 or more)")
              .arg(kShortestTimeLimitMs)},
-        {"--settings INI", "the settings file with the presets (the window's Settings.ini)"},
+        {"--settings INI",
+         "the settings file with the presets (the window's Settings.ini; installed, "
+         "~/.config/matrix-controller/Settings.ini)"},
         {"--json", "print the outcome as one JSON object, failures included"},
         {"-h, --help", "this text"},
         {"--version", "the program's version"},
@@ -171,6 +174,9 @@ std::optional<int> readOptions(TCliContext &ctx, QStringList &args,
             ctx.settingsPath = value;
         }
     }
+    // Installed, matrixctl works on the same file as the installed window of the user who runs it.
+    if (ctx.settingsPath.isEmpty() && SettingsLocation::ProgramInstalled())
+        ctx.settingsPath = SettingsLocation::ProgramFile();
     if (args.isEmpty())
         return usageError(ctx, QStringLiteral("no command given"));
     return std::nullopt;

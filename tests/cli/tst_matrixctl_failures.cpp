@@ -5,13 +5,17 @@
 #include "simulator.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +75,7 @@ private slots:
     void saysWhatWentWrong_data();
     void saysWhatWentWrong();
     void connectGetsNoAnswer();
+    void serialPermissionNamesTheFix();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
@@ -310,6 +315,44 @@ void TestMatrixctlFailures::connectGetsNoAnswer()
                         .arg(address));
     QCOMPARE(r.code, 3);
     QVERIFY(clock.elapsed() < 3000); // the shipped connect wait is 3 s
+}
+
+void TestMatrixctlFailures::serialPermissionNamesTheFix()
+{
+    // A serial adapter as udev leaves it (root:dialout, 0660), opened by a user outside dialout,
+    // then by the same user with dialout added: the fix that the message names is the one that
+    // works. Changing user needs root, which CI has.
+    if (::geteuid() != 0)
+        QSKIP("switching to an unprivileged user needs root");
+    const group *dialout = ::getgrnam("dialout");
+    QVERIFY(dialout != nullptr);
+    int master = -1;
+    int slave = -1;
+    std::array<char, 64> name{};
+    QCOMPARE(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    const auto closePty = qScopeGuard([&] {
+        ::close(slave);
+        ::close(master);
+    });
+    QCOMPARE(::chown(name.data(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(name.data(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP), 0);
+    const QString device = QString::fromLocal8Bit(name.data());
+    const QStringList nobody{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    const QStringList args{"--timeout", "500", "--serial", device, "power"};
+
+    const TMatrixctlRun refused = RunMatrixctl(args, 60000, nobody);
+    const QString cause =
+        QStringLiteral("Open COM [%1] failed\ncannot open %1: permission denied: the user must be "
+                       "in the dialout group (sudo adduser $USER dialout, then log in again)\n")
+            .arg(device);
+    QVERIFY2(refused.err.startsWith(cause), qPrintable(refused.err));
+    QVERIFY(refused.code != 0);
+
+    // In dialout the port opens; nothing answers on it, which is another message.
+    const TMatrixctlRun member =
+        RunMatrixctl(args, 60000, nobody.mid(0, 3) + QStringList{"--groups=dialout"});
+    QVERIFY2(!member.err.contains("cannot open"), qPrintable(member.err));
+    QVERIFY(member.code != 0);
 }
 
 QTEST_GUILESS_MAIN(TestMatrixctlFailures)
