@@ -37,6 +37,8 @@ TErrorKind Kind(TApiError error)
         return {503, "offline"};
     case TApiError::QueueFull:
         return {503, "queue_full"};
+    case TApiError::ConnectionLimit:
+        return {503, "connection_limit"};
     case TApiError::Busy:
         break;
     }

@@ -25,6 +25,7 @@ enum class TApiError {
     DeviceFailed,
     Offline,
     QueueFull,
+    ConnectionLimit,
     Busy,
 };
 

@@ -243,7 +243,12 @@ void tst_WebApi::badRequestsAnswerAndSendNothing()
     QCOMPARE(answer.code(), code);
     QVERIFY(!answer.message().isEmpty());
     QVERIFY(RouteFrames(*FSim->sim()).isEmpty());
-    // The connection stays usable after an error.
+    // The connection stays usable after an error, except after a body too large to be read,
+    // which ends it.
+    if (status == 413) {
+        QVERIFY(answer.head.toLower().contains("connection: close"));
+        FClient = std::make_unique<THttpClient>(kLocal, FWebPort);
+    }
     QCOMPARE(Get("/api/v1/link").status, 200);
 }
 
