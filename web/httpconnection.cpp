@@ -313,7 +313,9 @@ bool THttpConnection::TakeChunks()
         return false;
     }
     QByteArray sizeText = LineAt(data, 0, end);
-    sizeText = sizeText.left(sizeText.indexOf(';')).trimmed();
+    if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
+        sizeText.truncate(semicolon); // chunk extensions are ignored
+    sizeText = sizeText.trimmed();
     bool ok = false;
     const qint64 size = sizeText.toLongLong(&ok, 16);
     if (!ok || size < 0) {

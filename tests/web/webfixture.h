@@ -154,6 +154,7 @@ public:
         return FOut;
     }
     QByteArray Errors() { return FProcess.readAllStandardError(); }
+    qint64 ProcessId() const { return FProcess.processId(); }
     int Finish()
     {
         FProcess.waitForFinished(3000);
