@@ -2,13 +2,11 @@
 // connection, each request waiting for its answer) beside the same route from a raw TCP client
 // to the simulator; and the time from a change made at the simulator (a front-panel change) to
 // the WebSocket event, with the poll interval it depends on.
-#include "commands.h"
-#include "webfixture.h"
+#include "webbench.h"
 
 #include <QCoreApplication>
 #include <QWebSocket>
 #include <algorithm>
-#include <cstdio>
 
 using namespace WebTest;
 
@@ -35,27 +33,6 @@ double ApiMs(quint16 port)
                          Body((i / kPortCount) % kPortCount + 1))
                 .status != 200)
             return -1;
-    }
-    return clock.nsecsElapsed() / 1e6 / kRoutes;
-}
-
-double RawMs(quint16 port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(kLocal, port);
-    if (!socket.waitForConnected(3000))
-        return -1;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kRoutes; ++i) {
-        socket.write(
-            Cmd::Route((i / kPortCount) % kPortCount + 1, i % kPortCount + 1).toByteArray());
-        QByteArray reply;
-        while (reply.size() < kFrameSize) {
-            if (!socket.bytesAvailable() && !socket.waitForReadyRead(5000))
-                return -1;
-            reply += socket.read(kFrameSize - reply.size());
-        }
     }
     return clock.nsecsElapsed() / 1e6 / kRoutes;
 }
@@ -97,28 +74,16 @@ QList<double> EventLatencies(mxsim::Simulator &sim, quint16 port)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const quint16 simPort = FreePort();
-    mxsim::SimulatorThread sim(SimAt(simPort));
-    if (!sim.start())
+    WebBench::TService service;
+    if (!service.Start({QStringLiteral("--poll"), QString::number(kPollMs)}))
         return 1;
-    const quint16 webPort = FreePort();
-    TWebProcess web;
-    if (!web.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(simPort),
-                    QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(webPort),
-                    QStringLiteral("--poll"), QString::number(kPollMs)})) {
-        std::fprintf(stderr, "matrix-web did not start: %s\n", web.Errors().constData());
-        return 1;
-    }
-    THttpClient probe(kLocal, webPort);
-    while (!Settled(probe.Request("GET", "/api/v1/status").json()))
-        QThread::msleep(50);
 
-    const double raw = RawMs(simPort);
-    const double api = ApiMs(webPort);
+    const double raw = WebBench::RawRouteSeconds(service.simPort, kRoutes) * 1e3 / kRoutes;
+    const double api = ApiMs(service.webPort);
     std::printf("route, %d in a row:  API over HTTP keep-alive %.3f ms  raw TCP client %.3f ms"
                 "  ratio %.2f\n",
                 kRoutes, api, raw, api / raw);
-    const QList<double> latencies = EventLatencies(*sim.sim(), webPort);
+    const QList<double> latencies = EventLatencies(service.sim(), service.webPort);
     std::printf("simulator change -> WebSocket event, %d changes, poll %d ms:  median %.1f ms  "
                 "max %.1f ms  (ratio of median to poll interval %.2f)\n",
                 kChanges, kPollMs, latencies[latencies.size() / 2], latencies.last(),

@@ -23,6 +23,24 @@ constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
 
+// The notifications of the command link's own traffic, which a quiet read keeps to itself.
+// Everything else (a search's progress, a connection failure) is another operation's and passes.
+bool IsTrafficNotice(int number)
+{
+    switch (number) {
+    case Msg::BytesReceived:
+    case Msg::FrameTrace:
+    case Msg::TimeOut:
+    case Msg::ByteDump:
+    case Msg::DataInvalid:
+    case Msg::AccessFailed:
+    case Msg::SendFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString hex2(uint8_t b)
 {
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
@@ -227,7 +245,7 @@ void TCOMControl::NoteLinkState()
 
 void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
 {
-    if (!FQuiet)
+    if (!FQuiet || !IsTrafficNotice(number))
         emit message(number, wParam, lParam, text);
 }
 
@@ -246,8 +264,9 @@ void TCOMControl::Report(TLinkExchange::TDirection direction, const uint8_t *byt
 
 void TCOMControl::ClearReceiveState(int kind)
 {
-    // Every exchange starts here: one that starts while a quiet read waits takes the link over.
-    AbandonQuiet();
+    // Every exchange starts here: a quiet read still on the wire ends first, by its own reply or
+    // time-out, so its answer cannot be taken for this exchange's.
+    FinishQuietRead();
     FRxKind = kind;
     FRx.Expect(ExpectedLength(kind));
     FRxFrame = TCommandFrame();
@@ -338,27 +357,36 @@ void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
 
 bool TCOMControl::WaitForReply()
 {
-    FPollCount = 0;
     FWaitClock.start();
+    return WaitOnClock(FReplyCycles, nullptr);
+}
+
+bool TCOMControl::WaitOnClock(int cycles, const bool *ended)
+{
+    FPollCount = 0;
     const auto interval = FTimings.pollInterval;
-    // Only the quiet transaction that began this wait can be abandoned; a command run inside it
-    // waits as usual.
-    const bool *abandoned = FAbandonQuiet;
     for (;;) {
         const auto elapsed = std::chrono::milliseconds(FWaitClock.elapsed());
-        const auto left = interval * FReplyCycles - elapsed;
+        const auto left = interval * cycles - elapsed;
         FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
         FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
-        if (FFlags.AppClosing || (abandoned && *abandoned))
+        // A quiet read that an exchange started inside this wait has ended: the receive state is
+        // that exchange's now.
+        if (FFlags.AppClosing || (ended && *ended))
             return false;
         if (FRx.Complete()) {
             // A reply that completed is never a time-out, however late in the last cycle it came.
-            FPollCount = std::min(FPollCount, FReplyCycles - 1);
+            FPollCount = std::min(FPollCount, cycles - 1);
             return true;
         }
-        if (FPollCount >= FReplyCycles || FTransportFault)
+        if (FPollCount >= cycles || FTransportFault)
             return true;
     }
+}
+
+int TCOMControl::WaitDepth() const
+{
+    return FWait->Depth();
 }
 
 void TCOMControl::PumpDelay(int cycles)
@@ -394,6 +422,7 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
 
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         ClearReceiveState(rkCommand);
+        FRx.ExpectAnswer(frame);
         SendBytes(frame.bytes.data(), kFrameSize, attempt);
         TraceFrame(QStringLiteral("[%1] snd cmd PPP:   ").arg(attempt), frame, 0);
         const TAttemptResult waited = AwaitAttempt(reply, attempt == kAttempts);
@@ -411,36 +440,83 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
     post(Msg::SendFailed);
 }
 
+struct TCOMControl::TQuietRead {
+    TCommandFrame frame;
+    TCommandReply *reply = nullptr;
+    QElapsedTimer clock;
+    int cycles = 1;
+    std::function<void(const TCommandReply &)> done;
+    bool ended = false;
+};
+
 void TCOMControl::TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
-                                  std::chrono::milliseconds timeout)
+                                  std::chrono::milliseconds timeout,
+                                  std::function<void(const TCommandReply &)> done)
 {
     reply.Ok = false;
     if (FFlags.AppClosing)
         return;
-    TCommandFrame frame;
-    InitFrame(frame);
-    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
-    frame[12] = FrameChecksum(frame);
+    TQuietRead read;
+    InitFrame(read.frame);
+    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, read.frame.bytes.begin() + 2);
+    read.frame[12] = FrameChecksum(read.frame);
+    read.reply = &reply;
+    read.cycles = int(
+        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
+    read.done = std::move(done);
 
     ClearReceiveState(rkCommand);
-    bool abandoned = false;
-    FAbandonQuiet = &abandoned;
+    FRx.ExpectAnswer(read.frame);
+    FQuietRead = &read;
     FQuiet = true;
-    FReplyCycles = int(
-        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
-    SendBytes(frame.bytes.data(), kFrameSize);
-    const TAttemptResult waited = AwaitAttempt(reply, true);
-    reply.Ok = !abandoned && waited == TAttemptResult::Arrived && IsValidReply(FRxFrame, frame);
-    AbandonQuiet();
+    read.clock.start();
+    SendBytes(read.frame.bytes.data(), kFrameSize);
+    const bool waited = AwaitQuietRead(read);
+    // Ended inside the wait by an exchange that waited behind it: the outcome is delivered.
+    if (!read.ended)
+        EndQuietRead(waited);
 }
 
-void TCOMControl::AbandonQuiet()
+void TCOMControl::FinishQuietRead()
 {
-    if (FAbandonQuiet)
-        *FAbandonQuiet = true;
-    FAbandonQuiet = nullptr;
+    if (!FQuietRead)
+        return;
+    const bool waited = AwaitQuietRead(*FQuietRead);
+    if (FQuietRead)
+        EndQuietRead(waited);
+}
+
+bool TCOMControl::AwaitQuietRead(const TQuietRead &read)
+{
+    if (FTransportFault)
+        return true;
+    FWaitClock = read.clock;
+    return WaitOnClock(read.cycles, &read.ended);
+}
+
+void TCOMControl::EndQuietRead(bool waited)
+{
+    TQuietRead &read = *FQuietRead;
+    TCommandReply &reply = *read.reply;
+    reply.Ok = false;
+    if (!waited) {
+        // Closing: nothing more is reported.
+    } else if (FTransportFault) {
+        Report(TLinkExchange::TDirection::Fault);
+    } else if (!FRx.Complete()) {
+        Report(TLinkExchange::TDirection::TimedOut);
+    } else {
+        FRxFrame = FRx.Frame();
+        Report(TLinkExchange::TDirection::Received, FRx.Data(), kFrameSize);
+        reply.frame = FRxFrame;
+        reply.Ok = IsValidReply(FRxFrame, read.frame);
+    }
+    read.ended = true;
+    FQuietRead = nullptr;
     FQuiet = false;
-    FReplyCycles = kReplyCycles;
+    FRx.Idle();
+    if (read.done)
+        read.done(reply);
 }
 
 TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool lastAttempt,
@@ -455,6 +531,14 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         Report(TLinkExchange::TDirection::Fault);
         post(Msg::AccessFailed);
         return TAttemptResult::Stop;
+    }
+    if (TimedOut(FReplyCycles) && FRx.Dropped() > 0) {
+        // The matrix answered, but never this request: an invalid answer, as it always was.
+        FRxFrame = FRx.LastDropped();
+        Report(TLinkExchange::TDirection::Received, FRxFrame.bytes.data(), kFrameSize);
+        TraceFrame(traceText, FRxFrame, traceNumber);
+        reply.frame = FRxFrame;
+        return TAttemptResult::Arrived;
     }
     if (TimedOut(FReplyCycles)) {
         Report(TLinkExchange::TDirection::TimedOut);

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QStringList>
 #include <array>
+#include <functional>
 
 class QSerialPort;
 class QTcpSocket;
@@ -65,12 +66,19 @@ public:
     bool TimedOut(int limit) const { return FPollCount >= limit; }
     void PumpDelay(int cycles);
     void Transact(const TCommandFrame &request, TCommandReply &reply);
-    // One attempt that waits at most `timeout` and reports nothing but exchanged(): for
-    // background reads that must never hold the link or the operator. Any other exchange that
-    // starts while it waits (an operator's click handled during the wait) runs as usual, and the
-    // quiet read then ends without a reply.
+    // A background read: one attempt that waits at most `timeout` and reports nothing but
+    // exchanged(). Its exchange is never abandoned: an exchange that starts while it waits (an
+    // operator's click handled during the wait) first lets it end by its reply or its time-out
+    // (FinishQuietRead). `done` gets the outcome as soon as it is known, wherever that is, so what
+    // the reply says is taken before the exchange that waited behind it runs.
     void TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
-                         std::chrono::milliseconds timeout);
+                         std::chrono::milliseconds timeout,
+                         std::function<void(const TCommandReply &)> done = {});
+    bool QuietReadPending() const { return FQuietRead != nullptr; }
+    void FinishQuietRead();
+    // How deeply waits are nested where this is called: code that runs inside one of the link's
+    // waits (an event handler) sees a greater depth than the code that started the wait.
+    int WaitDepth() const;
 
     // EDID block transfers
     void ReadEDID(const TCommandFrame &request, TCommandReply &reply);
@@ -145,7 +153,13 @@ private:
     void Report(TLinkExchange::TDirection direction, const uint8_t *bytes = nullptr, int n = 0);
     void NoteLinkState();
     void ClearReceiveState(int kind);
-    void AbandonQuiet();
+    struct TQuietRead;
+    // Waits for the quiet read's reply until its own deadline; false when closing.
+    bool AwaitQuietRead(const TQuietRead &read);
+    void EndQuietRead(bool waited);
+    // The wait of WaitForReply, on FWaitClock as it stands, for `cycles` poll cycles or until
+    // *ended is set.
+    bool WaitOnClock(int cycles, const bool *ended);
     // The wait of one attempt after its send. Stop: the exchange ends with reply.Ok false (closing;
     // a transport fault, reported as 2031; or the last attempt timed out, reported as 2026).
     // Retry: a time-out with attempts left. Arrived: FRxFrame and reply.frame hold the reply.
@@ -196,11 +210,11 @@ private:
     QElapsedTimer FWaitClock;
     QString FTracePrefix;
     bool FTracing = true;
-    int FAttempt = 1;                // of the frame or block last sent, for exchanged()
-    int FBlock = 0;                  // likewise
-    int FReplyCycles = kReplyCycles; // poll cycles before a reply wait times out
-    bool FQuiet = false;             // a quiet transaction runs: notifications are not sent
-    bool *FAbandonQuiet = nullptr;   // set through AbandonQuiet(); seen by the quiet wait only
+    int FAttempt = 1;                 // of the frame or block last sent, for exchanged()
+    int FBlock = 0;                   // likewise
+    int FReplyCycles = kReplyCycles;  // poll cycles before a reply wait times out
+    bool FQuiet = false;              // a quiet read runs: its traffic is not reported
+    TQuietRead *FQuietRead = nullptr; // the quiet read on the wire, until it ends
 
     bool FRestart = false;
     TCommandReply FLastReply;

@@ -65,6 +65,18 @@ bool IsValidReply(const TCommandFrame &reply, const TCommandFrame &request)
            IsReplyTo(reply, request);
 }
 
+bool IsAnswerTo(const TCommandFrame &reply, const TCommandFrame &request)
+{
+    if (!IsReplyTo(reply, request))
+        return false;
+    const TCommandFrame routeRead = Cmd::ReadRoute(1);
+    const TCommandFrame inputQuery = Cmd::InputConnection(1);
+    const TCommandFrame outputQuery = Cmd::OutputConnection(1);
+    const bool namesPort = IsReplyTo(request, routeRead) || IsReplyTo(request, inputQuery) ||
+                           IsReplyTo(request, outputQuery);
+    return !namesPort || reply[4] == request[4] || reply[4] == kStatusRefused;
+}
+
 TCommandFrame MakeFrame(uint8_t command, uint8_t subCommand, uint16_t p1, uint16_t p2, uint16_t p3,
                         uint16_t p4)
 {

@@ -82,6 +82,10 @@ uint8_t SumChecksum(const QByteArray &bytes);
 bool IsReplyTo(const TCommandFrame &reply, const TCommandFrame &request);
 // The full rule for a plain command: not refused, checksum right, answers the request.
 bool IsValidReply(const TCommandFrame &reply, const TCommandFrame &request);
+// Whether a frame that arrived belongs to this request at all: header, command and sub-command,
+// and the port where the reply names it (the route read and the connection queries echo it in
+// byte 4, unless they refuse). A frame that is not is some other request's late answer.
+bool IsAnswerTo(const TCommandFrame &reply, const TCommandFrame &request);
 
 // A complete frame: header, command, parameters and checksum.
 TCommandFrame MakeFrame(uint8_t command, uint8_t subCommand, uint16_t p1 = 0, uint16_t p2 = 0,

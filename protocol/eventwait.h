@@ -24,6 +24,8 @@ public:
     void setCycleLimit(std::chrono::milliseconds limit) { FCycleLimit = limit; }
     // A wait runs somewhere on the call stack: some operation is in the middle of its work.
     bool Active() const { return FDepth > 0; }
+    // How many waits are running on the call stack.
+    int Depth() const { return FDepth; }
 
     // Holds the thread without processing events: for the few pauses where nothing else may run
     // (the matrix's breath between two queries, a failure text the operator must see). Bytes that

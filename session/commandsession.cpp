@@ -68,19 +68,39 @@ bool TCommandSession::EnsureConnected()
     return FLink.Connected();
 }
 
+bool TCommandSession::Busy() const
+{
+    if (FFlags.CommandIdle)
+        return false;
+    // The holder runs straight-line code between its exchanges; whatever arrives through one of
+    // its waits runs deeper on the stack and is someone else.
+    return FHolds == 0 || FSending || FLink.WaitDepth() != FHoldDepth;
+}
+
+bool TCommandSession::LinkIdle() const
+{
+    return FFlags.CommandIdle && !FFlags.AppClosing && !FLink.Waiting() && !FLink.Searching() &&
+           !FLink.Connecting() && !FLink.Configuring();
+}
+
 bool TCommandSession::Acquire()
 {
-    if (!FFlags.CommandIdle) {
+    if (Busy()) {
         SetStatusText(spNotice, SessionText::CommandIgnored);
         return false;
     }
+    if (FHolds++ > 0)
+        return true;
+    FHoldDepth = FLink.WaitDepth();
     FFlags.CommandIdle = false;
+    FLink.FinishQuietRead();
     return true;
 }
 
 void TCommandSession::Release()
 {
-    FFlags.CommandIdle = true;
+    if (FHolds > 0 && --FHolds == 0)
+        FFlags.CommandIdle = true;
 }
 
 TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
@@ -92,18 +112,25 @@ TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
         return TOutcome::Closing;
     if (!EnsureConnected())
         return TOutcome::NoLink;
-    if (!FFlags.CommandIdle) {
+    if (Busy()) {
         SetStatusText(spNotice, SessionText::CommandIgnored);
         return TOutcome::Busy;
     }
+    const bool held = FHolds > 0;
     FFlags.CommandIdle = false;
+    FSending = true;
     SetStatusText(spActivity, text);
+    // A background read on the wire is never abandoned: this command waits behind it (and any
+    // further one is refused as busy meanwhile), then runs.
+    FLink.FinishQuietRead();
     FLink.Transact(request, reply);
     if (reply.Ok) {
         Observe(request, reply);
         SetStatusText(spActivity, SessionText::Done);
     }
-    FFlags.CommandIdle = true;
+    FSending = false;
+    if (!held)
+        FFlags.CommandIdle = true;
     SetStatusText(spNotice, QString());
     return reply.Ok ? TOutcome::Ok : TOutcome::Failed;
 }
@@ -117,13 +144,13 @@ TCommandSession::TOutcome TCommandSession::SendQuietly(const TCommandFrame &requ
         return TOutcome::Closing;
     if (!FLink.Connected())
         return TOutcome::NoLink;
-    if (!FFlags.CommandIdle)
+    if (!FFlags.CommandIdle || FLink.QuietReadPending())
         return TOutcome::Busy;
-    FLink.TransactQuietly(request, reply, timeout);
-    if (!reply.Ok)
-        return TOutcome::Failed;
-    Observe(request, reply);
-    return TOutcome::Ok;
+    FLink.TransactQuietly(request, reply, timeout, [this, request](const TCommandReply &answer) {
+        if (answer.Ok)
+            Observe(request, answer);
+    });
+    return reply.Ok ? TOutcome::Ok : TOutcome::Failed;
 }
 
 TCommandSession::TOutcome TCommandSession::SendPoweredCommand(const QString &text,
@@ -249,6 +276,9 @@ TCommandSession::TOutcome TCommandSession::SetPower(bool on)
 
 TCommandSession::TRefresh TCommandSession::RefreshDeviceStatus()
 {
+    const TSessionHold hold(*this);
+    if (!hold.Held())
+        return TRefresh::Failed;
     if (!QueryPower())
         return TRefresh::Failed;
     if (!PowerOn())
@@ -268,13 +298,16 @@ TCommandSession::TRefresh TCommandSession::RefreshDeviceStatus()
     emit deviceInfoChanged(FState.info);
     if (changed)
         emit stateChanged();
+    // A connection the refresh could not read is shown as not known.
     for (int n = 1; n <= kPortCount; ++n) {
-        QueryConnection(n, false);
+        if (!QueryConnection(n, false))
+            SetConnection(n, false, TPortState::Unknown);
         // The matrix needs a moment between the input connection queries.
         TEventWait::Hold(FLink.Timings().inputQueryGap);
     }
     for (int n = 1; n <= kPortCount; ++n)
-        QueryConnection(n, true);
+        if (!QueryConnection(n, true))
+            SetConnection(n, true, TPortState::Unknown);
     return ReadSwitches() ? TRefresh::Done : TRefresh::Failed;
 }
 
@@ -284,7 +317,6 @@ std::optional<TPortState> TCommandSession::QueryConnection(int port, bool output
     const TCommandFrame request = output ? Cmd::OutputConnection(port) : Cmd::InputConnection(port);
     if (SendPoweredCommand(ConnectionQueryText(port, output), request, reply) == TOutcome::Ok)
         return Reply::Connection(reply);
-    SetConnection(port, output, TPortState::Unknown);
     return std::nullopt;
 }
 
@@ -307,8 +339,12 @@ TCommandSession::TOutcome TCommandSession::SetSwitch(TSwitch which, bool on)
 
 TCommandSession::TOutcome TCommandSession::Route(int input, int output)
 {
+    emit routeRequested(output, input);
     TCommandReply reply;
-    return SendPoweredCommand(QStringLiteral("Setting..."), Cmd::Route(input, output), reply);
+    const TOutcome outcome =
+        SendPoweredCommand(SessionText::Routing, Cmd::Route(input, output), reply);
+    emit routeEnded(output, input, outcome == TOutcome::Ok);
+    return outcome;
 }
 
 std::optional<int> TCommandSession::ReadRoute(int output)

@@ -39,16 +39,26 @@ public:
     TOutcome SendPoweredCommand(const QString &text, const TCommandFrame &request,
                                 TCommandReply &reply);
 
-    // A background read: sent only when the link is up and no command runs, one attempt of at
-    // most `timeout`, with no texts and no failure reports; what the reply tells updates the
-    // state as any other reply does. It leaves CommandIdle alone, so an operator's command that
-    // arrives while it waits is never refused: it runs at once and the read gives way (Failed).
+    // A background read: sent only when the link is up, no command runs and no other background
+    // read is on the wire; one attempt of at most `timeout`, with no texts and no failure
+    // reports. What the reply tells updates the state as any other reply does. An operator's
+    // command that arrives while it waits is queued behind it (see SendCommand).
     TOutcome SendQuietly(const TCommandFrame &request, TCommandReply &reply,
                          std::chrono::milliseconds timeout);
 
-    // The busy rule for an exchange that is not one command (a block transfer, the wait for a
-    // reboot): refused with the busy notice while anything else runs; otherwise the link is held,
-    // every command refused as busy, until Release.
+    // Whether a command would be refused as busy now: another command or procedure runs, or
+    // this is called from inside one of their waits. The procedure that holds the session sends
+    // its own commands freely.
+    bool Busy() const;
+    // Nothing uses the link now: no command or procedure, no wait of the link's (a reply, a
+    // search, a connect, a configuration), not closing. Background work starts only then.
+    bool LinkIdle() const;
+
+    // The busy rule for a procedure of several exchanges (a salvo, a preset, a status refresh,
+    // a block transfer, the wait for a reboot): refused with the busy notice while anything else
+    // runs; otherwise the session is held, every other command refused as busy, until Release.
+    // Holds nest for the holder (a procedure that runs another). A background read on the wire
+    // ends first, by its reply or its time-out.
     bool Acquire();
     void Release();
 
@@ -63,13 +73,17 @@ public:
     // The procedures every client runs the same way. Each updates the state it reads.
     bool QueryPower();
     TOutcome SetPower(bool on);
-    // Power, then type, size and version, the sixteen connections and the four switches;
-    // PoweredOff when the matrix answered that it is off.
+    // Power, then type, size and version, the sixteen connections and the four switches, holding
+    // the session throughout; PoweredOff when the matrix answered that it is off.
     TRefresh RefreshDeviceStatus();
     bool ReadSwitches();
     TOutcome SetSwitch(TSwitch which, bool on);
-    // The connection of one port; nothing when the query failed.
+    // The connection of one port; nothing when the query was refused or failed, which leaves
+    // what is known of the port as it was.
     std::optional<TPortState> QueryConnection(int port, bool output);
+    // Routes through here, whoever asks (a view's click, a salvo, a preset, matrix-web):
+    // routeRequested comes first and routeEnded last, so that every view shows a route at once
+    // and puts it back the same way when it was not made.
     TOutcome Route(int input, int output);
     // The input number the matrix names for an output (a caller reports one outside 1..8);
     // nothing when the query failed.
@@ -97,6 +111,10 @@ signals:
     void connectionChanged(int port, bool output, TPortState state);
     void switchChanged(TSwitch which, std::optional<bool> on);
     void routeChanged(int output, int input);
+    // A route is about to be sent; its end, made or not (refused, failed). Routes requested
+    // inside another route's wait end before it.
+    void routeRequested(int output, int input);
+    void routeEnded(int output, int input, bool made);
     // Something in State() differs from before.
     void stateChanged();
     // The link came up or went down, also on its own (a closed connection, an unplugged adapter).
@@ -113,6 +131,9 @@ private:
     TCOMControl &FLink;
     TSharedFlags &FFlags;
     TDeviceState FState;
+    int FHolds = 0;     // nested holds of the running procedure
+    int FHoldDepth = 0; // the link's wait depth where the procedure took its hold
+    bool FSending = false;
 };
 
 // Holds the session for the scope of a long exchange when it can be had (see Acquire).

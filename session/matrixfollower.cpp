@@ -1,31 +1,30 @@
 #include "matrixfollower.h"
 
-#include "comcontrol.h"
 #include "commandsession.h"
-#include "sharedflags.h"
 
 TMatrixFollower::TMatrixFollower(TCommandSession &session, QObject *parent)
     : QObject(parent), FSession(session)
 {
     FRoundTimer.setInterval(kInterval);
     connect(&FRoundTimer, &QTimer::timeout, this, &TMatrixFollower::StartRound);
+    // A new link (or none) starts the count afresh.
+    connect(&FSession, &TCommandSession::linkChanged, this, [this] { NoteAnswer(true); });
 }
 
 void TMatrixFollower::setEnabled(bool on)
 {
     FEnabled = on;
-    if (on)
+    if (on) {
         FRoundTimer.start();
-    else
-        FRoundTimer.stop();
+        return;
+    }
+    FRoundTimer.stop();
+    NoteAnswer(true);
 }
 
 bool TMatrixFollower::Idle() const
 {
-    TCOMControl &link = FSession.Link();
-    return FSession.Connected() && FSession.Flags().CommandIdle && !FSession.Flags().AppClosing &&
-           !link.Waiting() && !link.Searching() && !link.Connecting() && !link.Configuring() &&
-           FIdleQuery();
+    return FSession.Connected() && FSession.LinkIdle() && FIdleQuery();
 }
 
 bool TMatrixFollower::StartRound()
@@ -50,9 +49,11 @@ void TMatrixFollower::Step()
     TCommandReply reply;
     const int step = FNextStep;
     const TCommandFrame request = step == 0 ? Cmd::PowerState() : Cmd::ReadRoute(step);
-    const bool ok =
-        FSession.SendQuietly(request, reply, kStepTimeout) == TCommandSession::TOutcome::Ok;
+    const TCommandSession::TOutcome outcome = FSession.SendQuietly(request, reply, FStepTimeout);
     FStepping = false;
+    const bool ok = outcome == TCommandSession::TOutcome::Ok;
+    if (outcome == TCommandSession::TOutcome::Ok || outcome == TCommandSession::TOutcome::Failed)
+        NoteAnswer(ok);
 
     const bool last = step == kPortCount || (step == 0 && !FSession.PowerOn());
     if (!ok || last) {
@@ -63,4 +64,12 @@ void TMatrixFollower::Step()
     }
     FNextStep = step + 1;
     QTimer::singleShot(0, this, &TMatrixFollower::Step);
+}
+
+void TMatrixFollower::NoteAnswer(bool answered)
+{
+    const bool before = Answering();
+    FUnanswered = answered ? 0 : FUnanswered + 1;
+    if (Answering() != before)
+        emit answeringChanged(Answering());
 }

@@ -1,7 +1,9 @@
 // Following the matrix: while the link is up and nothing else runs, the power state and the
 // eight routes are read again every few seconds, so changes made at the front panel or by remote
-// control show in the program. Each read is one quiet step of its own, scheduled through the
-// event loop, so an operator's click always comes in between or takes the link over.
+// control show in the program. Each read is one short background read of its own, scheduled
+// through the event loop; an operator's command that arrives while one waits runs right after
+// it, before the round goes on. A matrix that leaves several reads in a row unanswered is said
+// to be not answering until it answers again. The window and matrix-web both follow with it.
 #pragma once
 
 #include <QObject>
@@ -17,31 +19,42 @@ public:
     static constexpr std::chrono::milliseconds kInterval{3000};
     // The longest one background read may wait for its reply.
     static constexpr std::chrono::milliseconds kStepTimeout{300};
+    // Rounds in a row whose read went unanswered before the matrix counts as not answering.
+    static constexpr int kUnansweredRounds = 3;
 
     explicit TMatrixFollower(TCommandSession &session, QObject *parent = nullptr);
 
     bool Enabled() const { return FEnabled; }
     void setEnabled(bool on);
-    // Tests shorten the pause between two rounds.
+    // The pause between two rounds (matrix-web's poll interval; tests shorten it).
     void setInterval(std::chrono::milliseconds interval) { FRoundTimer.setInterval(interval); }
-    // Further conditions of the client (no dialog open, ...); a round waits while it says no.
+    // Further conditions of the client (no dialog open, no queued job, ...); a round waits while
+    // it says no.
     void setIdleQuery(std::function<bool()> query) { FIdleQuery = std::move(query); }
+    // Tests shorten the wait of one read.
+    void setStepTimeout(std::chrono::milliseconds timeout) { FStepTimeout = timeout; }
 
     // Starts a round now when the program is idle; false when it is not.
     bool StartRound();
+    bool Answering() const { return FUnanswered < kUnansweredRounds; }
 
 signals:
     // A round read the power and, while on, every route.
     void roundDone();
+    // The matrix stopped answering the reads (kUnansweredRounds in a row) or answers again.
+    void answeringChanged(bool answering);
 
 private:
     bool Idle() const;
     void Step();
+    void NoteAnswer(bool answered);
 
     TCommandSession &FSession;
     bool FEnabled = false;
     bool FStepping = false;
     int FNextStep = -1; // 0 power, 1..8 the route of that output; -1 no round runs
+    int FUnanswered = 0;
+    std::chrono::milliseconds FStepTimeout = kStepTimeout;
     QTimer FRoundTimer;
     std::function<bool()> FIdleQuery = [] { return true; };
 };

@@ -1,5 +1,6 @@
 #include "matrixservice.h"
 
+#include "eventwait.h"
 #include "presetfile.h"
 #include "sessiontexts.h"
 #include "statejson.h"
@@ -12,8 +13,12 @@ using namespace std::chrono_literals;
 // Pauses between reconnect attempts: doubled after each failure, up to the last.
 constexpr std::chrono::milliseconds kFirstBackoff = 500ms;
 constexpr std::chrono::milliseconds kMaxBackoff = 8000ms;
-// A poll cycle: the power query, then one route read per output.
-constexpr int kPollSteps = 1 + kPortCount;
+// A poll cycle: the power query, then one route read per output. Every few cycles the signal
+// presence of each input and output follows: sixteen more exchanges, for something that changes
+// only when a cable or a source does.
+constexpr int kRouteSteps = 1 + kPortCount;
+constexpr int kSignalSteps = 2 * kPortCount;
+constexpr int kSignalEveryCycles = 5;
 
 const QString kNoLink = QStringLiteral("No link to the matrix.");
 const QString kFailedFallback = QStringLiteral("The matrix did not answer.");
@@ -103,6 +108,7 @@ void TMatrixService::StartPollCycle()
     if (FPollNext >= 0 || !FLink.Connected())
         return;
     FPollNext = 0;
+    ++FPollCycle;
     FQueue.Kick();
 }
 
@@ -115,13 +121,21 @@ bool TMatrixService::PollStep()
         return false;
     }
     const int step = FPollNext++;
+    const int steps = kRouteSteps + (FPollCycle % kSignalEveryCycles == 0 ? kSignalSteps : 0);
     if (step == 0) {
         if (!FSession.QueryPower() || !FSession.PowerOn())
             FPollNext = -1;
-    } else {
+    } else if (step < kRouteSteps) {
         FSession.ReadRoute(step);
+    } else {
+        const int signal = step - kRouteSteps;
+        const bool output = signal >= kPortCount;
+        FSession.QueryConnection(signal % kPortCount + 1, output);
+        // The matrix needs a moment between two input connection queries.
+        if (!output)
+            TEventWait::Hold(FLink.Timings().inputQueryGap);
     }
-    if (FPollNext >= kPollSteps)
+    if (FPollNext >= steps)
         FPollNext = -1;
     return FPollNext >= 0;
 }

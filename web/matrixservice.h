@@ -1,6 +1,7 @@
 // The one link to the matrix behind matrix-web: the link controller, the command session over it
 // and the queue in front of it. It follows the matrix while idle (routes and power every poll
-// interval), says at once when the link goes down and brings it back with growing pauses.
+// interval, signal presence every few intervals), says at once when the link goes down and
+// brings it back with growing pauses.
 #pragma once
 
 #include "comcontrol.h"
@@ -73,5 +74,6 @@ private:
     QTimer FReconnectTimer;
     std::chrono::milliseconds FBackoff;
     int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
+    int FPollCycle = 0; // cycles begun, for the reads made on every few cycles only
     QString FFailure;   // the failure text the session reported during the running job
 };

@@ -35,6 +35,8 @@ private slots:
     void assemblesOneReply();
     void expectForgetsAHalfReply();
     void idleDropsTheRestOfAReply();
+    void answerOfAnotherRequestIsDropped_data();
+    void answerOfAnotherRequestIsDropped();
 };
 
 void TestRxAccumulator::assemblesOneReply_data()
@@ -137,6 +139,64 @@ void TestRxAccumulator::idleDropsTheRestOfAReply()
     QVERIFY(!rx.Complete());
     QVERIFY(!rx.Expecting());
     QCOMPARE(rx.Position(), 0);
+}
+
+void TestRxAccumulator::answerOfAnotherRequestIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QList<QByteArray>>("batches");
+    QTest::addColumn<QByteArray>("frame"); // the accepted reply; empty while none is
+    QTest::addColumn<int>("dropped");
+
+    // Route read of output 2 (answer names output 2 in byte 4, input 6 in byte 6) and its late
+    // neighbours: the same read of output 3, a route set, a refusal.
+    const QByteArray read2 = QByteArray::fromHex("a55b0201020000000000000000");
+    const QByteArray answer2 = kReadReply;
+    const QByteArray answer3 = QByteArray::fromHex("a55b0201030006000000000000");
+    const QByteArray refused2 = QByteArray::fromHex("a55b0201ff0000000000000000");
+    const QByteArray routeSet = kRouteReply;
+    const QByteArray power = QByteArray::fromHex("a55b1001fe00ff002dd2d32e00");
+    const QByteArray powerQuery = QByteArray::fromHex("a55b1001fe0000002dd2d32e00");
+
+    QTest::newRow("own answer") << read2 << QList<QByteArray>{answer2} << answer2 << 0;
+    QTest::newRow("late answer of a route set, then own")
+        << read2 << QList<QByteArray>{routeSet, answer2} << answer2 << 1;
+    QTest::newRow("late answer and own in one batch")
+        << read2 << QList<QByteArray>{routeSet + answer2} << answer2 << 1;
+    QTest::newRow("late answer split across the own one")
+        << read2
+        << QList<QByteArray>{routeSet.left(5), routeSet.mid(5) + answer2.left(3), answer2.mid(3)}
+        << answer2 << 1;
+    QTest::newRow("same command for another output")
+        << read2 << QList<QByteArray>{answer3} << QByteArray() << 1;
+    QTest::newRow("another output, then own")
+        << read2 << QList<QByteArray>{answer3, answer2} << answer2 << 1;
+    QTest::newRow("a refusal is the request's own answer")
+        << read2 << QList<QByteArray>{refused2} << refused2 << 0;
+    QTest::newRow("power answer for the power query")
+        << powerQuery << QList<QByteArray>{answer2, power} << power << 1;
+    QTest::newRow("tail of an older answer, own answer right behind")
+        << read2 << QList<QByteArray>{routeSet.mid(6) + answer2} << answer2 << 1;
+    QTest::newRow("surplus after the own answer stays dropped")
+        << read2 << QList<QByteArray>{answer2 + answer3} << answer2 << 0;
+}
+
+void TestRxAccumulator::answerOfAnotherRequestIsDropped()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QList<QByteArray>, batches);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, dropped);
+
+    TRxAccumulator rx;
+    rx.ExpectAnswer(TCommandFrame::fromBytes(reinterpret_cast<const uint8_t *>(request.constData()),
+                                             kFrameSize));
+    for (const QByteArray &b : batches)
+        Feed(rx, b);
+    QCOMPARE(rx.Complete(), !frame.isEmpty());
+    if (!frame.isEmpty())
+        QCOMPARE(FrameBytes(rx), frame);
+    QCOMPARE(rx.Dropped(), dropped);
 }
 
 QTEST_GUILESS_MAIN(TestRxAccumulator)

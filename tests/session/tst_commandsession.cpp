@@ -7,9 +7,11 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 Q_DECLARE_METATYPE(TPower)
+Q_DECLARE_METATYPE(TCommandFrame)
 
 namespace {
 enum class TReceiver { None, Connects, Declines };
@@ -26,6 +28,10 @@ private slots:
     void connectsOnDemand();
     void busyCommandIsRefusedWithNothingSent();
     void heldSessionRefusesCommandsAndHolds();
+    void lateAnswerOfAnotherRequestIsDropped_data();
+    void lateAnswerOfAnotherRequestIsDropped();
+    void commandWaitsBehindABackgroundRead();
+    void backgroundReadWaitsForTheCommand();
     void poweredOffCommandIsRefusedWithNothingSent();
     void textThenDone();
     void routesFollowTheReplies();
@@ -137,23 +143,142 @@ void TestCommandSession::busyCommandIsRefusedWithNothingSent()
 
 void TestCommandSession::heldSessionRefusesCommandsAndHolds()
 {
-    QVERIFY(FLink->Connect());
+    QVERIFY(FSession->QueryPower());
+    FSim->clearReceived();
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:150")));
     TCommandReply reply;
+    TCommandSession::TOutcome foreign = TCommandSession::TOutcome::Ok;
+    bool foreignHold = true;
     {
-        // A block transfer or a reboot wait holds the link by the same rule as a command.
+        // A procedure holds the session: its own commands go out, while a click handled inside
+        // one of its waits is refused, by a command or by a procedure of its own.
         const TSessionHold hold(*FSession);
         QVERIFY(hold.Held());
-        QVERIFY(!TSessionHold(*FSession).Held());
-        QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
-                 TCommandSession::TOutcome::Busy);
+        QTimer::singleShot(50, this, [&] {
+            TCommandReply other;
+            foreign = FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), other);
+            foreignHold = TSessionHold(*FSession).Held();
+        });
+        QCOMPARE(FSession->Route(2, 2), TCommandSession::TOutcome::Ok);
+        QVERIFY(!FFlags.CommandIdle);
+        QCOMPARE(FSession->Route(3, 3), TCommandSession::TOutcome::Ok);
+        // A procedure run by the holder (a status refresh inside a larger one) holds along.
+        QVERIFY(TSessionHold(*FSession).Held());
+        QVERIFY(!FFlags.CommandIdle);
     }
-    QCOMPARE(texts(spNotice),
-             QStringList({SessionText::CommandIgnored, SessionText::CommandIgnored}));
-    QTest::qWait(20);
-    QCOMPARE(framesSent(), 0);
+    QCOMPARE(foreign, TCommandSession::TOutcome::Busy);
+    QVERIFY(!foreignHold);
+    QCOMPARE(texts(spNotice).count(SessionText::CommandIgnored), 2);
+    QCOMPARE(FSim->receivedFrames().size(), 2);
     QVERIFY(FFlags.CommandIdle);
     QCOMPARE(FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
              TCommandSession::TOutcome::Ok);
+}
+
+void TestCommandSession::lateAnswerOfAnotherRequestIsDropped_data()
+{
+    QTest::addColumn<TCommandFrame>("first");
+    QTest::addColumn<TCommandFrame>("second");
+    QTest::newRow("route read of another output") << Cmd::ReadRoute(1) << Cmd::ReadRoute(2);
+    QTest::newRow("power query, then a route read") << Cmd::PowerState() << Cmd::ReadRoute(2);
+    QTest::newRow("connection of another input")
+        << Cmd::InputConnection(1) << Cmd::InputConnection(2);
+}
+
+void TestCommandSession::lateAnswerOfAnotherRequestIsDropped()
+{
+    QFETCH(TCommandFrame, first);
+    QFETCH(TCommandFrame, second);
+    QVERIFY(FSession->QueryPower());
+    FSim->setRoute(1, 5);
+    FSim->setRoute(2, 7);
+    FSim->setInputConnection(1, 0xFF);
+    FSim->setInputConnection(2, 0x00);
+    // A's answer comes after A's own wait ended and while B waits; B's comes later still.
+    const auto selector = [](const TCommandFrame &f) {
+        return QByteArray(f.toByteArray().mid(2, 1).toHex() + ':' +
+                          f.toByteArray().mid(3, 1).toHex());
+    };
+    const bool same = selector(first) == selector(second);
+    QVERIFY(FSim->addFault(QString::fromLatin1(selector(first) + "@1=delay:150")));
+    QVERIFY(FSim->addFault(
+        QString::fromLatin1(selector(second) + (same ? "@2" : "@1") + "=delay:250")));
+    FSim->clearReceived();
+    TCommandReply a;
+    QCOMPARE(FSession->SendQuietly(first, a, std::chrono::milliseconds(100)),
+             TCommandSession::TOutcome::Failed);
+    TCommandReply b;
+    QCOMPARE(FSession->SendCommand(QStringLiteral("Getting ..."), second, b),
+             TCommandSession::TOutcome::Ok);
+    QVERIFY(b.Ok);
+    QCOMPARE(b[2], second[2]);
+    QCOMPARE(b[3], second[3]);
+    QCOMPARE(b[4], second[4]);
+    // B was sent once: A's late answer did not end its wait, nor count as an invalid answer.
+    QCOMPARE(FSim->receivedFrames().size(), 2);
+    if (second.command() == 0x02)
+        QCOMPARE(FSession->State().routes[1], 7);
+    else
+        QCOMPARE(FSession->State().inputs[1], TPortState::Connected);
+}
+
+void TestCommandSession::commandWaitsBehindABackgroundRead()
+{
+    QVERIFY(FSession->QueryPower());
+    FSim->setRoute(3, 6);
+    FSim->clearReceived();
+    QVERIFY(FSim->addFault(QStringLiteral("10:01@1=delay:150")));
+    QVERIFY(FSim->addFault(QStringLiteral("02:01@1=delay:100")));
+    QSignalSpy power(FSession.get(), &TCommandSession::powerChanged);
+    TCommandSession::TOutcome clicked = TCommandSession::TOutcome::Failed;
+    TCommandSession::TOutcome again = TCommandSession::TOutcome::Ok;
+    TCommandReply clickedReply;
+    bool readEndedFirst = false;
+    // The operator's click comes while the background read waits, a second one while the first
+    // waits behind it.
+    QTimer::singleShot(30, this, [&] {
+        clicked = FSession->SendCommand(QStringLiteral("Getting Output3 ..."), Cmd::ReadRoute(3),
+                                        clickedReply);
+    });
+    QTimer::singleShot(60, this, [&] {
+        readEndedFirst = power.size() == 1;
+        TCommandReply other;
+        again = FSession->SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), other);
+    });
+    TCommandReply read;
+    QCOMPARE(FSession->SendQuietly(Cmd::PowerState(), read, std::chrono::milliseconds(300)),
+             TCommandSession::TOutcome::Ok);
+    QCOMPARE(clicked, TCommandSession::TOutcome::Ok);
+    QCOMPARE(again, TCommandSession::TOutcome::Busy);
+    QVERIFY(!readEndedFirst);
+    QCOMPARE(read[2], uint8_t(0x10));
+    QCOMPARE(clickedReply[6], uint8_t(6));
+    QCOMPARE(FSession->State().routes[2], 6);
+    QCOMPARE(power.size(), 1);
+    // One frame each, the read's first: nothing abandoned, nothing sent twice.
+    const QList<QByteArray> frames = FSim->receivedFrames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames[0].mid(2, 2), QByteArray::fromHex("1001"));
+    QCOMPARE(frames[1].mid(2, 2), QByteArray::fromHex("0201"));
+    QCOMPARE(texts(spNotice).count(SessionText::CommandIgnored), 1);
+    QVERIFY(FFlags.CommandIdle);
+}
+
+void TestCommandSession::backgroundReadWaitsForTheCommand()
+{
+    QVERIFY(FSession->QueryPower());
+    FSim->clearReceived();
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:100")));
+    TCommandSession::TOutcome read = TCommandSession::TOutcome::Ok;
+    // A poll step that fires while an operator's command waits for its reply.
+    QTimer::singleShot(30, this, [&] {
+        TCommandReply reply;
+        read = FSession->SendQuietly(Cmd::PowerState(), reply, std::chrono::milliseconds(300));
+    });
+    QCOMPARE(FSession->Route(4, 4), TCommandSession::TOutcome::Ok);
+    QCOMPARE(read, TCommandSession::TOutcome::Busy);
+    QTest::qWait(50);
+    QCOMPARE(FSim->receivedFrames().size(), 1);
 }
 
 void TestCommandSession::poweredOffCommandIsRefusedWithNothingSent()

@@ -37,39 +37,6 @@ QList<int> Ints(const QJsonValue &array)
     return list;
 }
 
-// A client that sends its requests one after another on one keep-alive connection, driven by
-// the event loop so that many run at once.
-class TSequentialClient : public QObject {
-public:
-    TSequentialClient(quint16 port, QList<QByteArray> requests)
-        : FPort(port), FRequests(std::move(requests))
-    {
-        connect(&FSocket, &QTcpSocket::connected, this, &TSequentialClient::SendNext);
-        connect(&FSocket, &QTcpSocket::readyRead, this, [this] {
-            FBuffer += FSocket.readAll();
-            THttpAnswer answer;
-            while (TakeAnswer(FBuffer, &answer)) {
-                statuses << answer.status;
-                SendNext();
-            }
-        });
-        FSocket.connectToHost(kLocal, FPort);
-    }
-    bool Done() const { return statuses.size() == FRequests.size(); }
-    QList<int> statuses;
-
-private:
-    void SendNext()
-    {
-        if (FNext < FRequests.size())
-            FSocket.write(FRequests[FNext++]);
-    }
-    quint16 FPort;
-    QList<QByteArray> FRequests;
-    qsizetype FNext = 0;
-    QTcpSocket FSocket;
-    QByteArray FBuffer;
-};
 } // namespace
 
 class tst_WebApi : public QObject {
@@ -108,6 +75,7 @@ private:
 
 void tst_WebApi::initTestCase()
 {
+    QFile::remove(qEnvironmentVariable("MX_API_TRANSCRIPT"));
     QFile settings(FDir.filePath(QStringLiteral("Settings.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(kSettings);
@@ -355,8 +323,10 @@ void tst_WebApi::eventsPushRoutesAndFrontPanelChanges()
 {
     QWebSocket socket;
     QStringList messages;
-    connect(&socket, &QWebSocket::textMessageReceived, this,
-            [&messages](const QString &text) { messages << text; });
+    connect(&socket, &QWebSocket::textMessageReceived, this, [&messages](const QString &text) {
+        messages << text;
+        TranscribeEvent(text);
+    });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(FWebPort)));
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
     const QJsonObject first = QJsonDocument::fromJson(messages.first().toUtf8()).object();
@@ -396,8 +366,10 @@ void tst_WebApi::linkLossIsOfflineAtOnceAndComesBack()
 {
     QWebSocket socket;
     QStringList messages;
-    connect(&socket, &QWebSocket::textMessageReceived, this,
-            [&messages](const QString &text) { messages << text; });
+    connect(&socket, &QWebSocket::textMessageReceived, this, [&messages](const QString &text) {
+        messages << text;
+        TranscribeEvent(text);
+    });
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/api/v1/events").arg(FWebPort)));
     QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
 

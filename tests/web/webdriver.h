@@ -12,6 +12,8 @@ namespace WebTest {
 
 inline const QString kChromium = QStringLiteral("/usr/bin/chromium");
 inline const QString kChromeDriver = QStringLiteral("/usr/bin/chromedriver");
+// How WebDriver names an element reference in JSON.
+inline constexpr char kElementKey[] = "element-6066-11e4-a52e-4f735466cecf";
 
 class TBrowser {
 public:
@@ -63,27 +65,39 @@ public:
 
     void Open(const QString &url) { Session("POST", "/url", {{QStringLiteral("url"), url}}); }
 
-    // The value a script returns.
-    QJsonValue Run(const QString &script)
+    // The value a script returns; the script reads `args` as arguments[0], ...
+    QJsonValue Run(const QString &script, const QJsonArray &args = {})
     {
         return Session("POST", "/execute/sync",
-                       {{QStringLiteral("script"), script}, {QStringLiteral("args"), QJsonArray()}})
+                       {{QStringLiteral("script"), script}, {QStringLiteral("args"), args}})
             .json()[QStringLiteral("value")];
     }
 
+    // A real click: WebDriver refuses it (false) when the element is hidden or covered.
     bool Click(const QString &css)
     {
-        const QJsonObject found =
-            Session("POST", "/element",
-                    {{QStringLiteral("using"), QStringLiteral("css selector")},
-                     {QStringLiteral("value"), css}})
-                .json()[QStringLiteral("value")]
-                .toObject();
-        if (found.isEmpty() || found.contains(QStringLiteral("error")))
+        const QByteArray id = Element(css);
+        if (id.isEmpty())
             return false;
-        const QByteArray id = found.begin().value().toString().toUtf8();
-        return Session("POST", "/element/" + id + "/click", QJsonObject()).status == 200;
+        // As a person would, the element is brought to the middle of the window first: one left
+        // under the sticky header is in the window, but hidden.
+        Run(QStringLiteral("arguments[0].scrollIntoView({block: 'center'});"),
+            {QJsonObject{{QLatin1String(kElementKey), QString::fromLatin1(id)}}});
+        const THttpAnswer answer = Session("POST", "/element/" + id + "/click", QJsonObject());
+        if (answer.status != 200)
+            qWarning("click on %s refused: %s", qPrintable(css), answer.body.left(300).constData());
+        return answer.status == 200;
     }
+
+    bool Type(const QString &css, const QString &text)
+    {
+        const QByteArray id = Element(css);
+        return !id.isEmpty() &&
+               Session("POST", "/element/" + id + "/value", {{QStringLiteral("text"), text}})
+                       .status == 200;
+    }
+
+    void Reload() { Session("POST", "/refresh", QJsonObject()); }
 
     void Resize(int width, int height)
     {
@@ -100,6 +114,22 @@ public:
     }
 
 private:
+    // The WebDriver id of the first element `css` selects; empty when there is none.
+    QByteArray Element(const QString &css)
+    {
+        const QJsonObject found =
+            Session("POST", "/element",
+                    {{QStringLiteral("using"), QStringLiteral("css selector")},
+                     {QStringLiteral("value"), css}})
+                .json()[QStringLiteral("value")]
+                .toObject();
+        if (found.isEmpty() || found.contains(QStringLiteral("error"))) {
+            qWarning("no element %s", qPrintable(css));
+            return {};
+        }
+        return found.begin().value().toString().toUtf8();
+    }
+
     THttpAnswer Call(const QByteArray &method, const QByteArray &path, const QJsonObject &body = {},
                      bool withBody = false)
     {

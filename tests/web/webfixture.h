@@ -5,6 +5,7 @@
 #include "simulator.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -80,6 +81,31 @@ inline bool TakeAnswer(QByteArray &buffer, THttpAnswer *answer)
     return true;
 }
 
+// Every answer and event the tests receive, for the check against the OpenAPI document: one
+// JSON object a line, appended to the file MX_API_TRANSCRIPT names (nothing when it is unset).
+inline void Transcribe(const QJsonObject &entry)
+{
+    static const QString path = qEnvironmentVariable("MX_API_TRANSCRIPT");
+    QFile file(path);
+    if (!path.isEmpty() && file.open(QIODevice::Append))
+        file.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+}
+
+inline void TranscribeAnswer(const QByteArray &method, const QByteArray &path,
+                             const THttpAnswer &answer)
+{
+    Transcribe({{QStringLiteral("method"), QString::fromLatin1(method)},
+                {QStringLiteral("path"), QString::fromUtf8(path)},
+                {QStringLiteral("status"), answer.status},
+                {QStringLiteral("head"), QString::fromUtf8(answer.head)},
+                {QStringLiteral("body"), QString::fromUtf8(answer.body)}});
+}
+
+inline void TranscribeEvent(const QString &text)
+{
+    Transcribe({{QStringLiteral("event"), text}});
+}
+
 // One keep-alive connection; every call waits for its answer.
 class THttpClient {
 public:
@@ -94,6 +120,7 @@ public:
         }
         FSocket.write(RequestBytes(FHost, FPort, method, path, body, headers));
         FSocket.flush();
+        FAsked.append({method, path});
     }
 
     // The next answer; status 0 when none came within `timeoutMs`.
@@ -103,8 +130,13 @@ public:
         clock.start();
         THttpAnswer answer;
         for (;;) {
-            if (TakeAnswer(FBuffer, &answer))
+            if (TakeAnswer(FBuffer, &answer)) {
+                if (!FAsked.isEmpty()) {
+                    const auto [method, path] = FAsked.takeFirst();
+                    TranscribeAnswer(method, path, answer);
+                }
                 return answer;
+            }
             const qint64 left = timeoutMs - clock.elapsed();
             if (left <= 0 || (!FSocket.waitForReadyRead(int(left)) && !FSocket.bytesAvailable()))
                 return answer;
@@ -123,6 +155,43 @@ public:
 private:
     QHostAddress FHost;
     quint16 FPort;
+    QTcpSocket FSocket;
+    QByteArray FBuffer;
+    QList<QPair<QByteArray, QByteArray>> FAsked; // method and path of each unanswered request
+};
+
+// A client that sends its requests one after another on one keep-alive connection, driven by
+// the event loop so that many run at once.
+class TSequentialClient : public QObject {
+public:
+    TSequentialClient(quint16 port, QList<QByteArray> requests)
+        : FPort(port), FRequests(std::move(requests))
+    {
+        connect(&FSocket, &QTcpSocket::connected, this, &TSequentialClient::SendNext);
+        connect(&FSocket, &QTcpSocket::readyRead, this, [this] {
+            FBuffer += FSocket.readAll();
+            THttpAnswer answer;
+            while (TakeAnswer(FBuffer, &answer)) {
+                const QList<QByteArray> asked = FRequests.value(statuses.size()).split(' ');
+                TranscribeAnswer(asked.value(0), asked.value(1), answer);
+                statuses << answer.status;
+                SendNext();
+            }
+        });
+        FSocket.connectToHost(QHostAddress(QHostAddress::LocalHost), FPort);
+    }
+    bool Done() const { return statuses.size() == FRequests.size(); }
+    QList<int> statuses;
+
+private:
+    void SendNext()
+    {
+        if (FNext < FRequests.size())
+            FSocket.write(FRequests[FNext++]);
+    }
+    quint16 FPort;
+    QList<QByteArray> FRequests;
+    qsizetype FNext = 0;
     QTcpSocket FSocket;
     QByteArray FBuffer;
 };

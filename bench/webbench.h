@@ -1,0 +1,68 @@
+// What the matrix-web benchmarks share: the simulator with matrix-web in front of it, and a raw
+// client routing straight to the simulator as the figure to compare with.
+#pragma once
+
+#include "commands.h"
+#include "webfixture.h"
+
+#include <cstdio>
+
+namespace WebBench {
+
+// The simulator in its own thread and matrix-web started against it, ready once the service has
+// read the whole matrix.
+class TService {
+public:
+    // False (and the reason on stderr) when either did not start.
+    bool Start(const QStringList &arguments = {})
+    {
+        if (!FSim.start())
+            return false;
+        if (!FWeb.Start(QStringList{QStringLiteral("--tcp"),
+                                    QStringLiteral("127.0.0.1:%1").arg(simPort),
+                                    QStringLiteral("--listen"),
+                                    QStringLiteral("127.0.0.1:%1").arg(webPort)} +
+                        arguments)) {
+            std::fprintf(stderr, "matrix-web did not start: %s\n", FWeb.Errors().constData());
+            return false;
+        }
+        WebTest::THttpClient probe(QHostAddress(QHostAddress::LocalHost), webPort);
+        while (!WebTest::Settled((status = probe.Request("GET", "/api/v1/status")).json()))
+            QThread::msleep(50);
+        return true;
+    }
+    mxsim::Simulator &sim() { return *FSim.sim(); }
+
+    const quint16 simPort = WebTest::FreePort();
+    const quint16 webPort = WebTest::FreePort();
+    WebTest::THttpAnswer status; // the first settled answer of GET /api/v1/status
+
+private:
+    mxsim::SimulatorThread FSim{WebTest::SimAt(simPort)};
+    WebTest::TWebProcess FWeb;
+};
+
+// Seconds for `count` routes from a raw blocking TCP client to the simulator, each waiting for
+// its reply; -1 on a failure.
+inline double RawRouteSeconds(quint16 simPort, int count)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), simPort);
+    if (!socket.waitForConnected(3000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i) {
+        socket.write(
+            Cmd::Route((i / kPortCount) % kPortCount + 1, i % kPortCount + 1).toByteArray());
+        QByteArray reply;
+        while (reply.size() < kFrameSize) {
+            if (!socket.bytesAvailable() && !socket.waitForReadyRead(5000))
+                return -1;
+            reply += socket.read(kFrameSize - reply.size());
+        }
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+} // namespace WebBench
