@@ -206,12 +206,8 @@ void TApiServer::AddRoutes()
             list.append(PresetJson(k, presets[k - 1]));
         call.respond({200, {{QStringLiteral("presets"), list}}});
     });
-    Add("GET", QStringLiteral("/api/v1/presets/by-name/([^/]+)"),
-        [this](TApiCall &call) { ShowPreset(call, true); });
     Add("POST", QStringLiteral("/api/v1/presets/by-name/([^/]+)/apply"),
         [this](TApiCall &call) { ApplyPreset(call, true); });
-    Add("GET", QStringLiteral("/api/v1/presets/([^/]+)"),
-        [this](TApiCall &call) { ShowPreset(call, false); });
     Add("POST", QStringLiteral("/api/v1/presets/([^/]+)/apply"),
         [this](TApiCall &call) { ApplyPreset(call, false); });
 
@@ -246,18 +242,6 @@ std::optional<int> PresetIndex(const QList<TPreset> &presets, const QString &key
     return std::nullopt;
 }
 } // namespace
-
-void TApiServer::ShowPreset(TApiCall &call, bool byName)
-{
-    const QList<TPreset> presets = FSettings.Presets();
-    std::optional<TWebResult> error;
-    const std::optional<int> index = PresetIndex(presets, call.captures.value(0), byName, &error);
-    if (!index) {
-        call.respond(*error);
-        return;
-    }
-    call.respond({200, PresetJson(*index + 1, presets[*index])});
-}
 
 void TApiServer::ApplyPreset(TApiCall &call, bool byName)
 {

@@ -35,12 +35,10 @@ bool ListHas(const QByteArray &list, const QByteArray &item)
 QByteArray ErrorCode(int status)
 {
     switch (status) {
-    case 408:
-        return "timeout";
     case 413:
         return "body_too_large";
     case 414:
-        return "request_line_too_long";
+        return "uri_too_long";
     case 417:
         return "expectation_failed";
     case 431:
