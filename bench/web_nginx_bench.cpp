@@ -12,8 +12,8 @@
 using namespace WebTest;
 
 namespace {
-constexpr int kPairs = 11;
-constexpr int kRequestsPerRound = 2000;
+constexpr int kPairs = 41;
+constexpr int kRequestsPerRound = 300;
 const QHostAddress kLocal(QHostAddress::LocalHost);
 const QString kNginx = QStringLiteral("/usr/sbin/nginx");
 

@@ -1,10 +1,12 @@
-// matrix-web at the matrix's own pace: the simulator paces its line at 57600 baud (a route
-// exchange, 13 bytes each way, takes 4.51 ms on the wire). One keep-alive client routing back to
-// back, then fifty clients at once each routing in turn, beside the wire's route rate; every
-// route must reach the matrix exactly once and each client's in its order.
+// matrix-web at the matrix's own pace: the simulator, a process of its own, paces its line at
+// 57600 baud (a route exchange, 13 bytes each way, takes 4.51 ms on the wire). One keep-alive
+// client routing back to back, then fifty clients at once each routing in turn, beside the wire's
+// route rate; every route must reach the matrix exactly once and each client's in its order.
 #include "webbench.h"
 
 #include <QCoreApplication>
+#include <atomic>
+#include <thread>
 
 using namespace WebTest;
 
@@ -15,20 +17,14 @@ constexpr int kRoutesAlone = 440;
 constexpr int kClients = 50;
 constexpr int kRoutesEach = 10;
 constexpr int kRawRoutes = 110;
-// The service as shipped follows the matrix every two seconds; that costs wire time too.
-constexpr int kPollMs = 2000;
+// The service as shipped follows the matrix every two seconds, which costs wire time too;
+// `web_wire_bench POLL_MS` measures another interval (0: none).
+constexpr int kShippedPollMs = 2000;
 const QHostAddress kLocal(QHostAddress::LocalHost);
 
 double WireRoutesPerSecond()
 {
     return double(kBaud) / (2.0 * kFrameSize * kBitsPerByte);
-}
-
-QByteArray RouteRequest(quint16 port, int output, int input)
-{
-    return RequestBytes(kLocal, port, "PUT",
-                        "/api/v1/outputs/" + QByteArray::number(output) + "/input",
-                        "{\"input\":" + QByteArray::number(input) + '}');
 }
 
 // Each client's frames arrive as a subsequence of the log, and the log holds nothing else.
@@ -50,62 +46,77 @@ bool OnceInOrder(const QList<QByteArray> &log, const QList<QList<QByteArray>> &c
     return all == sent;
 }
 
-// Routes/s of `clients` each sending its requests one after another; false in `ok` when a
-// request failed or the matrix did not get exactly what was asked.
-double Run(mxsim::Simulator &sim, quint16 port, int clients, int routesEach, bool *ok)
+// Routes/s of `clients`, each a thread of its own with one keep-alive connection sending its
+// requests one after another, as a script would; false in `ok` when a request failed or the
+// matrix did not get exactly what was asked.
+double Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach, bool *ok)
 {
     QList<QList<QByteArray>> frames(clients);
-    std::vector<std::unique_ptr<TSequentialClient>> running;
-    sim.clearReceived();
+    std::vector<std::thread> running;
+    std::atomic<int> failures = 0;
+    sim.TakeRouteFrames();
     QElapsedTimer clock;
     clock.start();
     for (int c = 0; c < clients; ++c) {
-        QList<QByteArray> requests;
+        QList<std::pair<int, int>> routes;
         for (int k = 0; k < routesEach; ++k) {
-            const int output = (c + k) % kPortCount + 1;
-            const int input = (c * 3 + k) % kPortCount + 1;
-            requests << RouteRequest(port, output, input);
-            frames[c] << RouteFrame(input, output);
+            routes.append({(c + k) % kPortCount + 1, (c * 3 + k) % kPortCount + 1});
+            frames[c] << RouteFrame(routes.last().second, routes.last().first);
         }
-        running.push_back(std::make_unique<TSequentialClient>(port, requests));
+        running.emplace_back([port, routes, &failures] {
+            THttpClient client(kLocal, port);
+            for (const auto &[output, input] : routes)
+                if (client
+                        .Request("PUT", "/api/v1/outputs/" + QByteArray::number(output) + "/input",
+                                 "{\"input\":" + QByteArray::number(input) + '}')
+                        .status != 200)
+                    ++failures;
+        });
     }
-    const auto done = [&running] {
-        return std::all_of(running.begin(), running.end(),
-                           [](const auto &client) { return client->Done(); });
-    };
-    while (!done() && clock.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    for (std::thread &client : running)
+        client.join();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    *ok = done();
-    for (const auto &client : running)
-        *ok = *ok && client->statuses == QList<int>(routesEach, 200);
-    *ok = *ok && OnceInOrder(RouteFrames(sim), frames);
+    *ok = failures == 0 && OnceInOrder(sim.TakeRouteFrames(), frames);
     return clients * routesEach / seconds;
 }
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    WebBench::TService service;
-    if (!service.Start({QStringLiteral("--poll"), QString::number(kPollMs)}))
+    WebBench::TSimProcess sim;
+    if (!sim.Start({QStringLiteral("--baud"), QString::number(kBaud)}))
         return 1;
-    service.sim().setBaudRate(kBaud);
+    const int pollMs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kShippedPollMs;
+    const quint16 webPort = FreePort();
+    TWebProcess web;
+    if (!web.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.port),
+                    QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(webPort),
+                    QStringLiteral("--poll"), QString::number(pollMs)})) {
+        std::fprintf(stderr, "matrix-web did not start: %s\n", web.Errors().constData());
+        return 1;
+    }
+    THttpClient probe(kLocal, webPort);
+    while (!Settled(probe.Request("GET", "/api/v1/status").json()))
+        QThread::msleep(50);
+    std::printf("matrix-web polling every %d ms\n", pollMs);
 
     const double wire = WireRoutesPerSecond();
+    // The raw client shows what the simulator's pacing gives on this machine now: on a loaded
+    // one it falls short of the wire, and every figure with it.
+    const double raw = kRawRoutes / WebBench::RawRouteSeconds(sim.port, kRawRoutes);
     std::printf("wire: %d baud, %d-byte frames each way: %.1f routes/s; a raw client on the "
-                "paced line: %.1f routes/s\n",
-                kBaud, kFrameSize, wire,
-                kRawRoutes / WebBench::RawRouteSeconds(service.simPort, kRawRoutes));
-    bool ok = false;
-    const double alone = Run(service.sim(), service.webPort, 1, kRoutesAlone, &ok);
+                "paced line: %.1f routes/s (%.3f of the wire)\n",
+                kBaud, kFrameSize, wire, raw, raw / wire);
+    bool aloneOk = false, manyOk = false;
+    const double alone = Run(sim, webPort, 1, kRoutesAlone, &aloneOk);
     std::printf("one keep-alive client, %d routes back to back: %.1f routes/s  ratio to the wire "
-                "%.3f (target >= 0.95)  each applied once, in order: %s\n",
-                kRoutesAlone, alone, alone / wire, ok ? "yes" : "NO");
-    const double many = Run(service.sim(), service.webPort, kClients, kRoutesEach, &ok);
+                "%.3f (target >= 0.95), to the raw client %.3f  each applied once, in order: %s\n",
+                kRoutesAlone, alone, alone / wire, alone / raw, aloneOk ? "yes" : "NO");
+    const double many = Run(sim, webPort, kClients, kRoutesEach, &manyOk);
     std::printf("%d clients at once, %d routes each: %.1f routes/s  ratio to the wire %.3f "
-                "(target >= 0.98)  each applied once, in its client's order: %s\n",
-                kClients, kRoutesEach, many, many / wire, ok ? "yes" : "NO");
-    return ok ? 0 : 1;
+                "(target >= 0.98), to the raw client %.3f  each applied once, in its client's "
+                "order: %s\n",
+                kClients, kRoutesEach, many, many / wire, many / raw, manyOk ? "yes" : "NO");
+    return aloneOk && manyOk ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "webfixture.h"
 
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace WebBench {
@@ -40,6 +41,52 @@ public:
 private:
     mxsim::SimulatorThread FSim{WebTest::SimAt(simPort)};
     WebTest::TWebProcess FWeb;
+};
+
+// matrix-sim as a process of its own, as a matrix is a device of its own: nothing it does
+// shares a process with the clients. What it receives goes to a log read back by RouteFrames.
+class TSimProcess {
+public:
+    bool Start(const QStringList &arguments)
+    {
+        FProcess.start(QStringLiteral(MX_BINARY_DIR "/sim/matrix-sim"),
+                       QStringList{QStringLiteral("--tcp"),
+                                   QStringLiteral("127.0.0.1:%1").arg(port),
+                                   QStringLiteral("--log"), FLog.fileName()} +
+                           arguments);
+        QByteArray out;
+        while (!out.contains("ready") && FProcess.waitForReadyRead(5000))
+            out += FProcess.readAllStandardOutput();
+        if (!out.contains("ready"))
+            std::fprintf(stderr, "matrix-sim did not start: %s\n",
+                         FProcess.readAllStandardError().constData());
+        return out.contains("ready");
+    }
+    ~TSimProcess()
+    {
+        FProcess.terminate();
+        FProcess.waitForFinished(3000);
+    }
+    // The route frames received since the last call, in order.
+    QList<QByteArray> TakeRouteFrames()
+    {
+        QList<QByteArray> frames;
+        if (!FLog.isOpen() && !FLog.open(QIODevice::ReadOnly))
+            return frames;
+        for (const QByteArray &line : FLog.readAll().split('\n')) {
+            const QByteArray frame = QByteArray::fromHex(line.trimmed());
+            if (frame.startsWith(QByteArray::fromHex("A55B0203")))
+                frames << frame;
+        }
+        return frames;
+    }
+
+    const quint16 port = WebTest::FreePort();
+
+private:
+    QTemporaryDir FFolder;
+    QFile FLog{FFolder.filePath(QStringLiteral("received.log"))};
+    QProcess FProcess;
 };
 
 // Seconds for `count` routes from a raw blocking TCP client to the simulator, each waiting for

@@ -11,8 +11,6 @@ constexpr int kMaxSalvo = 64;
 // A fresh read of the routes takes the link for eight exchanges; more often than this, the
 // known routes are the answer.
 constexpr qint64 kFreshReadMs = 1000;
-// A path segment that is all digits names a preset by number.
-const QRegularExpression kAllDigits(QStringLiteral("^[0-9]+$"));
 
 const QString kPortRange = QStringLiteral("Ports are numbered 1 to %1.").arg(kPortCount);
 
@@ -206,6 +204,10 @@ void TApiServer::AddRoutes()
             list.append(PresetJson(k, presets[k - 1]));
         call.respond({200, {{QStringLiteral("presets"), list}}});
     });
+    Add("GET", QStringLiteral("/api/v1/presets/by-name/([^/]+)"),
+        [this](TApiCall &call) { ShowPreset(call, true); });
+    Add("GET", QStringLiteral("/api/v1/presets/([^/]+)"),
+        [this](TApiCall &call) { ShowPreset(call, false); });
     Add("POST", QStringLiteral("/api/v1/presets/by-name/([^/]+)/apply"),
         [this](TApiCall &call) { ApplyPreset(call, true); });
     Add("POST", QStringLiteral("/api/v1/presets/([^/]+)/apply"),
@@ -219,37 +221,27 @@ void TApiServer::AddRoutes()
     });
 }
 
-namespace {
-// The preset a path names: by number when the segment is all digits (and not reached by name),
-// else by name, case-insensitively. The error when there is none.
-std::optional<int> PresetIndex(const QList<TPreset> &presets, const QString &key, bool byName,
-                               std::optional<TWebResult> *error)
+void TApiServer::ShowPreset(TApiCall &call, bool byName)
 {
-    if (!byName && kAllDigits.match(key).hasMatch()) {
-        bool ok = false;
-        const int number = key.toInt(&ok);
-        if (ok && number >= 1 && number <= presets.size())
-            return number - 1;
-        *error = ErrorResult(TApiError::OutOfRange,
-                             QStringLiteral("Presets are numbered 1 to %1.").arg(presets.size()));
-        return std::nullopt;
+    const QList<TPreset> presets = FSettings.Presets();
+    TWebResult refusal;
+    const std::optional<int> index =
+        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
+    if (!index) {
+        call.respond(refusal);
+        return;
     }
-    for (int k = 0; k < presets.size(); ++k)
-        if (presets[k].name.compare(key, Qt::CaseInsensitive) == 0)
-            return k;
-    *error =
-        ErrorResult(TApiError::NoSuchPreset, QStringLiteral("No preset is named %1.").arg(key));
-    return std::nullopt;
+    call.respond({200, PresetJson(*index + 1, presets[*index])});
 }
-} // namespace
 
 void TApiServer::ApplyPreset(TApiCall &call, bool byName)
 {
     const QList<TPreset> presets = FSettings.Presets();
-    std::optional<TWebResult> error;
-    const std::optional<int> index = PresetIndex(presets, call.captures.value(0), byName, &error);
+    TWebResult refusal;
+    const std::optional<int> index =
+        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
     if (!index) {
-        call.respond(*error);
+        call.respond(refusal);
         return;
     }
     Queue(call, [this, preset = presets[*index]] { return FService.ApplyPreset(preset); });

@@ -59,6 +59,7 @@ private:
     // queue is full.
     void Queue(TApiCall &call, std::function<TWebResult()> work);
     void ApplyPreset(TApiCall &call, bool byName);
+    void ShowPreset(TApiCall &call, bool byName);
 
     TMatrixService &FService;
     TWebSettings FSettings;

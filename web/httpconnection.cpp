@@ -38,7 +38,7 @@ QByteArray ErrorCode(int status)
     case 413:
         return "body_too_large";
     case 414:
-        return "uri_too_long";
+        return "request_line_too_long";
     case 417:
         return "expectation_failed";
     case 431:

@@ -4,6 +4,7 @@
 #include "eventhub.h"
 #include "httpfront.h"
 #include "matrixservice.h"
+#include "mqttbridge.h"
 #include "weboptions.h"
 #include "webtoken.h"
 
@@ -13,6 +14,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebSocket>
 #include <sys/resource.h>
 
@@ -21,6 +23,8 @@ enum WebExit { weOk = 0, weFailed = 1, weUsage = 2 };
 // Descriptors kept back from the open-files limit for the link, the settings file, the listening
 // socket and the libraries' own.
 constexpr rlim_t kReservedFiles = 64;
+// --mqtt-remove gives up on a broker that cannot be reached in this time.
+constexpr int kRemovalTimeoutMs = 10000;
 
 // The connection cap stays below the open-files limit, so that the service can still accept,
 // refuse and read its settings when the cap is reached.
@@ -85,6 +89,24 @@ int main(int argc, char *argv[])
         return weUsage;
     }
 
+    if (options.mqtt.remove) {
+        TMatrixService idle(options);
+        TMqttBridge bridge(idle, options);
+        if (!bridge.StartRemoval(&error)) {
+            err << error << Qt::endl;
+            return weFailed;
+        }
+        QObject::connect(&bridge, &TMqttBridge::removed, &app, [&] {
+            out << "matrix-web: removed " << bridge.DeviceId() << " from the broker" << Qt::endl;
+            app.exit(weOk);
+        });
+        QTimer::singleShot(kRemovalTimeoutMs, &app, [&] {
+            err << "Cannot reach the MQTT broker." << Qt::endl;
+            app.exit(weFailed);
+        });
+        return app.exec();
+    }
+
     TTokenFile token;
     if (options.tokenRequired()) {
         const QString path = options.tokenFile.isEmpty() ? DefaultTokenPath() : options.tokenFile;
@@ -113,11 +135,24 @@ int main(int argc, char *argv[])
             << Qt::endl;
         return weFailed;
     }
-    out << "matrix-web: " << (options.certFile.isEmpty() ? "http" : "https") << "://"
-        << (options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
-                ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
-                : options.listenAddress.toString())
-        << ':' << server.serverPort() << "/ for " << options.target() << Qt::endl;
+    const QString served =
+        QStringLiteral("%1://%2:%3/")
+            .arg(options.certFile.isEmpty() ? QStringLiteral("http") : QStringLiteral("https"),
+                 options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
+                     ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
+                     : options.listenAddress.toString())
+            .arg(server.serverPort());
+    std::unique_ptr<TMqttBridge> bridge;
+    if (options.mqtt.enabled()) {
+        if (options.mqtt.panelUrl.isEmpty())
+            options.mqtt.panelUrl = served;
+        bridge = std::make_unique<TMqttBridge>(service, options);
+        if (!bridge->Start(&error)) {
+            err << error << Qt::endl;
+            return weFailed;
+        }
+    }
+    out << "matrix-web: " << served << " for " << options.target() << Qt::endl;
     service.Start();
     return app.exec();
 }

@@ -4,11 +4,6 @@
 
 #include <QJsonArray>
 
-namespace {
-constexpr std::array<TSwitch, kSwitchCount> kSwitches{TSwitch::IR, TSwitch::Keys, TSwitch::Beeper,
-                                                      TSwitch::APM};
-} // namespace
-
 namespace StateJson {
 QString LinkText(bool online)
 {

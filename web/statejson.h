@@ -7,6 +7,9 @@
 #include <QJsonValue>
 
 namespace StateJson {
+// In the order the API lists them.
+inline constexpr std::array<TSwitch, kSwitchCount> kSwitches{TSwitch::IR, TSwitch::Keys,
+                                                             TSwitch::Beeper, TSwitch::APM};
 QString LinkText(bool online); // "online" / "offline"
 QString SwitchName(TSwitch which);
 // null while not known.

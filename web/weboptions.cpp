@@ -123,6 +123,7 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         QStringLiteral("ORIGIN"));
     p.addOptions({helpOption, serial, tcp, listen, settings, tokenFile, poll, cert, key, queue,
                   limit, trustedProxy, allowOrigin});
+    MqttOptions::Add(p);
     if (!p.parse(arguments)) {
         *error = p.errorText();
         return false;
@@ -179,6 +180,8 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         *error = QStringLiteral("--cert and --key go together.");
         return false;
     }
+    if (!MqttOptions::Read(p, &o.mqtt, error))
+        return false;
     *options = o;
     return true;
 }

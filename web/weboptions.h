@@ -2,6 +2,7 @@
 #pragma once
 
 #include "httplimits.h"
+#include "mqttoptions.h"
 #include "proxytrust.h"
 
 #include <QHostAddress>
@@ -25,6 +26,7 @@ struct TWebOptions {
     THttpLimits limits;
     TProxyTrust proxies;
     QStringList corsOrigins; // origins whose pages may call the API; none by default
+    TMqttOptions mqtt;
 
     bool serial() const { return !serialDevice.isEmpty(); }
     // Only 127.0.0.1 and ::1 may go without a token; 127.0.0.2 is reachable by other users

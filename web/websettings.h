@@ -4,10 +4,19 @@
 
 #include "presetfile.h"
 #include "storedtags.h"
+#include "webresult.h"
 
 #include <QString>
 
 struct TWebOptions;
+
+// The index of a preset: by number when the key is all digits and `byName` is false, otherwise by
+// its name in any case; nothing, with the refusal in *error, when there is none.
+std::optional<int> FindPresetIndex(const QList<TPreset> &presets, const QString &key, bool byName,
+                                   TWebResult *error);
+// The preset FindPresetIndex finds, not by name only.
+std::optional<TPreset> FindPreset(const QList<TPreset> &presets, const QString &key,
+                                  TWebResult *error);
 
 class TWebSettings {
 public:

@@ -352,7 +352,7 @@ void tst_WebFront::webSocketsAreBoundedAndKeptAlive()
 
 void tst_WebFront::fiftyHostileClientsLeaveMemoryBounded()
 {
-    const qint64 pid = FWeb.ProcessId();
+    const qint64 pid = FWeb.Process().processId();
     const qint64 idle = ResidentKiB(pid);
     QVERIFY(idle > 0);
     // Fifty clients from fifty addresses, five of each kind, among them 200 MiB and 1 GiB

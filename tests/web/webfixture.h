@@ -223,7 +223,7 @@ public:
         return FOut;
     }
     QByteArray Errors() { return FProcess.readAllStandardError(); }
-    qint64 ProcessId() const { return FProcess.processId(); }
+    QProcess &Process() { return FProcess; }
     int Finish()
     {
         FProcess.waitForFinished(3000);

@@ -36,8 +36,11 @@ export function compileSchemas(document) {
 }
 
 // The path template of `document` that `path` (a request's path, no query) matches.
+// Templates with fewer parameters go first: /presets/by-name/{name} before /presets/{preset}/apply.
 export function templateOf(document, path) {
-  for (const route of Object.keys(document.paths)) {
+  const parameters = (route) => route.split('{').length;
+  const routes = Object.keys(document.paths).sort((a, b) => parameters(a) - parameters(b));
+  for (const route of routes) {
     const pattern = '^' + route.replace(/[.]/g, '\\.').replace(/\{[^}]+\}/g, '[^/]+') + '$';
     if (new RegExp(pattern).test(path)) return route;
   }
