@@ -150,16 +150,26 @@ void TForm1::pcContainerChanged(int index)
 {
     if (FRestoringTab)
         return;
-    if (!TabChangeAllowed()) {
+    const bool allowed = TabChangeAllowed();
+    if (!allowed && !LogVisitAllowed(index)) {
         // Put the tab that was in front back before anything is painted.
         FRestoringTab = true;
         pcContainer->setCurrentIndex(FCurrentTab);
         FRestoringTab = false;
         return;
     }
+    if (index == int(TTab::Log))
+        FTabBeforeLog = FCurrentTab;
     FCurrentTab = index;
-    if (index >= 0 && index < kTabCount)
+    // A tab shown again during a visit to the log is shown as it was left: its show handler
+    // would send commands into the operation that runs.
+    if (allowed && index >= 0 && index < kTabCount)
         TabShown(TTab(index));
+}
+
+bool TForm1::LogVisitAllowed(int index) const
+{
+    return index == int(TTab::Log) || (FCurrentTab == int(TTab::Log) && index == FTabBeforeLog);
 }
 
 bool TForm1::FormCloseQuery()

@@ -87,6 +87,9 @@ public:
     void WriteDisplayTag(TProfileFile &file);
     bool FormCloseQuery();
     bool TabChangeAllowed() const;
+    // Beyond the guard: while something runs, the log can still be watched. The Log tab is
+    // always reachable, and from it the tab it was entered from; their show handlers wait.
+    bool LogVisitAllowed(int index) const;
     void tmrTimer();
     void ControllerMessage(int number, int wParam, int lParam, const QString &text);
 
@@ -159,6 +162,7 @@ private:
     TLanDeviceGroup *FLanGroup = nullptr;
     TTcpModuleGroups *FModules = nullptr;
     int FCurrentTab = 0;
+    int FTabBeforeLog = 0;
     bool FRestoringTab = false;
 
     TConnectionControl *FConnection = nullptr;

@@ -6,6 +6,7 @@
 #include "connection.h"
 #include "crosspointtab.h"
 #include "dialogs.h"
+#include "fwupgradetab.h"
 #include "jobfile.h"
 #include "landevicegroup.h"
 #include "linkwatch.h"
@@ -13,11 +14,11 @@
 #include "matrixfollower.h"
 #include "porttagtab.h"
 #include "profilefile.h"
+#include "routingview.h"
 #include "settingtab.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
@@ -36,6 +37,7 @@ void TForm1::CreateExtraTabs()
     FTabPages[size_t(TTab::Crosspoint)] = FCrosspoint;
     auto *log = new TLogTab(*FCom, FDialogs);
     FTabPages[size_t(TTab::Log)] = log;
+    connect(FFWUpgrade, &TFWUpgradeTab::upgradeRunning, log, &TLogTab::SetUpgradeRunning);
     pcContainer->addTab(FCrosspoint, tr("Crosspoint"));
     pcContainer->addTab(log, tr("Log"));
 
@@ -46,6 +48,16 @@ void TForm1::CreateExtraTabs()
     connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {
         if (!up)
             FConnection->LinkDown();
+    });
+    // The grid reads the routes when it comes to the front, as the Setting tab does; on a new
+    // link only while the operator follows the matrix or looks at the grid, so that a plain
+    // connect sends nothing of its own.
+    TRoutingView *routing = FSetting->RoutingView();
+    connect(FCrosspoint, &TCrosspointTab::readRoutesWanted, routing, &TRoutingView::ReadRouting);
+    connect(FSession.get(), &TCommandSession::linkChanged, FFollower, [this](bool up) {
+        if (up && (FCrosspoint->cbFollowMatrix->isChecked() ||
+                   pcContainer->currentWidget() == FCrosspoint))
+            QTimer::singleShot(0, FFollower, &TMatrixFollower::StartRound);
     });
 
     connect(FCrosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {
@@ -99,35 +111,35 @@ void TForm1::btnJobImportClick()
     const QString path = FDialogs.OpenFileName(tr("Import job"), kJobFilter, FAppPath);
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FDialogs.Error(tr("Unable to read %1").arg(path));
+    const JobFile::TLoad load = JobFile::Load(path);
+    if (!load.job) {
+        FDialogs.Error(tr("The job file is not valid, nothing was imported.\n%1").arg(load.error));
         return;
     }
-    QString error;
-    const std::optional<TJob> job = JobFile::FromJson(file.readAll(), &error);
-    if (!job) {
-        FDialogs.Error(tr("The job file is not valid, nothing was imported.\n%1").arg(error));
-        return;
-    }
+    const TJob &job = *load.job;
+    // What the file holds beyond a job, and what became of it, is said with the changes.
+    const QString notes =
+        load.notes.isEmpty()
+            ? QString()
+            : tr("\n\nIn the job file:\n%1").arg(load.notes.join(QLatin1Char('\n')));
     // What the controls hold goes to the file first, so the comparison and the import see it.
     if (!SaveSettings())
         return;
     QStringList changes;
     {
         const TProfileFile ini(SettingsPath());
-        changes = JobFile::Changes(*job, ini);
+        changes = JobFile::Changes(job, ini);
     }
     if (changes.isEmpty()) {
-        FDialogs.Information(tr("The job file changes nothing."));
+        FDialogs.Information(tr("The job file changes nothing.") + notes);
         return;
     }
-    if (!FDialogs.Confirm(tr("Importing the job file changes:\n%1\n\nImport it?")
-                              .arg(changes.join(QLatin1Char('\n')))))
+    if (!FDialogs.Confirm(tr("Importing the job file changes:\n%1%2\n\nImport it?")
+                              .arg(changes.join(QLatin1Char('\n')), notes)))
         return;
     {
         TProfileFile ini(SettingsPath());
-        JobFile::Write(*job, ini);
+        JobFile::Write(job, ini);
         if (!ini.Flush()) {
             FDialogs.Error(ini.ErrorText());
             return;

@@ -34,7 +34,7 @@ double ApiMs(quint16 port)
                 .status != 200)
             return -1;
     }
-    return clock.nsecsElapsed() / 1e6 / kRoutes;
+    return double(clock.nsecsElapsed()) / 1e6 / kRoutes;
 }
 
 // Milliseconds from each simulator-side change to its event, sorted.
@@ -64,7 +64,7 @@ QList<double> EventLatencies(mxsim::Simulator &sim, quint16 port)
         sim.setRoute(4, input);
         while (!messages.contains(wanted) && clock.elapsed() < 10 * kPollMs)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        latencies << clock.nsecsElapsed() / 1e6;
+        latencies << double(clock.nsecsElapsed()) / 1e6;
     }
     std::sort(latencies.begin(), latencies.end());
     return latencies;

@@ -45,7 +45,7 @@ double Round(THttpClient &client, const QByteArray &path, const QByteArray &expe
         if (answer.status != 200 || answer.body.size() != expected.size())
             return -1;
     }
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 } // namespace
 

@@ -75,7 +75,7 @@ double Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach
     }
     for (std::thread &client : running)
         client.join();
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     *ok = failures == 0 && OnceInOrder(sim.TakeRouteFrames(), frames);
     return clients * routesEach / seconds;
 }

@@ -109,7 +109,7 @@ inline double RawRouteSeconds(quint16 simPort, int count)
             reply += socket.read(kFrameSize - reply.size());
         }
     }
-    return clock.nsecsElapsed() / 1e9;
+    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 } // namespace WebBench

@@ -3,6 +3,10 @@
 #include "clicontext.h"
 
 #include "linktexts.h"
+#include "routingread.h"
+#include "salvo.h"
+#include "sessiontexts.h"
+#include "statejson.h"
 
 namespace {
 constexpr int kRawParamBytes = 10; // bytes 2..11 of a frame
@@ -53,38 +57,83 @@ std::optional<int> portArgument(TCliContext &c, const QString &role, const QStri
     return port;
 }
 
+// A reading in words: its value, why its query failed, or "unknown" when it was never read.
+QString readingText(TCliContext &c, const QString &query, const QString &value)
+{
+    const QString failure = c.FailureOf(query);
+    return !failure.isEmpty() ? failure : value.isEmpty() ? QStringLiteral("unknown") : value;
+}
+
 void printSwitch(TCliContext &c, const TSwitchName &s)
 {
     const std::optional<bool> on = c.session.State().switches[size_t(s.which)];
-    c.Fact(QLatin1String(s.name), on ? onOffText(*on) : QStringLiteral("unknown"));
+    c.Fact(QLatin1String(s.name),
+           readingText(c, TCommandSession::SwitchQueryText(s.which), on ? onOffText(*on) : ""),
+           StateJson::Switch(on));
+}
+
+QJsonValue powerJson(TPower power)
+{
+    return power == TPower::Unknown ? QJsonValue() : QJsonValue(power == TPower::On);
+}
+
+QString powerText(TPower power)
+{
+    return power == TPower::Unknown ? QString() : onOffText(power == TPower::On);
+}
+
+// Every reading of a status, the same members whatever was read: what failed or was never read
+// is null in JSON and says why in text.
+void printStatus(TCliContext &c)
+{
+    const TDeviceState &state = c.session.State();
+    if (c.json) {
+        QJsonObject status = StateJson::Status(state, c.link.Connected());
+        status.remove(QStringLiteral("routes")); // not read by a status
+        status.insert(QStringLiteral("power"), powerJson(state.power));
+        for (auto it = status.begin(); it != status.end(); ++it)
+            c.Fact(it.key(), *it);
+        return;
+    }
+    c.Fact(QStringLiteral("power"),
+           readingText(c, SessionText::PowerStatus, powerText(state.power)), QJsonValue());
+    // A matrix in standby tells nothing more; its power is the whole status.
+    if (state.power != TPower::On)
+        return;
+    const std::optional<TDeviceInfo> &info = state.info;
+    const auto infoText = [&c, &info](const QString &value) {
+        return readingText(c, SessionText::DeviceInfo, info ? value : QString());
+    };
+    c.Fact(QStringLiteral("type"), infoText(info ? DeviceTypeName(info->typeCode) : QString()),
+           QJsonValue());
+    c.Fact(QStringLiteral("size"),
+           infoText(info ? QStringLiteral("%1x%2").arg(info->inputs).arg(info->outputs) : ""),
+           QJsonValue());
+    c.Fact(QStringLiteral("version"),
+           infoText(info ? QStringLiteral("%1.%2").arg(info->versionMajor).arg(info->versionMinor)
+                         : ""),
+           QJsonValue());
+    for (bool output : {false, true})
+        for (int n = 1; n <= kPortCount; ++n) {
+            const TPortState port = (output ? state.outputs : state.inputs)[size_t(n - 1)];
+            c.Fact((output ? QStringLiteral("output%1") : QStringLiteral("input%1")).arg(n),
+                   readingText(c, TCommandSession::ConnectionQueryText(n, output),
+                               port == TPortState::Unknown ? QString() : connectionText(port)),
+                   QJsonValue());
+        }
+    for (const TSwitchName &s : kSwitchNames)
+        printSwitch(c, s);
 }
 
 int status(TCliContext &c, const QStringList &args)
 {
     if (noArguments(c, args) != ceOk)
         return ceUsage;
-    if (!c.Connect())
-        return ceFailed;
-    const TCommandSession::TRefresh refresh = c.session.RefreshDeviceStatus();
-    if (refresh == TCommandSession::TRefresh::Failed)
-        return c.Fail();
-    const TDeviceState &state = c.session.State();
-    c.Fact(QStringLiteral("power"), onOffText(state.power == TPower::On));
-    if (refresh == TCommandSession::TRefresh::PoweredOff || !state.info)
-        return ceOk;
-    const TDeviceInfo &info = *state.info;
-    c.Fact(QStringLiteral("type"), DeviceTypeName(info.typeCode));
-    c.Fact(QStringLiteral("size"), QStringLiteral("%1x%2").arg(info.inputs).arg(info.outputs));
-    c.Fact(QStringLiteral("version"),
-           QStringLiteral("%1.%2").arg(info.versionMajor).arg(info.versionMinor));
-    for (int n = 1; n <= kPortCount; ++n)
-        c.Fact(QStringLiteral("input%1").arg(n), connectionText(state.inputs[size_t(n - 1)]));
-    for (int n = 1; n <= kPortCount; ++n)
-        c.Fact(QStringLiteral("output%1").arg(n), connectionText(state.outputs[size_t(n - 1)]));
-    for (const TSwitchName &s : kSwitchNames)
-        printSwitch(c, s);
-    // A port whose query failed shows as unknown; the failure still decides the exit status.
-    return c.HasFailures() ? c.Fail() : ceOk;
+    if (c.Connect())
+        c.session.RefreshDeviceStatus();
+    printStatus(c);
+    // A reading that failed is shown as such above; the failure decides the exit status.
+    return c.HasFailures() || c.LinkMissing() ? c.Fail() : ceOk;
 }
 
 int power(TCliContext &c, const QStringList &args)
@@ -94,14 +143,16 @@ int power(TCliContext &c, const QStringList &args)
         return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[1]));
     if (!args.isEmpty() && !(on = ParseOnOff(args[0])))
         return c.Usage(QStringLiteral("say on or off, not '%1'").arg(args[0]));
-    if (!c.Connect())
-        return ceFailed;
-    if (on ? c.session.SetPower(*on) != TCommandSession::TOutcome::Ok : !c.session.QueryPower())
-        return c.Fail();
-    if (c.session.State().power == TPower::Unknown)
-        return c.Fail();
-    c.Fact(QStringLiteral("power"), onOffText(c.session.PowerOn()));
-    return ceOk;
+    const bool done = c.Connect() && (on ? c.session.SetPower(*on) == TCommandSession::TOutcome::Ok
+                                         : c.session.QueryPower());
+    const TPower power = c.session.State().power;
+    if (done && power != TPower::Unknown) {
+        c.Fact(QStringLiteral("power"), powerText(power), powerJson(power));
+        return ceOk;
+    }
+    c.Fact(QStringLiteral("power"), readingText(c, SessionText::PowerStatus, QString()),
+           QJsonValue());
+    return c.Fail(QStringLiteral("the power state is not known"));
 }
 
 // OUT[,OUT...] or "all"; prints what is wrong.
@@ -137,34 +188,41 @@ int route(TCliContext &c, const QStringList &args)
     const std::optional<QList<int>> outputs = outputList(c, args[1]);
     if (!outputs)
         return ceUsage;
-    if (!c.QueryPower())
-        return ceFailed;
+    QList<TRoute> routes;
+    for (int output : *outputs)
+        routes.append({output, *input});
     // One output after another, stopping at the first that fails, as a preset is applied.
-    for (int output : *outputs) {
-        if (c.session.Route(*input, output) != TCommandSession::TOutcome::Ok)
-            return c.Fail();
-        c.Fact(QStringLiteral("output%1").arg(output), *input);
-    }
-    return ceOk;
+    TSalvo salvo(c.session);
+    const TSalvo::TResult run =
+        c.QueryPower()
+            ? salvo.Run(routes)
+            : TSalvo::TResult{TCommandSession::TOutcome::Failed, false,
+                              QList<TSalvo::TStep>(routes.size(), TSalvo::TStep::Skipped)};
+    ReportRoutes(c, routes, run.steps);
+    return run.Ok() ? ceOk : c.Fail();
 }
 
 int routes(TCliContext &c, const QStringList &args)
 {
     if (noArguments(c, args) != ceOk)
         return ceUsage;
-    if (!c.QueryPower())
-        return ceFailed;
+    const TRoutingRead read = c.QueryPower() ? ReadRouting(c.session) : TRoutingRead{};
     QStringList outOfRange;
+    QJsonArray routes;
     for (int output = 1; output <= kPortCount; ++output) {
-        const std::optional<int> input = c.session.ReadRoute(output);
-        if (!input)
-            return c.Fail();
-        if (*input < 1 || *input > kPortCount) {
-            outOfRange << QStringLiteral("Output%1 reports input %2").arg(output).arg(*input);
-            continue;
-        }
-        c.Fact(QStringLiteral("output%1").arg(output), *input);
+        const std::optional<int> named = read.named[size_t(output - 1)];
+        const int input = named.value_or(0);
+        if (named && (input < 1 || input > kPortCount))
+            outOfRange << QStringLiteral("Output%1 reports input %2").arg(output).arg(input);
+        const QJsonValue value = StateJson::Route(input);
+        routes.append(value);
+        if (!value.isNull() && !c.json)
+            c.Fact(QStringLiteral("output%1").arg(output), input);
     }
+    if (c.json)
+        c.Fact(QStringLiteral("routes"), routes);
+    if (!read.complete)
+        return c.Fail();
     for (const QString &line : outOfRange)
         c.err << line << Qt::endl;
     return outOfRange.isEmpty() ? ceOk : ceFailed;
@@ -181,13 +239,10 @@ const TSwitchName *switchNamed(const QString &name)
 int switchCommand(TCliContext &c, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("state")}) {
-        if (!c.QueryPower())
-            return ceFailed;
-        if (!c.session.ReadSwitches())
-            return c.Fail();
+        const bool read = c.QueryPower() && c.session.ReadSwitches();
         for (const TSwitchName &s : kSwitchNames)
             printSwitch(c, s);
-        return ceOk;
+        return read ? ceOk : c.Fail();
     }
     if (args.isEmpty())
         return c.Usage(QStringLiteral("needs ir, keys, beeper, apm or state"));
@@ -200,17 +255,15 @@ int switchCommand(TCliContext &c, const QStringList &args)
     const std::optional<bool> on = ParseOnOff(args[1]);
     if (!on)
         return c.Usage(QStringLiteral("say on or off, not '%1'").arg(args[1]));
-    if (!c.QueryPower())
-        return ceFailed;
     // The state is read back after setting it: the matrix says what it took.
     TCommandReply reply;
-    if (c.session.SetSwitch(which->which, *on) != TCommandSession::TOutcome::Ok ||
-        c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(which->which),
-                                     Cmd::SwitchState(which->which),
-                                     reply) != TCommandSession::TOutcome::Ok)
-        return c.Fail();
+    const bool set = c.QueryPower() &&
+                     c.session.SetSwitch(which->which, *on) == TCommandSession::TOutcome::Ok &&
+                     c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(which->which),
+                                                  Cmd::SwitchState(which->which),
+                                                  reply) == TCommandSession::TOutcome::Ok;
     printSwitch(c, *which);
-    return ceOk;
+    return set ? ceOk : c.Fail();
 }
 
 int raw(TCliContext &c, const QStringList &args)
@@ -228,12 +281,19 @@ int raw(TCliContext &c, const QStringList &args)
     InitFrame(request);
     for (int i = 0; i < bytes.size(); ++i)
         request[2 + i] = uint8_t(bytes[i]);
-    if (!c.Connect())
-        return ceFailed;
     TCommandReply r;
-    c.session.SendCommand(QStringLiteral("Sending %1 ...").arg(HexText(request.toByteArray())),
-                          request, r);
-    c.out << HexText(r.frame.toByteArray()) << Qt::endl;
+    c.Doing(QStringLiteral("raw %1").arg(HexText(bytes)));
+    if (c.Connect())
+        c.session.SendCommand(QStringLiteral("Sending %1 ...").arg(HexText(request.toByteArray())),
+                              request, r);
+    // The last reply is shown even when it was not accepted: it is what the matrix said.
+    const bool answered =
+        std::any_of(r.frame.bytes.begin(), r.frame.bytes.end(), [](uint8_t b) { return b != 0; });
+    const QString reply = HexText(r.frame.toByteArray());
+    if (c.json)
+        c.Fact(QStringLiteral("reply"), answered ? QJsonValue(reply) : QJsonValue());
+    else if (answered)
+        c.out << reply << Qt::endl;
     return r.Ok ? ceOk : c.Fail();
 }
 } // namespace
@@ -242,12 +302,18 @@ QList<TCliCommand> DeviceCommands()
 {
     return {
         {"status", "", "power, type, size, version, the 16 port connections and the switches",
-         status},
-        {"power", "[on|off]", "read the power state, or switch the matrix on or off", power},
-        {"route", "IN OUT[,OUT...]|all", "route input IN to the outputs named, in turn", route},
-        {"routes", "", "read the input routed to each output", routes},
-        {"switch", "ir|keys|beeper|apm on|off", "set IR, panel keys, beeper or APM", switchCommand},
-        {"switch", "state", "read IR, panel keys, beeper and APM", switchCommand},
-        {"raw", "HEX", "send bytes 2 to 11 of a frame, print the reply", raw},
+         "--tcp 192.168.0.100 status", status},
+        {"power", "[on|off]", "read the power state, or switch the matrix on or off",
+         "--tcp 192.168.0.100 power on", power},
+        {"route", "IN OUT[,OUT...]|all", "route input IN to the outputs named, in turn",
+         "--serial /dev/ttyUSB0 route 3 5,6", route},
+        {"routes", "", "read the input routed to each output", "--json --tcp 192.168.0.100 routes",
+         routes},
+        {"switch", "ir|keys|beeper|apm on|off", "set IR, panel keys, beeper or APM",
+         "--tcp 192.168.0.100 switch beeper off", switchCommand},
+        {"switch", "state", "read IR, panel keys, beeper and APM",
+         "--tcp 192.168.0.100 switch state", switchCommand},
+        {"raw", "HEX", "send bytes 2 to 11 of a frame, print the reply",
+         "--tcp 192.168.0.100 raw 02 03 01 00 05 00", raw},
     };
 }

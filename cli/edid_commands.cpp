@@ -184,17 +184,18 @@ QList<TCliCommand> EdidCommands()
     return {
         {QStringLiteral("edid-read"), QStringLiteral("OUT FILE"),
          QStringLiteral("read the EDID of the display on output OUT into FILE (256 bytes)"),
-         edidRead},
+         QStringLiteral("--tcp 192.168.0.100 edid-read 2 display2.bin"), edidRead},
         {QStringLiteral("edid-download"), QStringLiteral("IN|all|user1|user2 FILE"),
          QStringLiteral("download an EDID file to an input, all inputs or a user memory"),
-         edidDownload},
+         QStringLiteral("--tcp 192.168.0.100 edid-download all display2.bin"), edidDownload},
         {QStringLiteral("edid-mode"), QStringLiteral("IN|all MODE"),
          QStringLiteral("set a built-in or user EDID mode (list text or number, or 'default')"),
-         edidMode, false},
+         QStringLiteral("--tcp 192.168.0.100 edid-mode 1 default"), edidMode, false},
         {QStringLiteral("edid-mode"), QStringLiteral("--list"),
-         QStringLiteral("list the EDID modes with their numbers"), edidMode, false},
+         QStringLiteral("list the EDID modes with their numbers"),
+         QStringLiteral("edid-mode --list"), edidMode, false},
         {QStringLiteral("edid-copy"), QStringLiteral("OUT IN|all"),
          QStringLiteral("copy the EDID of the display on output OUT to an input or all inputs"),
-         edidCopy},
+         QStringLiteral("--tcp 192.168.0.100 edid-copy 2 all"), edidCopy},
     };
 }

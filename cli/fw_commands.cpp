@@ -296,13 +296,15 @@ QList<TCliCommand> FirmwareCommands()
 {
     return {
         {QStringLiteral("fw-upgrade"), QStringLiteral("PACKAGE"),
-         QStringLiteral("upgrade the matrix from a firmware package, then reboot it"), fwUpgrade},
+         QStringLiteral("upgrade the matrix from a firmware package, then reboot it"),
+         QStringLiteral("--serial /dev/ttyUSB0 fw-upgrade matrix.pkg"), fwUpgrade},
         {QStringLiteral("fw-merge"), QStringLiteral("--main|--slave1|--ir|--panel FILE[:VER]..."),
          QStringLiteral("merge images into a package (VER = MAJOR.MINOR; [--out-dir DIR] "
                         "[--force] to overwrite)"),
-         fwMerge, false},
-        {QStringLiteral("fw-info"), QStringLiteral("PACKAGE"),
-         QStringLiteral("list a package's parts, versions, lengths and header checksums"), fwInfo,
+         QStringLiteral("fw-merge --main main.bin:1.10 --ir ir.bin:1.2 --out-dir out"), fwMerge,
          false},
+        {QStringLiteral("fw-info"), QStringLiteral("PACKAGE"),
+         QStringLiteral("list a package's parts, versions, lengths and header checksums"),
+         QStringLiteral("fw-info matrix.pkg"), fwInfo, false},
     };
 }

@@ -5,19 +5,18 @@
 #include "jobfile.h"
 #include "profilefile.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include "settingslocation.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
-const QString kSettingsFileName = QStringLiteral("Settings.ini");
 const QString kYes = QStringLiteral("--yes");
 
 QString SettingsPath(const TCliContext &c)
 {
-    return c.settingsPath.isEmpty()
-               ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + kSettingsFileName
-               : c.settingsPath;
+    return c.settingsPath.isEmpty() ? SettingsLocation::ProgramFile() : c.settingsPath;
 }
 
 int jobExport(TCliContext &c, const QStringList &args)
@@ -39,19 +38,16 @@ int jobImport(TCliContext &c, const QStringList &args)
     const bool yes = args.size() == 2 && args[0] == kYes;
     if (args.size() != (yes ? 2 : 1))
         return ceUsage;
-    QFile file(args.last());
-    if (!file.open(QIODevice::ReadOnly)) {
-        c.err << "Unable to read " << args.last() << Qt::endl;
+    const JobFile::TLoad load = JobFile::Load(args.last());
+    if (!load.job) {
+        c.err << "job file refused, nothing imported: " << load.error << Qt::endl;
         return ceFailed;
     }
-    QString error;
-    const std::optional<TJob> job = JobFile::FromJson(file.readAll(), &error);
-    if (!job) {
-        c.err << "job file refused, nothing imported: " << error << Qt::endl;
-        return ceFailed;
-    }
+    const TJob &job = *load.job;
     TProfileFile ini(SettingsPath(c));
-    const QStringList changes = JobFile::Changes(*job, ini);
+    const QStringList changes = JobFile::Changes(job, ini);
+    for (const QString &note : load.notes)
+        c.out << "job file " << note << '\n';
     for (const QString &line : changes)
         c.out << line << '\n';
     if (changes.isEmpty())
@@ -62,7 +58,9 @@ int jobImport(TCliContext &c, const QStringList &args)
         c.out.flush();
         return ceOk;
     }
-    JobFile::Write(*job, ini);
+    JobFile::Write(job, ini);
+    // An installed matrixctl may be the first to write the user's settings folder.
+    QDir().mkpath(QFileInfo(SettingsPath(c)).absolutePath());
     if (!ini.Flush()) {
         c.err << ini.ErrorText() << Qt::endl;
         return ceFailed;
@@ -77,8 +75,9 @@ QList<TCliCommand> JobCommands()
 {
     return {{QStringLiteral("job-export"), QStringLiteral("FILE"),
              QStringLiteral("write the settings file's job (devices, tags, presets...) as JSON"),
-             jobExport, false},
+             QStringLiteral("--settings Settings.ini job-export site.json"), jobExport, false},
             {QStringLiteral("job-import"), QStringLiteral("[--yes] FILE"),
-             QStringLiteral("show what a job file changes; with --yes write it"), jobImport,
+             QStringLiteral("show what a job file changes; with --yes write it"),
+             QStringLiteral("--settings Settings.ini job-import --yes site.json"), jobImport,
              false}};
 }

@@ -252,14 +252,18 @@ QList<TCliCommand> LanCommands()
         {QStringLiteral("search"), QStringLiteral("[--ip ADDR] [--no-ping] [--tick MS]"),
          QStringLiteral(
              "find network modules by UDP (broadcast, or ADDR only); one entry per line"),
-         search, false},
+         QStringLiteral("search --ip 192.168.0.100"), search, false},
         {QStringLiteral("module-config"), QStringLiteral("MAC (--static IP GW MASK|--dhcp) ..."),
          QStringLiteral(
              "new addresses by UDP; [--tag NAME] (default: kept), [--to PRESENT-IP] [--tick MS]"),
+         QStringLiteral("module-config 02-4D-58-00-00-01 --static 192.168.0.120 192.168.0.1 "
+                        "255.255.255.0"),
          moduleConfig, false},
         {QStringLiteral("module-info"), QString(),
-         QStringLiteral("network module version, DHCP and address over the link"), moduleInfo},
+         QStringLiteral("network module version, DHCP and address over the link"),
+         QStringLiteral("--tcp 192.168.0.100 module-info"), moduleInfo},
         {QStringLiteral("module-reset"), QStringLiteral("--yes"),
-         QStringLiteral("reset the network module to 192.168.0.100 over the link"), moduleReset},
+         QStringLiteral("reset the network module to 192.168.0.100 over the link"),
+         QStringLiteral("--serial /dev/ttyUSB0 module-reset --yes"), moduleReset},
     };
 }

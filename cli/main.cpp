@@ -1,14 +1,22 @@
 // matrixctl: the matrix's commands for scripts and installers, on the program's own link code.
 #include "clicontext.h"
+#include "hostport.h"
+#include "settingslocation.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+
+#include <climits>
 
 namespace {
 constexpr quint16 kDefaultTcpPort = 8000;
 constexpr int kWidestUsageColumn = 36; // a longer command form puts its summary on the next line
 constexpr int kColumnGap = 2;
-constexpr qint64 kLongestWaitMs = 3600 * 1000;
+// Below this a limit is shorter than the link's own settle time after connecting: nothing
+// could ever be done within it.
+constexpr qint64 kShortestTimeLimitMs = 50;
+// QTimer counts milliseconds in an int.
+constexpr qint64 kLongestTimeLimitMs = INT_MAX;
 const QString kTryHelp = QStringLiteral("try: matrixctl --help");
 
 QList<TCliCommand> allCommands()
@@ -17,20 +25,35 @@ QList<TCliCommand> allCommands()
            LanCommands() + JobCommands();
 }
 
+// The one description of the program: --help prints it, the manual page is made from it
+// (help2man; its headings and two-blank columns are what it reads), and the README's command
+// list is checked against it.
 void help(QTextStream &s, const QList<TCliCommand> &commands)
 {
-    const qint64 shortestReplyWait = kReplyCycles; // one millisecond per poll cycle
-    s << "usage: matrixctl [--tcp HOST[:PORT] | --serial DEVICE] [OPTIONS] COMMAND [ARGS...]\n\n"
+    s << "Usage: matrixctl [--tcp HOST[:PORT] | --serial DEVICE] [OPTIONS] COMMAND [ARGS...]\n"
+         "Controls an 8x8 HDMI matrix switcher from scripts and installers: routing, presets,\n"
+         "switches, EDID, firmware and the network module, over a serial cable or the network.\n"
+         "\n"
+         "Output is one fact per line (\"key: value\"); a reading the matrix refused or left\n"
+         "unanswered shows as such, never as a value. With --json, one JSON object on stdout\n"
+         "whatever the outcome: \"ok\", \"error\" (null, or \"code\" and \"message\"), and the\n"
+         "facts, null where not known. Failures are also told on stderr.\n"
+         "\n"
          "Options:\n";
     const QList<std::pair<QString, QString>> options{
         {"--tcp HOST[:PORT]",
-         QStringLiteral("the matrix's network module (port %1)").arg(kDefaultTcpPort)},
+         QStringLiteral("the matrix's network module (port %1); HOST is an address, "
+                        "[v6] or a name")
+             .arg(kDefaultTcpPort)},
         {"--serial DEVICE", "the serial port the matrix is cabled to (57600 8N1)"},
         {"--timeout MS",
-         QStringLiteral("wait MS for the connection and each reply attempt (%1 ms steps)")
-             .arg(shortestReplyWait)},
-        {"--settings INI", "the settings file with the presets (the window's Settings.ini)"},
-        {"--json", "print what a command reads as one JSON object"},
+         QStringLiteral("end the whole command, connect and every attempt included, after MS "
+                        "(%1 or more)")
+             .arg(kShortestTimeLimitMs)},
+        {"--settings INI",
+         "the settings file with the presets (the window's Settings.ini; installed, "
+         "~/.config/matrix-controller/Settings.ini)"},
+        {"--json", "print the outcome as one JSON object, failures included"},
         {"-h, --help", "this text"},
         {"--version", "the program's version"},
     };
@@ -54,10 +77,17 @@ void help(QTextStream &s, const QList<TCliCommand> &commands)
     for (const auto &row : options)
         print(row);
     s << "\nCommands:\n";
-    for (const auto &row : rows)
-        print(row);
-    s << "\nOutput is one fact per line (\"key: value\"), or JSON with --json.\n"
-         "Exit status: 0 success, 1 the device or a file failed (reason on stderr), 2 bad usage.\n";
+    for (int i = 0; i < commands.size(); ++i) {
+        print(rows[i]);
+        s << indent << "e.g. matrixctl " << commands[i].example << '\n';
+    }
+    s << "\nExit status:\n"
+         "  0  success\n"
+         "  1  the command failed: the matrix refused, did not answer, is off or busy, or a\n"
+         "     file could not be used (the reason on stderr)\n"
+         "  2  bad usage (what was wrong on stderr)\n"
+         "  3  no link: the connection could not be made, was lost, or --timeout ran out\n"
+         "     while connecting\n";
     s.flush();
 }
 
@@ -70,28 +100,21 @@ int usageError(TCliContext &ctx, const QString &what)
 
 bool setTcp(TCliContext &ctx, const QString &value, QString &mistake)
 {
-    QString host = value.trimmed();
-    quint16 port = kDefaultTcpPort;
-    const int colon = int(host.lastIndexOf(QLatin1Char(':')));
-    if (colon >= 0 && host.count(QLatin1Char(':')) == 1) {
-        const QString portText = host.mid(colon + 1);
-        bool ok = false;
-        const uint number = portText.toUInt(&ok);
-        if (!ok || number < 1 || number > 65535) {
-            mistake = QStringLiteral("--tcp: port '%1' is not a number 1 to 65535").arg(portText);
-            return false;
-        }
-        port = quint16(number);
-        host = host.left(colon);
-    }
-    if (host.isEmpty()) {
-        mistake = QStringLiteral("--tcp: no host given");
+    QString why;
+    const std::optional<THostPort> target = ParseHostPort(value, &why);
+    if (!target) {
+        mistake = QStringLiteral("--tcp: ") + why;
         return false;
     }
+    const quint16 port = target->port.value_or(kDefaultTcpPort);
     ctx.link.setControlMode(TControlMode::cmLAN);
-    ctx.link.setDeviceIP(host);
+    ctx.link.setDeviceIP(target->host);
     ctx.link.setDevicePort(port);
-    ctx.linkOption = QStringLiteral("--tcp %1:%2").arg(host).arg(port);
+    const bool v6 = target->host.contains(QLatin1Char(':'));
+    ctx.linkOption =
+        QStringLiteral("--tcp %1:%2")
+            .arg(v6 ? QLatin1Char('[') + target->host + QLatin1Char(']') : target->host)
+            .arg(port);
     return true;
 }
 
@@ -99,36 +122,31 @@ bool setTimeout(TCliContext &ctx, const QString &value, QString &mistake)
 {
     bool ok = false;
     const qint64 ms = value.toLongLong(&ok);
-    if (!ok || ms < kReplyCycles || ms > kLongestWaitMs) {
-        mistake = QStringLiteral("--timeout: '%1' is not a number of milliseconds %2 to %3")
+    if (!ok || ms < kShortestTimeLimitMs || ms > kLongestTimeLimitMs) {
+        mistake = QStringLiteral("--timeout: '%1' is not a number of milliseconds from %2")
                       .arg(value)
-                      .arg(kReplyCycles)
-                      .arg(kLongestWaitMs);
+                      .arg(kShortestTimeLimitMs);
         return false;
     }
-    ctx.SetWait(std::chrono::milliseconds(ms));
+    ctx.SetTimeLimit(std::chrono::milliseconds(ms));
     return true;
 }
-} // namespace
 
-int main(int argc, char *argv[])
+// Global options up to the command's name; ceOk to go on, or the exit status.
+// `informed`: --help or --version was answered, which no JSON object follows.
+std::optional<int> readOptions(TCliContext &ctx, QStringList &args,
+                               const QList<TCliCommand> &commands, bool &informed)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
-    const QList<TCliCommand> commands = allCommands();
-    TCliContext ctx;
-
-    QStringList args = app.arguments().mid(1);
-    // --json may follow the command too, where scripts tend to add it.
-    ctx.json = args.removeAll(QStringLiteral("--json")) > 0;
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             help(ctx.out, commands);
+            informed = true;
             return ceOk;
         }
         if (option == QLatin1String("--version")) {
             ctx.out << "matrixctl " << QCoreApplication::applicationVersion() << Qt::endl;
+            informed = true;
             return ceOk;
         }
         const QStringList valued{"--tcp", "--serial", "--timeout", "--settings"};
@@ -156,8 +174,18 @@ int main(int argc, char *argv[])
             ctx.settingsPath = value;
         }
     }
+    // Installed, matrixctl works on the same file as the installed window of the user who runs it.
+    if (ctx.settingsPath.isEmpty() && SettingsLocation::ProgramInstalled())
+        ctx.settingsPath = SettingsLocation::ProgramFile();
     if (args.isEmpty())
         return usageError(ctx, QStringLiteral("no command given"));
+    return std::nullopt;
+}
+
+int run(TCliContext &ctx, QStringList args, const QList<TCliCommand> &commands, bool &informed)
+{
+    if (const std::optional<int> early = readOptions(ctx, args, commands, informed))
+        return *early;
     ctx.command = args.takeFirst();
     QList<TCliCommand> forms;
     for (const TCliCommand &c : commands)
@@ -166,7 +194,8 @@ int main(int argc, char *argv[])
     if (forms.isEmpty())
         return usageError(ctx, QStringLiteral("unknown command '%1'").arg(ctx.command));
 
-    int code =
+    ctx.StartClock();
+    const int code =
         forms.first().needsLink && !ctx.RequireLink() ? int(ceUsage) : forms.first().run(ctx, args);
     if (code == ceUsage) {
         for (const TCliCommand &c : forms)
@@ -174,8 +203,25 @@ int main(int argc, char *argv[])
                     << Qt::endl;
         return code;
     }
-    if (ctx.json && (code == ceOk || !ctx.JsonResult().isEmpty()))
-        ctx.out << QJsonDocument(ctx.JsonResult()).toJson(QJsonDocument::Indented);
+    // A command that could not reach the matrix says so by its own status.
+    return code == ceFailed && ctx.LinkMissing() ? int(ceNoLink) : code;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
+    const QList<TCliCommand> commands = allCommands();
+    TCliContext ctx;
+
+    QStringList args = app.arguments().mid(1);
+    // --json may follow the command too, where scripts tend to add it.
+    ctx.json = args.removeAll(QStringLiteral("--json")) > 0;
+    bool informed = false;
+    const int code = run(ctx, args, commands, informed);
+    if (ctx.json && !informed)
+        ctx.out << QJsonDocument(ctx.JsonResult(code)).toJson(QJsonDocument::Indented);
     ctx.out.flush();
     return code;
 }

@@ -1,6 +1,7 @@
 // matrixctl commands for the routing presets kept in the window's settings file (--settings).
 #include "clicontext.h"
 
+#include "presetapply.h"
 #include "presetfile.h"
 #include "presetvalue.h"
 #include "profilefile.h"
@@ -65,26 +66,19 @@ std::optional<int> presetIndex(const QList<TPreset> &presets, const QString &tex
 // input or the first route that fails.
 int apply(TCliContext &c, const TPreset &preset)
 {
+    if (c.json)
+        c.Fact(QStringLiteral("name"), preset.name);
     if (!c.QueryPower())
         return ceFailed;
-    for (int k = 1; k <= PresetOutputCount; ++k) {
-        const QString entry = preset.entries.value(k - 1);
-        bool isNumber = false;
-        const int n = entry.toInt(&isNumber, 10);
-        if (!isNumber) {
-            c.err << QStringLiteral("'%1' is not a valid integer value").arg(entry) << Qt::endl;
-            return ceFailed;
-        }
-        if (n < 1 || n > kPortCount) {
-            c.err << QStringLiteral("Pre-Setting stopped at Output%1: no input %2").arg(k).arg(n)
-                  << Qt::endl;
-            return ceFailed;
-        }
-        if (c.session.Route(n, k) != TCommandSession::TOutcome::Ok)
-            return c.Fail();
-        c.Fact(QStringLiteral("output%1").arg(k), n);
-    }
-    return ceOk;
+    TSalvo salvo(c.session);
+    const TPresetApply::TResult result = TPresetApply(salvo).Run(preset.entries, PresetOutputCount);
+    ReportRoutes(c, result.plan.routes, result.run.steps);
+    if (result.Ok())
+        return ceOk;
+    if (result.stop == TPresetApply::TStop::NotANumber ||
+        result.stop == TPresetApply::TStop::NoInput)
+        return c.Fail(result.plan.stopText);
+    return c.Fail();
 }
 
 int preset(TCliContext &c, const QStringList &args)
@@ -118,9 +112,10 @@ int preset(TCliContext &c, const QStringList &args)
 QList<TCliCommand> PresetCommands()
 {
     return {
-        {"preset", "list", "list the presets of the --settings file", preset, false},
+        {"preset", "list", "list the presets of the --settings file",
+         "--settings Settings.ini preset list", preset, false},
         {"preset", "apply N|NAME",
-         "route every output as preset N or NAME says, stopping at the first failure", preset,
-         false},
+         "route every output as preset N or NAME says, stopping at the first failure",
+         "--settings Settings.ini --tcp 192.168.0.100 preset apply Stage", preset, false},
     };
 }

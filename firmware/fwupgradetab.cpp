@@ -133,4 +133,5 @@ void TFWUpgradeTab::SetCaretVisible(bool visible)
 void TFWUpgradeTab::SetUpgradeEnabled(bool enabled)
 {
     btnUpgrade->setEnabled(enabled);
+    emit upgradeRunning(!enabled);
 }

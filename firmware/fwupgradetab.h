@@ -46,6 +46,10 @@ public:
     void SetCaretVisible(bool visible) override;
     void SetUpgradeEnabled(bool enabled) override;
 
+signals:
+    // An upgrade started (true) or ended (false).
+    void upgradeRunning(bool running);
+
 private:
     TDialogs &FDialogs;
     QString FFirmwareFolder;

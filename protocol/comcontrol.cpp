@@ -4,7 +4,9 @@
 #include "linktexts.h"
 #include "notifications.h"
 
+#include <QFileInfo>
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalBlocker>
 #include <QTcpSocket>
@@ -22,6 +24,15 @@ constexpr qint64 kMaxClearedBytes = 1024 * 1024;
 constexpr int kTraceLine = 16; // bytes per line of a byte dump
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDumpRule = QString(48, QLatin1Char('*'));
+
+// The device a port path names. Qt locks a port with a file named after the path it is given
+// (LCK..NAME in /run/lock); a stable link such as /dev/serial/by-id/usb-... resolved to its
+// device (ttyUSB0) gives the lock the name that every other program on the machine checks.
+QString SerialDevicePath(const QString &port)
+{
+    const QFileInfo link(port);
+    return link.isSymLink() && link.exists() ? link.canonicalFilePath() : port;
+}
 
 // The notifications of the command link's own traffic, which a quiet read keeps to itself.
 // Everything else (a search's progress, a connection failure) is another operation's and passes.
@@ -90,8 +101,9 @@ TCOMControl::TCOMControl(TSharedFlags &flags, QObject *parent)
         FTransportFault = true;
         // The adapter is gone: the port is of no more use until it is opened again.
         if (e == QSerialPort::ResourceError && FSerial->isOpen()) {
+            const QString cause = FSerial->errorString();
             FSerial->close();
-            NoteLinkState();
+            NoteLinkState(cause);
         }
         FWait->Wake();
     });
@@ -157,7 +169,7 @@ bool TCOMControl::Connected() const
 
 bool TCOMControl::OpenSerial()
 {
-    FSerial->setPortName(FComPort);
+    FSerial->setPortName(SerialDevicePath(FComPort));
     FConnecting = true;
     const bool opened = !FComPort.isEmpty() && FSerial->open(QIODevice::ReadWrite);
     FConnecting = false;
@@ -214,6 +226,8 @@ bool TCOMControl::Disconnect()
 {
     if (!Connected())
         return true;
+    FClosingLink = true;
+    const auto closed = qScopeGuard([this] { FClosingLink = false; });
     if (FControlMode == TControlMode::cmCOM) {
         FSerial->close();
         NoteLinkState();
@@ -234,12 +248,26 @@ bool TCOMControl::Waiting() const
     return FWait->Active();
 }
 
-void TCOMControl::NoteLinkState()
+void TCOMControl::NoteLinkState(const QString &cause)
 {
     const bool up = Connected();
     if (up == FLinkUp)
         return;
     FLinkUp = up;
+    if (up) {
+        FLinkAddress = FControlMode == TControlMode::cmCOM
+                           ? FComPort
+                           : FDeviceIP + QLatin1Char(':') + QString::number(FDevicePort);
+        FLinkDownReason.clear();
+    } else if (FClosingLink) {
+        FLinkDownReason = QStringLiteral("closed by this program");
+    } else if (!cause.isEmpty()) {
+        FLinkDownReason = cause;
+    } else {
+        FLinkDownReason = FTcp->error() == QAbstractSocket::RemoteHostClosedError
+                              ? QStringLiteral("closed by the matrix")
+                              : FTcp->errorString();
+    }
     emit linkChanged(up);
 }
 
@@ -259,6 +287,12 @@ void TCOMControl::Report(TLinkExchange::TDirection direction, const uint8_t *byt
     exchange.bytes = QByteArray(reinterpret_cast<const char *>(bytes), n);
     exchange.attempt = FAttempt;
     exchange.block = FBlock;
+    // A background read is one try, whatever the caller passed.
+    exchange.attempts = FQuiet ? 1 : FAttempts;
+    if (direction == TLinkExchange::TDirection::Sent)
+        FLastSent = exchange.bytes;
+    else if (direction != TLinkExchange::TDirection::Received)
+        exchange.request = FLastSent;
     emit exchanged(exchange);
 }
 
@@ -294,11 +328,12 @@ void TCOMControl::ClearSerialInput()
     FSerial->readAll();
 }
 
-int TCOMControl::SendBytes(const uint8_t *bytes, int n, int attempt, int block)
+int TCOMControl::SendBytes(const uint8_t *bytes, int n, int attempt, int block, int attempts)
 {
     FTransportFault = false;
     FAttempt = attempt;
     FBlock = block;
+    FAttempts = attempts;
     QIODevice *device = nullptr;
     if (FControlMode == TControlMode::cmCOM) {
         ClearSerialInput();

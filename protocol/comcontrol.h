@@ -57,10 +57,16 @@ public:
     bool Disconnect();
     // Why the last Connect failed, naming the port or host and the cause; empty after a success.
     QString ConnectError() const { return FConnectError; }
+    // Where the link goes or went: "127.0.0.1:8000" or the serial device, as of its last change.
+    QString LinkAddress() const { return FLinkAddress; }
+    // Why the link last went down: closed by this program, or the cause the system gave.
+    QString LinkDownReason() const { return FLinkDownReason; }
 
     // Command transactions
-    // attempt and block (counted from 1, 0 outside block transfers) only label the exchange.
-    int SendBytes(const uint8_t *bytes, int n, int attempt = 1, int block = 0);
+    // attempt and block (counted from 1, 0 outside block transfers) and the number of attempts
+    // the frame is given only label the exchange.
+    int SendBytes(const uint8_t *bytes, int n, int attempt = 1, int block = 0,
+                  int attempts = kAttempts);
     void RxBufHandler(const uint8_t *data, int count);
     bool WaitForReply();
     bool TimedOut(int limit) const { return FPollCount >= limit; }
@@ -151,7 +157,8 @@ signals:
 private:
     void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
     void Report(TLinkExchange::TDirection direction, const uint8_t *bytes = nullptr, int n = 0);
-    void NoteLinkState();
+    // cause: why a link that goes down now went, when the caller knows better than the socket.
+    void NoteLinkState(const QString &cause = QString());
     void ClearReceiveState(int kind);
     struct TQuietRead;
     // Waits for the quiet read's reply until its own deadline; false when closing.
@@ -200,7 +207,10 @@ private:
     quint16 FDevicePort = 8000;
     bool FConnecting = false;
     QString FConnectError;
-    bool FLinkUp = false;         // as last announced by linkChanged
+    bool FLinkUp = false;      // as last announced by linkChanged
+    bool FClosingLink = false; // Disconnect() runs: a link that goes down now was closed here
+    QString FLinkAddress;
+    QString FLinkDownReason;
     bool FTransportFault = false; // the transport failed during the current exchange
 
     TRxAccumulator FRx;
@@ -212,6 +222,8 @@ private:
     bool FTracing = true;
     int FAttempt = 1;                 // of the frame or block last sent, for exchanged()
     int FBlock = 0;                   // likewise
+    int FAttempts = kAttempts;        // likewise
+    QByteArray FLastSent;             // what the next time-out or fault in exchanged() waited on
     int FReplyCycles = kReplyCycles;  // poll cycles before a reply wait times out
     bool FQuiet = false;              // a quiet read runs: its traffic is not reported
     TQuietRead *FQuietRead = nullptr; // the quiet read on the wire, until it ends

@@ -197,7 +197,7 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
     const TCommandFrame frame = Cmd::AliveCheck();
     for (int attempt = 1; attempt <= kAliveAttempts; ++attempt) {
         ClearReceiveState(rkCommand);
-        SendBytes(frame.bytes.data(), kFrameSize, attempt);
+        SendBytes(frame.bytes.data(), kFrameSize, attempt, 0, kAliveAttempts);
         TraceFrame(QStringLiteral("[%1] snd cmd:   ").arg(attempt), frame, 0);
         FPollCount = 0;
         while (!IsTransportFault()) {

@@ -4,6 +4,7 @@
 #include "ldcdframe.h"
 #include "replies.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -49,9 +50,10 @@ QString OnOff(uint16_t word)
     return word == kOn ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-QString Port(const QString &name, int n)
+// The log's one spelling of a port, whatever the specified texts elsewhere say.
+QString Port(bool output, int n)
 {
-    return name + QString::number(n);
+    return (output ? QStringLiteral("output ") : QStringLiteral("input ")) + QString::number(n);
 }
 
 // What a 13-byte frame asks of the matrix.
@@ -61,51 +63,48 @@ QString RequestMeaning(const TCommandFrame &f, int block)
     const int p2 = f.param(2);
     switch (Code(f)) {
     case 0x0203:
-        return QStringLiteral("route input %1 to output %2").arg(p1).arg(p2);
+        return QStringLiteral("Route %1 \u2192 %2").arg(Port(false, p1), Port(true, p2));
     case 0x0201:
-        return QStringLiteral("read route of output %1").arg(p1);
+        return QStringLiteral("Read route of ") + Port(true, p1);
     case 0x0101:
-        return QStringLiteral("query device type");
+        return QStringLiteral("Query device type");
     case 0x0102:
-        return QStringLiteral("query device size");
+        return QStringLiteral("Query device size");
     case 0x0103:
-        return QStringLiteral("query firmware version");
+        return QStringLiteral("Query firmware version");
     case 0x0104:
-        return QStringLiteral("query ") + Port(QStringLiteral("Input"), p1) +
-               QStringLiteral(" connection");
     case 0x0105:
-        return QStringLiteral("query ") + Port(QStringLiteral("Output"), p1) +
-               QStringLiteral(" connection");
+        return QStringLiteral("Query %1 connection").arg(Port(f.subCommand() == 0x05, p1));
     case 0x010A:
-        return QStringLiteral("query APM");
+        return QStringLiteral("Query APM");
     case 0x010B:
-        return QStringLiteral("set APM ") + OnOff(uint16_t(p1));
+        return QStringLiteral("Set APM ") + OnOff(uint16_t(p1));
     case 0x010C:
-        return QStringLiteral("query beeper");
+        return QStringLiteral("Query beeper");
     case 0x010D:
-        return QStringLiteral("set beeper ") + OnOff(uint16_t(p1));
+        return QStringLiteral("Set beeper ") + OnOff(uint16_t(p1));
     case 0x010E:
-        return QStringLiteral("query panel keys");
+        return QStringLiteral("Query panel keys");
     case 0x010F:
-        return p1 == kOn ? QStringLiteral("unlock panel keys") : QStringLiteral("lock panel keys");
+        return p1 == kOn ? QStringLiteral("Unlock panel keys") : QStringLiteral("Lock panel keys");
     case 0x0404:
-        return QStringLiteral("query IR");
+        return QStringLiteral("Query IR");
     case 0x0403:
-        return QStringLiteral("set IR ") + OnOff(uint16_t(p1));
+        return QStringLiteral("Set IR ") + OnOff(uint16_t(p1));
     case 0x1001:
-        return QStringLiteral("query power");
+        return QStringLiteral("Query power");
     case 0x1002:
-        return QStringLiteral("power ") + OnOff(uint16_t(p1));
+        return QStringLiteral("Power ") + OnOff(uint16_t(p1));
     case 0x0305:
         if (block > 0)
-            return QStringLiteral("ask for EDID block %1").arg(block);
-        return QStringLiteral("read EDID of output %1").arg(p1 - kEdidPortBase);
+            return QStringLiteral("Ask for EDID block %1").arg(block);
+        return QStringLiteral("Read EDID of ") + Port(true, p1 - kEdidPortBase);
     default:
         break;
     }
     if (f.command() == kEdidCommand)
         return QStringLiteral("EDID command %1").arg(f.subCommand(), 2, 16, QLatin1Char('0'));
-    return QStringLiteral("command %1:%2")
+    return QStringLiteral("Command %1:%2")
         .arg(f.command(), 2, 16, QLatin1Char('0'))
         .arg(f.subCommand(), 2, 16, QLatin1Char('0'))
         .toUpper();
@@ -120,22 +119,21 @@ QString ReplyMeaning(const TCommandFrame &f)
     QString words;
     switch (Code(f)) {
     case 0x0201:
-        words = Port(QStringLiteral("Output"), port) + QStringLiteral(" from input ") +
-                QString::number(Reply::RawRoutedInput(reply));
+        words =
+            Port(true, port) + QStringLiteral(" from ") + Port(false, Reply::RawRoutedInput(reply));
         break;
     case 0x0104:
     case 0x0105: {
-        const QString name =
-            f.subCommand() == 0x04 ? QStringLiteral("Input") : QStringLiteral("Output");
+        const QString name = Port(f.subCommand() == 0x05, port);
         switch (Reply::Connection(reply)) {
         case TPortState::Connected:
-            words = Port(name, port) + QStringLiteral(" connected");
+            words = name + QStringLiteral(" connected");
             break;
         case TPortState::NotConnected:
-            words = Port(name, port) + QStringLiteral(" not connected");
+            words = name + QStringLiteral(" not connected");
             break;
         case TPortState::Unknown:
-            words = Port(name, port) + QStringLiteral(" connection unknown");
+            words = name + QStringLiteral(" connection unknown");
             break;
         }
         break;
@@ -168,16 +166,52 @@ QString ReplyMeaning(const TCommandFrame &f)
     }
     if (!IsWellFormed(f))
         words += QStringLiteral(" (invalid frame)");
-    return QStringLiteral("reply: ") + words;
+    return QStringLiteral("Reply: ") + words;
 }
 
-QString BlockMeaning(const TLinkExchange &e)
+QString BlockMeaning(const QByteArray &bytes, int block)
 {
-    const TCommandFrame header = TCommandFrame::fromBytes(
-        reinterpret_cast<const uint8_t *>(e.bytes.constData()), kFrameSize);
+    const TCommandFrame header =
+        TCommandFrame::fromBytes(reinterpret_cast<const uint8_t *>(bytes.constData()), kFrameSize);
     const QString kind =
-        header.command() == kEdidCommand ? QStringLiteral("EDID") : QStringLiteral("firmware");
-    return QStringLiteral("%1 block %2 of %3 bytes").arg(kind).arg(e.block).arg(header.param(2));
+        header.command() == kEdidCommand ? QStringLiteral("EDID") : QStringLiteral("Firmware");
+    return QStringLiteral("%1 block %2 of %3 bytes").arg(kind).arg(block).arg(header.param(2));
+}
+
+// Words for what was sent or received, without the attempt.
+QString BytesMeaning(const QByteArray &bytes, bool sent, int block)
+{
+    if (bytes.size() == kLDCDFrameSize)
+        return QStringLiteral("Module management frame");
+    if (bytes.size() > kFrameSize)
+        return BlockMeaning(bytes, block);
+    if (bytes.size() == kFrameSize) {
+        const TCommandFrame f = TCommandFrame::fromBytes(
+            reinterpret_cast<const uint8_t *>(bytes.constData()), kFrameSize);
+        return sent ? RequestMeaning(f, block) : ReplyMeaning(f);
+    }
+    return QStringLiteral("%1 bytes").arg(bytes.size());
+}
+
+QString Attempt(const TLinkExchange &e)
+{
+    return QStringLiteral("attempt %1 of %2").arg(e.attempt).arg(e.attempts);
+}
+
+// "Route input 3 → output 5: no answer, attempt 2 of 5"; the bare outcome when nothing was sent.
+QString Unanswered(const TLinkExchange &e, const QString &outcome)
+{
+    const QString what = outcome + QStringLiteral(", ") + Attempt(e);
+    if (e.request.isEmpty())
+        return what.left(1).toUpper() + what.mid(1);
+    return BytesMeaning(e.request, true, e.block) + QStringLiteral(": ") + what;
+}
+
+QString Address(TControlMode mode, const QString &address)
+{
+    return (mode == TControlMode::cmCOM ? QStringLiteral("serial line ")
+                                        : QStringLiteral("TCP connection to ")) +
+           address;
 }
 } // namespace
 
@@ -206,28 +240,39 @@ QString Meaning(const TLinkExchange &e)
 {
     switch (e.direction) {
     case TDirection::TimedOut:
-        return QStringLiteral("time-out, attempt %1").arg(e.attempt);
+        return Unanswered(e, QStringLiteral("no answer"));
     case TDirection::Fault:
-        return QStringLiteral("link failed, attempt %1").arg(e.attempt);
+        return Unanswered(e, QStringLiteral("link failed"));
     case TDirection::Sent:
+        return BytesMeaning(e.bytes, true, e.block) +
+               (e.attempt > 1 ? QStringLiteral(", ") + Attempt(e) : QString());
     case TDirection::Received:
         break;
     }
-    QString words;
-    if (e.bytes.size() == kLDCDFrameSize) {
-        words = QStringLiteral("module management frame");
-    } else if (e.bytes.size() > kFrameSize) {
-        words = BlockMeaning(e);
-    } else if (e.bytes.size() == kFrameSize) {
-        const TCommandFrame f = TCommandFrame::fromBytes(
-            reinterpret_cast<const uint8_t *>(e.bytes.constData()), kFrameSize);
-        words = e.direction == TDirection::Sent ? RequestMeaning(f, e.block) : ReplyMeaning(f);
-    } else {
-        words = QStringLiteral("%1 bytes").arg(e.bytes.size());
-    }
-    if (e.direction == TDirection::Sent && e.attempt > 1)
-        words += QStringLiteral(", attempt %1").arg(e.attempt);
-    return words;
+    return BytesMeaning(e.bytes, false, e.block);
+}
+
+QString LinkUp(TControlMode mode, const QString &address)
+{
+    return QStringLiteral("Link up: ") + Address(mode, address);
+}
+
+QString LinkDown(TControlMode mode, const QString &address, const QString &reason)
+{
+    return QStringLiteral("Link down: ") + Address(mode, address) + QStringLiteral(" (") + reason +
+           QLatin1Char(')');
+}
+
+QString LinkNotOpened(const QString &error)
+{
+    return QStringLiteral("Link not opened: ") + error;
+}
+
+QString SearchForm(const QString &text)
+{
+    // "Output2", "output 2" and "OUTPUT  2" are one port to a reader.
+    static const QRegularExpression port(QStringLiteral("\\b(input|output|in|out)\\s*(\\d)"));
+    return text.toLower().replace(port, QStringLiteral("\\1 \\2"));
 }
 
 bool IsFailure(const TLinkExchange &e)

@@ -13,4 +13,9 @@ struct TLinkExchange {
     int attempt = 1;
     // The block of a transfer this belongs to, counted from 1; 0 outside block transfers.
     int block = 0;
+    // How many tries the frame or block is given: 5 for a command, 1 for a background read.
+    int attempts = 1;
+    // For a wait that ended without a reply: the frame or block it waited on, so the log can
+    // name what went unanswered.
+    QByteArray request;
 };

@@ -56,11 +56,16 @@ QString SerialOpenError(const QString &port, QSerialPort::SerialPortError error,
     else if (error == QSerialPort::DeviceNotFoundError)
         cause = QStringLiteral("no such device");
     else if (error == QSerialPort::PermissionError &&
+             systemText.contains(QLatin1String("creating lock file"), Qt::CaseInsensitive))
+        cause = QStringLiteral("no lock file can be made for it: /run/lock must be writable (%1)")
+                    .arg(systemText);
+    else if (error == QSerialPort::PermissionError &&
              (systemText.contains(QLatin1String("busy"), Qt::CaseInsensitive) ||
               systemText.contains(QLatin1String("lock"), Qt::CaseInsensitive)))
         cause = QStringLiteral("in use by another program (%1)").arg(systemText);
     else if (error == QSerialPort::PermissionError)
-        cause = QStringLiteral("permission denied \u2014 is the user in the dialout group?");
+        cause = QStringLiteral("permission denied: the user must be in the dialout group (sudo "
+                               "adduser $USER dialout, then log in again)");
     else
         cause = systemText;
     return QStringLiteral("cannot open %1: %2").arg(port, cause);

@@ -1,5 +1,6 @@
 #include "crosspointtab.h"
 
+#include "comcontrol.h"
 #include "commandsession.h"
 #include "dialogs.h"
 #include "placed.h"
@@ -11,16 +12,22 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
 
 namespace {
-constexpr QRect kGridPlace{8, 8, 617, 505};
+constexpr int kAxisLabelHeight = 20;
+constexpr QRect kGridPlace{8, 8 + kAxisLabelHeight + 2, 617, 483};
 constexpr int kHeaderWidth = 105;
 constexpr int kCellWidth = 63;
-constexpr int kCellHeight = 57;
+constexpr int kCellHeight = 54;
+// Room for the port and its tag, one line each, in the column headers.
+constexpr int kHeaderLines = 2;
+constexpr int kHeaderFrame = 2; // the section's own border lines
 constexpr int kColumnLeft = 640;
 constexpr int kColumnWidth = 353;
 constexpr QRect kTakeGroupPlace{kColumnLeft, 8, kColumnWidth, 113};
@@ -31,6 +38,7 @@ constexpr QRect kJobGroupPlace{kColumnLeft, 304, kColumnWidth, 65};
 const QColor kRoutedColour{0x4C, 0xAF, 0x50};
 const QColor kPendingColour{0xFF, 0xD5, 0x4F};
 const QColor kFailedColour{0xE5, 0x39, 0x35};
+const QColor kGreyedColour{0xE0, 0xE0, 0xE0};
 
 bool IsPort(int n)
 {
@@ -56,7 +64,51 @@ QGroupBox *Group(QWidget *parent, const QString &title, const QString &name, con
 {
     return Placed(new QGroupBox(title, parent), name, place);
 }
+
+QString InputName(int k)
+{
+    return QStringLiteral("Input %1").arg(k);
+}
+
+QString OutputName(int k)
+{
+    return QStringLiteral("Output %1").arg(k);
+}
+
+// The width a header's text may take: the column's (or the row headers') width less the style's
+// margins on both sides.
+int TextWidth(const QHeaderView *header, int section)
+{
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int room =
+        header->orientation() == Qt::Horizontal ? header->sectionSize(section) : header->width();
+    return room - 2 * margin;
+}
+
+void SetHeaderItem(QTableWidgetItem *item, const QString &port, const QString &tag,
+                   const QHeaderView *header, int section)
+{
+    item->setText(
+        TCrosspointTab::HeaderText(port, tag, header->fontMetrics(), TextWidth(header, section)));
+    const QString full = TCrosspointTab::HeaderFullText(port, tag);
+    item->setToolTip(full);
+    item->setData(Qt::AccessibleTextRole, full);
+}
 } // namespace
+
+QString TCrosspointTab::HeaderText(const QString &port, const QString &tag,
+                                   const QFontMetrics &metrics, int width)
+{
+    const QString first = metrics.elidedText(port, Qt::ElideRight, width);
+    if (tag.isEmpty())
+        return first;
+    return first + QLatin1Char('\n') + metrics.elidedText(tag, Qt::ElideRight, width);
+}
+
+QString TCrosspointTab::HeaderFullText(const QString &port, const QString &tag)
+{
+    return tag.isEmpty() ? port : port + QStringLiteral(": ") + tag;
+}
 
 QString TCrosspointTab::MarkText(TMark mark)
 {
@@ -83,19 +135,46 @@ TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TD
                           QStringLiteral("sgCrosspoint"), kGridPlace);
     sgCrosspoint->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgCrosspoint->setSelectionMode(QAbstractItemView::NoSelection);
-    sgCrosspoint->setFocusPolicy(Qt::NoFocus);
+    // Arrows move the focus cell, Space and Enter route it; Tab leaves for Take and Clear.
+    sgCrosspoint->setFocusPolicy(Qt::StrongFocus);
+    sgCrosspoint->setTabKeyNavigation(false);
+    sgCrosspoint->setCornerButtonEnabled(false);
+    sgCrosspoint->installEventFilter(this);
     sgCrosspoint->verticalHeader()->setFixedWidth(kHeaderWidth);
+    sgCrosspoint->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgCrosspoint->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int i = 0; i < kPortCount; ++i) {
         sgCrosspoint->setColumnWidth(i, kCellWidth);
         sgCrosspoint->setRowHeight(i, kCellHeight);
+        sgCrosspoint->setHorizontalHeaderItem(i, new QTableWidgetItem);
+        sgCrosspoint->setVerticalHeaderItem(i, new QTableWidgetItem);
         for (int j = 0; j < kPortCount; ++j) {
             auto *item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignCenter);
             sgCrosspoint->setItem(i, j, item);
         }
     }
+    sgCrosspoint->setCurrentCell(0, 0);
     connect(sgCrosspoint, &QTableWidget::cellClicked, this,
             [this](int row, int column) { sgCrosspointClick(row + 1, column + 1); });
+
+    // Which side is which: "Inputs" over the columns, "Outputs" over the row headers.
+    const int columnsLeft = kGridPlace.left() + sgCrosspoint->frameWidth() + kHeaderWidth;
+    auto *inputs = Placed(new QLabel(tr("Inputs"), this), QStringLiteral("lblInputs"),
+                          {columnsLeft, 8, kPortCount * kCellWidth, kAxisLabelHeight});
+    inputs->setAlignment(Qt::AlignCenter);
+    lblOutputs = new QLabel(tr("Outputs"), sgCrosspoint);
+    lblOutputs->setObjectName(QStringLiteral("lblOutputs"));
+    lblOutputs->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    lblOutputs->setIndent(style()->pixelMetric(QStyle::PM_HeaderMargin));
+    lblOutputs->setAutoFillBackground(true);
+    lblGridState =
+        Placed(new QLabel(sgCrosspoint->viewport()), QStringLiteral("lblGridState"),
+               QRect(QPoint(0, 0), QSize(kPortCount * kCellWidth, kPortCount * kCellHeight)));
+    lblGridState->setAlignment(Qt::AlignCenter);
+    lblGridState->setWordWrap(true);
+    lblGridState->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblGridState->hide();
 
     QGroupBox *take = Group(this, tr("Take"), QStringLiteral("gbTake"), kTakeGroupPlace);
     cbTakeMode = Placed(new QCheckBox(tr("Take mode: stage clicks, send them with Take"), take),
@@ -130,7 +209,71 @@ TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TD
                           {120, 28, 105, 25});
 
     connect(&FSession, &TCommandSession::routeChanged, this, &TCrosspointTab::RouteShown);
+    connect(&FSession, &TCommandSession::powerChanged, this, &TCrosspointTab::Refresh);
+    connect(&FSession, &TCommandSession::linkChanged, this, &TCrosspointTab::LinkChanged);
     tsCrosspointShow();
+}
+
+void TCrosspointTab::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        SetHeaders();
+}
+
+bool TCrosspointTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == sgCrosspoint && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            sgCrosspointKey();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCrosspointTab::sgCrosspointKey()
+{
+    const QModelIndex cell = sgCrosspoint->currentIndex();
+    if (cell.isValid())
+        sgCrosspointClick(cell.row() + 1, cell.column() + 1);
+}
+
+TCrosspointTab::TGridState TCrosspointTab::GridState() const
+{
+    if (FLinkLost && !FSession.Connected())
+        return TGridState::LinkLost;
+    if (FSession.State().power == TPower::Off)
+        return TGridState::PoweredOff;
+    return TGridState::Live;
+}
+
+QString TCrosspointTab::GridStateText() const
+{
+    switch (GridState()) {
+    case TGridState::PoweredOff:
+        return tr("The matrix is off: the routes are not shown until it is on again.");
+    case TGridState::LinkLost:
+        return tr("No link to the matrix (%1): the routes are not shown until it is back.")
+            .arg(FSession.Link().LinkDownReason());
+    case TGridState::Live:
+        break;
+    }
+    return QString();
+}
+
+void TCrosspointTab::LinkChanged(bool up)
+{
+    // What the grid showed holds no more once the link is gone; a new link reads afresh.
+    FLinkLost = !up;
+    if (!up)
+        FShown.fill(0);
+    Refresh();
 }
 
 TCrosspointTab::TMark TCrosspointTab::Mark(int output, int input) const
@@ -144,28 +287,50 @@ TCrosspointTab::TMark TCrosspointTab::Mark(int output, int input) const
 
 void TCrosspointTab::Refresh()
 {
+    const bool live = GridState() == TGridState::Live;
     for (int k = 1; k <= kPortCount; ++k)
         for (int m = 1; m <= kPortCount; ++m) {
-            const TMark mark = Mark(k, m);
+            const TMark mark = live ? Mark(k, m) : TMark::None;
             QTableWidgetItem *item = sgCrosspoint->item(k - 1, m - 1);
             item->setText(MarkText(mark));
-            item->setBackground(MarkColour(mark));
+            item->setBackground(live ? MarkColour(mark) : kGreyedColour);
+            item->setData(
+                Qt::AccessibleTextRole,
+                tr("%1 from %2").arg(OutputName(k), InputName(m)) +
+                    (mark == TMark::None ? QString() : QStringLiteral(": ") + MarkText(mark)));
         }
+    lblGridState->setText(GridStateText());
+    lblGridState->setVisible(!live);
     lblPending->setText(FPending.empty()
                             ? QString()
                             : tr("%n crosspoint(s) pending", nullptr, int(FPending.size())));
 }
 
+void TCrosspointTab::SetHeaders()
+{
+    // Measured here, not when built: the tab takes the window's font once it is placed in it.
+    // The headers are given it outright, since the platform's own header font would win over the
+    // one they inherit.
+    QHeaderView *columns = sgCrosspoint->horizontalHeader();
+    QHeaderView *rows = sgCrosspoint->verticalHeader();
+    columns->setFont(font());
+    rows->setFont(font());
+    columns->setFixedHeight(kHeaderLines * columns->fontMetrics().lineSpacing() +
+                            2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + kHeaderFrame);
+    lblOutputs->setGeometry(sgCrosspoint->frameWidth(), sgCrosspoint->frameWidth(), kHeaderWidth,
+                            columns->height());
+    lblOutputs->raise();
+    for (int k = 1; k <= kPortCount; ++k) {
+        SetHeaderItem(sgCrosspoint->horizontalHeaderItem(k - 1), InputName(k), FTags.InputTag(k),
+                      columns, k - 1);
+        SetHeaderItem(sgCrosspoint->verticalHeaderItem(k - 1), OutputName(k), FTags.OutputTag(k),
+                      rows, k - 1);
+    }
+}
+
 void TCrosspointTab::tsCrosspointShow()
 {
-    QStringList inputs, outputs;
-    for (int k = 1; k <= kPortCount; ++k) {
-        const QString in = FTags.InputTag(k), out = FTags.OutputTag(k);
-        inputs << (in.isEmpty() ? QString::number(k) : in);
-        outputs << (out.isEmpty() ? QString::number(k) : out);
-    }
-    sgCrosspoint->setHorizontalHeaderLabels(inputs);
-    sgCrosspoint->setVerticalHeaderLabels(outputs);
+    SetHeaders();
 
     const int chosen = std::max(cbPresetTarget->currentIndex(), 0);
     cbPresetTarget->clear();
@@ -173,6 +338,8 @@ void TCrosspointTab::tsCrosspointShow()
         cbPresetTarget->addItem(FPresets.PresetName(row));
     cbPresetTarget->setCurrentIndex(chosen);
     Refresh();
+    if (FSession.PowerOn())
+        emit readRoutesWanted();
 }
 
 void TCrosspointTab::RouteShown(int output, int input)
@@ -180,6 +347,9 @@ void TCrosspointTab::RouteShown(int output, int input)
     if (!IsPort(output))
         return;
     FShown[size_t(output - 1)] = IsPort(input) ? input : 0;
+    // The matrix has told this output's route again: an earlier failure there is past.
+    if (FFailed.first == output && IsPort(input))
+        FFailed = {0, 0};
     Refresh();
 }
 
@@ -258,10 +428,25 @@ void TCrosspointTab::btnStorePresetClick()
         }
         entries << QString::number(ShownInput(k));
     }
+    if (!MayReplacePreset(row, entries))
+        return;
     // Entries past the eighth stay as they were (the settings file keeps them).
     FPresets.ChangePreset(row, FPresets.PresetName(row),
                           entries + FPresets.PresetEntries(row).mid(kPortCount));
     FDialogs.Information(tr("The current routing is stored in preset %1 (%2).")
                              .arg(row + 1)
                              .arg(FPresets.PresetName(row)));
+}
+
+bool TCrosspointTab::MayReplacePreset(int row, const QStringList &entries)
+{
+    // A preset as it came, or already holding this routing, loses nothing.
+    const QStringList kept = FPresets.PresetEntries(row).mid(0, kPortCount);
+    if (FPresets.IsDefault(row) || kept == entries)
+        return true;
+    return FDialogs.Confirm(tr("Preset %1 (%2) holds the routing %3.\nReplace it with the "
+                               "current routing %4?")
+                                .arg(row + 1)
+                                .arg(FPresets.PresetName(row), kept.join(QLatin1Char(',')),
+                                     entries.join(QLatin1Char(','))));
 }

@@ -103,6 +103,12 @@ QStringList TPresetsPanel::PresetEntries(int row) const
     return entries + FList->item(row, 0)->data(kExtraEntriesRole).toStringList();
 }
 
+bool TPresetsPanel::IsDefault(int row) const
+{
+    return PresetName(row) == kDefaultName.arg(row + 1) &&
+           PresetEntries(row).mid(0, PresetOutputCount) == ParsePresetValue(QString());
+}
+
 void TPresetsPanel::SetPreset(int row, const QString &name, const QStringList &entries)
 {
     auto makeItem = [](const QString &text) {

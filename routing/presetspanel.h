@@ -34,6 +34,8 @@ public:
     // Row 0..7: the name and every stored entry, those past the eighth included.
     QString PresetName(int row) const;
     QStringList PresetEntries(int row) const;
+    // The row still has the name and routing it has before anyone edits it.
+    bool IsDefault(int row) const;
     void SetPreset(int row, const QString &name, const QStringList &entries);
     // As SetPreset, for a change the operator made: it is written to the settings file at once.
     void ChangePreset(int row, const QString &name, const QStringList &entries);

@@ -32,6 +32,7 @@ bool TMatrixFollower::StartRound()
     if (FNextStep >= 0 || !Idle())
         return false;
     FNextStep = 0;
+    FOneRound = !FEnabled;
     QTimer::singleShot(0, this, &TMatrixFollower::Step);
     return true;
 }
@@ -40,7 +41,7 @@ void TMatrixFollower::Step()
 {
     if (FStepping || FNextStep < 0)
         return;
-    if (!FEnabled || !Idle()) {
+    if ((!FEnabled && !FOneRound) || !Idle()) {
         // Something else has the link: this round is over, the next starts afresh.
         FNextStep = -1;
         return;

@@ -34,7 +34,8 @@ public:
     // Tests shorten the wait of one read.
     void setStepTimeout(std::chrono::milliseconds timeout) { FStepTimeout = timeout; }
 
-    // Starts a round now when the program is idle; false when it is not.
+    // Starts a round now when the program is idle, also while following is off (one round then);
+    // false when it is not idle.
     bool StartRound();
     bool Answering() const { return FUnanswered < kUnansweredRounds; }
 
@@ -52,7 +53,8 @@ private:
     TCommandSession &FSession;
     bool FEnabled = false;
     bool FStepping = false;
-    int FNextStep = -1; // 0 power, 1..8 the route of that output; -1 no round runs
+    bool FOneRound = false; // a round asked for while following is off
+    int FNextStep = -1;     // 0 power, 1..8 the route of that output; -1 no round runs
     int FUnanswered = 0;
     std::chrono::milliseconds FStepTimeout = kStepTimeout;
     QTimer FRoundTimer;

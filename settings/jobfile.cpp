@@ -1,7 +1,9 @@
 #include "jobfile.h"
 
+#include "jsonpositions.h"
 #include "presetvalue.h"
 #include "profilefile.h"
+#include "regularfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,16 +75,46 @@ template <size_t N> QJsonArray ToArray(const std::array<QString, N> &list)
     return array;
 }
 
-// Readers of one field each; every failure names the field it was reading.
+TJob::TTags ReadTags(const TProfileFile &ini, const QString &owner)
+{
+    TJob::TTags tags;
+    for (int k = 1; k <= TJob::kPorts; ++k) {
+        tags.inputs[size_t(k - 1)] =
+            ini.ReadString(TagSectionName(true, owner), QStringLiteral("In%1").arg(k));
+        tags.outputs[size_t(k - 1)] =
+            ini.ReadString(TagSectionName(false, owner), QStringLiteral("Out%1").arg(k));
+    }
+    return tags;
+}
+
+// Readers of one field each; every failure names the field it was reading and where it stands.
 class TReader {
 public:
+    explicit TReader(const QByteArray &json) : FJson(json) {}
+
     QString error;
+    QStringList notes;
 
     bool Fail(const QString &field, const QString &why)
     {
         if (error.isEmpty())
-            error = field + QStringLiteral(": ") + why;
+            error = PositionOf(Positions(), field).text() + QStringLiteral(": ") + field +
+                    QStringLiteral(": ") + why;
         return false;
+    }
+    void Note(const QString &field, const QString &what)
+    {
+        notes << QStringLiteral("line %1: %2: %3")
+                     .arg(PositionOf(Positions(), field).line)
+                     .arg(field, what);
+    }
+    // Notes each member of `object` that is not one of `known`.
+    void NoteUnknown(const QJsonObject &object, const QString &path, const QStringList &known,
+                     const QString &what)
+    {
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            if (!known.contains(it.key()))
+                Note(path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key(), what);
     }
     bool Text(const QJsonValue &v, const QString &field, QString &out)
     {
@@ -122,7 +154,34 @@ public:
         out = v.toObject();
         return true;
     }
+
+private:
+    // Found only when a message needs them: a good file is not scanned twice.
+    const QHash<QString, TTextPosition> &Positions()
+    {
+        if (!FPositions)
+            FPositions = JsonPositions(FJson);
+        return *FPositions;
+    }
+
+    const QByteArray &FJson;
+    std::optional<QHash<QString, TTextPosition>> FPositions;
 };
+
+// Members a job does not know. A job file may be someone's own work, or come from a later version
+// of the program; what it holds beyond a job is listed in the import's result, never silently
+// dropped, and decided so that no guess is written into the settings file:
+// - a root member, or a member of a preset or of a tag set, that is no part of a job: not imported
+//   (nothing in the settings file is made from it); the rest imports;
+// - tags of a MAC address that is not in the device list: imported anyway (harmless: tag sections
+//   are kept by MAC and apply once that device is added; nothing else reads them);
+// - tags of an owner that is neither COM nor a MAC address: not imported (no connection would
+//   ever read such a section);
+// - an EDID key that is not one of the six selections: not imported (that section also holds
+//   this computer's EDID file paths, which a job must not set).
+const QString kNotPartOfJob = QStringLiteral("not part of a job; not imported");
+const QStringList kRootFields{kVersionField,  Field::Devices,    Field::Selected,     Field::Tags,
+                              Field::Presets, Field::InputNames, Field::DisplayNames, Field::Edid};
 } // namespace
 
 namespace JobFile {
@@ -155,17 +214,8 @@ TJob Read(const TProfileFile &ini)
         if (const QString mac = EntryMAC(entry); !mac.isEmpty() && !owners.contains(mac))
             owners << mac;
     for (const QString &owner : owners) {
-        TJob::TTags tags;
-        bool any = false;
-        for (int k = 1; k <= TJob::kPorts; ++k) {
-            tags.inputs[size_t(k - 1)] =
-                ini.ReadString(TagSectionName(true, owner), QStringLiteral("In%1").arg(k));
-            tags.outputs[size_t(k - 1)] =
-                ini.ReadString(TagSectionName(false, owner), QStringLiteral("Out%1").arg(k));
-            any = any || !tags.inputs[size_t(k - 1)].isEmpty() ||
-                  !tags.outputs[size_t(k - 1)].isEmpty();
-        }
-        if (any)
+        const TJob::TTags tags = ReadTags(ini, owner);
+        if (tags != TJob::TTags())
             job.tags.insert(owner, tags);
     }
     for (int k = 1; k <= TJob::kPresets; ++k) {
@@ -212,28 +262,24 @@ QByteArray ToJson(const TJob &job)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::optional<TJob> FromJson(const QByteArray &json, QString *error)
+TLoad Parse(const QByteArray &json)
 {
-    TReader r;
+    TReader r(json);
     TJob job;
-    const auto failed = [&r, error] {
-        if (error)
-            *error = r.error;
-        return std::nullopt;
-    };
+    const auto failed = [&r] { return TLoad{std::nullopt, r.error, {}}; };
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        r.Fail(QStringLiteral("file"), QStringLiteral("not JSON (%1 at byte %2)")
-                                           .arg(parseError.errorString())
-                                           .arg(parseError.offset));
-        return failed();
-    }
+    if (parseError.error != QJsonParseError::NoError)
+        return {std::nullopt,
+                QStringLiteral("%1: not JSON: %2")
+                    .arg(PositionAt(json, parseError.offset).text(), parseError.errorString()),
+                {}};
     if (!document.isObject()) {
         r.Fail(QStringLiteral("file"), QStringLiteral("must hold one JSON object"));
         return failed();
     }
     const QJsonObject root = document.object();
+    r.NoteUnknown(root, QString(), kRootFields, kNotPartOfJob);
     if (root.value(kVersionField).toInt(-1) != kJobVersion) {
         r.Fail(kVersionField, QStringLiteral("must be %1").arg(kJobVersion));
         return failed();
@@ -262,14 +308,19 @@ std::optional<TJob> FromJson(const QByteArray &json, QString *error)
         return failed();
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
         const QString field = Field::Tags + QLatin1Char('.') + it.key();
-        if (it.key() != TJob::kComTags && !macs.contains(it.key())) {
-            r.Fail(field, QStringLiteral("unknown device (not in the device list)"));
-            return failed();
+        if (it.key() != TJob::kComTags && !kMAC.match(it.key()).hasMatch()) {
+            r.Note(field, QStringLiteral("neither COM nor a MAC address; not imported"));
+            continue;
         }
+        if (it.key() != TJob::kComTags && !macs.contains(it.key()))
+            r.Note(field, QStringLiteral("a device not in the device list; imported anyway (its "
+                                         "tags apply once the device is added)"));
         QJsonObject set;
         TJob::TTags parsed;
-        if (!r.Object(it.value(), field, set) ||
-            !r.FixedTexts(set.value(Field::Inputs), field + QStringLiteral(".inputs"),
+        if (!r.Object(it.value(), field, set))
+            return failed();
+        r.NoteUnknown(set, field, {Field::Inputs, Field::Outputs}, kNotPartOfJob);
+        if (!r.FixedTexts(set.value(Field::Inputs), field + QStringLiteral(".inputs"),
                           parsed.inputs) ||
             !r.FixedTexts(set.value(Field::Outputs), field + QStringLiteral(".outputs"),
                           parsed.outputs))
@@ -289,6 +340,7 @@ std::optional<TJob> FromJson(const QByteArray &json, QString *error)
         if (!r.Object(presets.toArray()[p], field, preset) ||
             !r.Text(preset.value(Field::Name), field + QStringLiteral(".name"), parsed.name))
             return failed();
+        r.NoteUnknown(preset, field, {Field::Name, Field::Routes}, kNotPartOfJob);
         const QJsonValue routes = preset.value(Field::Routes);
         if (!routes.isArray() || routes.toArray().size() != TJob::kPorts) {
             r.Fail(field + QStringLiteral(".routes"),
@@ -316,15 +368,36 @@ std::optional<TJob> FromJson(const QByteArray &json, QString *error)
     for (auto it = edid.constBegin(); it != edid.constEnd(); ++it) {
         const QString field = Field::Edid + QLatin1Char('.') + it.key();
         if (!EdidKeys().contains(it.key())) {
-            r.Fail(field, QStringLiteral("unknown EDID selection"));
-            return failed();
+            r.Note(field, QStringLiteral("not one of the EDID selections a job carries; not "
+                                         "imported"));
+            continue;
         }
         QString text;
         if (!r.Text(it.value(), field, text))
             return failed();
         job.edid.insert(it.key(), text);
     }
-    return job;
+    return {job, QString(), r.notes};
+}
+
+TLoad Load(const QString &path)
+{
+    const TRegularFileRead file = ReadRegularFile(path, kMaxFileSize, TOverLimit::Refuse);
+    switch (file.status) {
+    case TRegularFileRead::TStatus::Ok:
+        return Parse(file.bytes);
+    case TRegularFileRead::TStatus::TooLarge:
+        return {std::nullopt,
+                QStringLiteral("%1 is larger than a job file can be (at most %2 bytes)")
+                    .arg(path)
+                    .arg(kMaxFileSize),
+                {}};
+    case TRegularFileRead::TStatus::NotRegular:
+        return {std::nullopt, file.error, {}};
+    case TRegularFileRead::TStatus::Unreadable:
+        break;
+    }
+    return {std::nullopt, QStringLiteral("Unable to read %1: %2").arg(path, file.error), {}};
 }
 
 QStringList Changes(const TJob &job, const TProfileFile &ini)
@@ -341,7 +414,8 @@ QStringList Changes(const TJob &job, const TProfileFile &ini)
     if (!job.selectedDevice.isEmpty() && now.selectedDevice != job.selectedDevice)
         lines << QStringLiteral("LAN device in use: %1").arg(quoted(job.selectedDevice));
     for (auto it = job.tags.cbegin(); it != job.tags.cend(); ++it) {
-        const TJob::TTags before = now.tags.value(it.key());
+        // Read by owner: the file may hold tags of a device that is not in its list.
+        const TJob::TTags before = ReadTags(ini, it.key());
         for (int k = 0; k < TJob::kPorts; ++k) {
             if (before.inputs[size_t(k)] != it->inputs[size_t(k)])
                 lines << QStringLiteral("Tags of %1: In%2 %3 -> %4")

@@ -51,8 +51,24 @@ QString EntryMAC(const QString &entry);
 
 TJob Read(const TProfileFile &ini);
 QByteArray ToJson(const TJob &job);
-// Nothing and `error` naming the field ("presets[2].routes[4]: ...") when the file is bad.
-std::optional<TJob> FromJson(const QByteArray &json, QString *error);
+// Job files are a few kilobytes; anything past this is not one, and is refused unread.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+// What an import reads from a job file.
+struct TLoad {
+    std::optional<TJob> job;
+    // Why the file is refused (nothing is imported), with where: "line 12, column 9:
+    // presets[2].routes[4]: must be an input number 1 to 8" (lines and columns from 1).
+    QString error;
+    // The members the job does not know, each with its line and what became of it ("imported
+    // anyway" or "not imported", and why); the import goes on without them.
+    QStringList notes;
+};
+// The job in `json`.
+TLoad Parse(const QByteArray &json);
+// The job in the file at `path`: a file over kMaxFileSize, or one that is not a regular file,
+// is refused before any of it is read.
+TLoad Load(const QString &path);
 // One line for each thing the job would change in the settings file; empty when none.
 QStringList Changes(const TJob &job, const TProfileFile &ini);
 // Writes the job into the settings file (not flushed).

@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("matrix-web"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -114,8 +115,10 @@ int main(int argc, char *argv[])
             err << error << Qt::endl;
             return weFailed;
         }
-        if (token.created)
-            out << "token (also in " << path << "): " << token.token << Qt::endl;
+        // Where the token is, never the token itself: under a service manager this output is
+        // the system log, which more people read than the token's file allows.
+        out << (token.created ? "new token in " : "token in ") << path
+            << " (readable by this user only)" << Qt::endl;
     }
 
     FitToOpenFilesLimit(options.limits);

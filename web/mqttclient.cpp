@@ -37,7 +37,6 @@ TMqttClient::TMqttClient(const TMqttOptions &options, const QString &clientId, c
     InitLibrary();
     FHandle.reset(mosquitto_new(clientId.toUtf8().constData(), true, this));
     mosquitto_connect_callback_set(FHandle.get(), &TMqttClient::OnConnect);
-    mosquitto_disconnect_callback_set(FHandle.get(), &TMqttClient::OnDisconnect);
     mosquitto_message_callback_set(FHandle.get(), &TMqttClient::OnMessage);
     mosquitto_publish_callback_set(FHandle.get(), &TMqttClient::OnPublish);
     // Commands and state are a few bytes each: Nagle's wait for the previous acknowledgement
@@ -137,7 +136,8 @@ void TMqttClient::Settle(int code)
         FWriter->setEnabled(mosquitto_want_write(FHandle.get()));
 }
 
-// The library has closed its socket; the notifiers on it go first.
+// The library has closed its socket (inside its read, write or keep-alive work, so no disconnect
+// callback is needed to learn it); the notifiers on it go first.
 void TMqttClient::Lost()
 {
     if (!FReader)
@@ -214,13 +214,6 @@ void TMqttClient::OnPublish(mosquitto *, void *self, int)
     auto *client = static_cast<TMqttClient *>(self);
     client->FUnacknowledged = std::max(0, client->FUnacknowledged - 1);
     client->DisconnectWhenDone();
-}
-
-void TMqttClient::OnDisconnect(mosquitto *, void *self, int)
-{
-    // Called from inside the library's read, write or keep-alive work, which then returns an
-    // error or leaves no socket: Lost() runs from there.
-    Q_UNUSED(self);
 }
 
 void TMqttClient::OnMessage(mosquitto *, void *self, const mosquitto_message *message)

@@ -42,8 +42,6 @@ public:
     // are in flight at a time); disconnected() once it is closed.
     void Disconnect();
 
-    void setKeepAliveSeconds(int seconds) { FKeepAlive = seconds; }
-
 signals:
     void connectedChanged(bool connected);
     void messageReceived(const QString &topic, const QByteArray &payload);
@@ -51,7 +49,6 @@ signals:
 
 private:
     static void OnConnect(mosquitto *handle, void *self, int code);
-    static void OnDisconnect(mosquitto *handle, void *self, int code);
     static void OnMessage(mosquitto *handle, void *self, const mosquitto_message *message);
     static void OnPublish(mosquitto *handle, void *self, int messageId);
     void DisconnectWhenDone();

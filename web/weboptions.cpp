@@ -1,44 +1,23 @@
 #include "weboptions.h"
 
+#include "hostport.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
 namespace {
-constexpr int kMaxPortNumber = 65535;
 constexpr int kMaxQueue = 10000;
 
-// "HOST:PORT", "[v6]:PORT" or, where a default port exists, "HOST".
+// HOST[:PORT] in its forms (hostport.h); the port is required where no default exists.
 bool SplitHostPort(const QString &text, QString *host, quint16 *port, bool portRequired)
 {
-    QString h = text;
-    QString p;
-    if (text.startsWith(QLatin1Char('['))) {
-        const qsizetype close = text.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return false;
-        h = text.mid(1, close - 1);
-        const QString rest = text.mid(close + 1);
-        if (!rest.isEmpty()) {
-            if (!rest.startsWith(QLatin1Char(':')))
-                return false;
-            p = rest.mid(1);
-        }
-    } else if (text.count(QLatin1Char(':')) == 1) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        h = text.left(colon);
-        p = text.mid(colon + 1);
-    }
-    if (h.isEmpty())
+    const std::optional<THostPort> parsed = ParseHostPort(text, nullptr);
+    if (!parsed || (portRequired && !parsed->port))
         return false;
-    *host = h;
-    if (p.isEmpty())
-        return !portRequired;
-    bool ok = false;
-    const int n = p.toInt(&ok);
-    if (!ok || n < 1 || n > kMaxPortNumber)
-        return false;
-    *port = quint16(n);
+    *host = parsed->host;
+    if (parsed->port)
+        *port = *parsed->port;
     return true;
 }
 
@@ -73,6 +52,8 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
                        "and a web panel."));
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Shows this help."));
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Shows the program's version."));
     const QCommandLineOption serial(QStringLiteral("serial"),
                                     QStringLiteral("The matrix is on this serial device."),
                                     QStringLiteral("DEVICE"));
@@ -121,8 +102,8 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         QStringLiteral("Lets pages from this origin call the API (CORS; repeatable; default: "
                        "none)."),
         QStringLiteral("ORIGIN"));
-    p.addOptions({helpOption, serial, tcp, listen, settings, tokenFile, poll, cert, key, queue,
-                  limit, trustedProxy, allowOrigin});
+    p.addOptions({helpOption, versionOption, serial, tcp, listen, settings, tokenFile, poll, cert,
+                  key, queue, limit, trustedProxy, allowOrigin});
     MqttOptions::Add(p);
     if (!p.parse(arguments)) {
         *error = p.errorText();
@@ -130,6 +111,11 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
     }
     if (p.isSet(helpOption)) {
         *help = p.helpText();
+        return false;
+    }
+    if (p.isSet(versionOption)) {
+        *help = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                QCoreApplication::applicationVersion() + QLatin1Char('\n');
         return false;
     }
     if (!p.positionalArguments().isEmpty()) {

@@ -36,6 +36,6 @@ struct TWebOptions {
 };
 
 // Fills options from arguments (arguments[0] is the program). False with *error set, or with
-// *help set when --help was asked for.
+// *help set to the text to print when --help or --version was asked for.
 bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString *error,
                      QString *help);

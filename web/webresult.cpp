@@ -1,64 +1,42 @@
 #include "webresult.h"
 
-namespace {
-struct TErrorKind {
-    int status;
-    const char *code;
-};
-
-TErrorKind Kind(TApiError error)
+int HttpStatus(TApiError error)
 {
     switch (error) {
     case TApiError::BadJson:
-        return {400, "bad_json"};
     case TApiError::BadRequest:
-        return {400, "bad_request"};
     case TApiError::OutOfRange:
-        return {400, "out_of_range"};
+        return 400;
     case TApiError::Unauthorized:
-        return {401, "unauthorized"};
+        return 401;
     case TApiError::CrossOrigin:
-        return {403, "cross_origin"};
+        return 403;
     case TApiError::NotFound:
-        return {404, "not_found"};
     case TApiError::NoSuchPreset:
-        return {404, "no_such_preset"};
+        return 404;
     case TApiError::MethodNotAllowed:
-        return {405, "method_not_allowed"};
+        return 405;
     case TApiError::PoweredOff:
-        return {409, "powered_off"};
+        return 409;
     case TApiError::BodyTooLarge:
-        return {413, "body_too_large"};
+        return 413;
     case TApiError::BadPreset:
-        return {422, "bad_preset"};
+        return 422;
+    case TApiError::Failed:
+        return 500;
     case TApiError::DeviceFailed:
-        return {502, "device_failed"};
+    case TApiError::Refused:
+    case TApiError::NoAnswer:
+        return 502;
+    case TApiError::TimedOut:
+        return 504;
     case TApiError::Offline:
-        return {503, "offline"};
     case TApiError::QueueFull:
-        return {503, "queue_full"};
     case TApiError::ConnectionLimit:
-        return {503, "connection_limit"};
     case TApiError::Busy:
         break;
     }
-    return {503, "busy"};
-}
-} // namespace
-
-int HttpStatus(TApiError error)
-{
-    return Kind(error).status;
-}
-
-QString ErrorCode(TApiError error)
-{
-    return QString::fromLatin1(Kind(error).code);
-}
-
-QJsonObject ErrorObject(TApiError error, const QString &message)
-{
-    return {{QStringLiteral("code"), ErrorCode(error)}, {QStringLiteral("message"), message}};
+    return 503;
 }
 
 TWebResult ErrorResult(TApiError error, const QString &message)

@@ -112,7 +112,8 @@ void TestForm1Extras::crosspointClickRoutesAndBothViewsAgree()
     TFormFixture f;
     QVERIFY(f.startAll());
     PowerUp(f);
-    f.form->Tabs().setCurrentWidget(&Crosspoint(f));
+    f.form->Tabs().setCurrentWidget(&Crosspoint(f)); // reads the routes
+    f.sim->clearReceived();
 
     ClickCell(f, 5, 3);
 
@@ -151,6 +152,7 @@ void TestForm1Extras::takeSendsInOrderAndStopsAtTheFailure()
     TCrosspointTab &tab = Crosspoint(f);
     f.form->Tabs().setCurrentWidget(&tab);
     tab.cbTakeMode->setChecked(true);
+    f.sim->clearReceived();
 
     for (const auto &[k, m] : {std::pair{1, 4}, {6, 2}, {3, 8}, {8, 5}})
         ClickCell(f, k, m);
@@ -179,24 +181,28 @@ void TestForm1Extras::storeAsPresetTakesTheCurrentRouting()
 {
     TFormFixture f;
     QVERIFY(f.startAll());
-    PowerUp(f);
     for (int k = 1; k <= 8; ++k)
         f.sim->setRoute(k, 9 - k);
     TCrosspointTab &tab = Crosspoint(f);
     f.form->Tabs().setCurrentWidget(&tab);
     tab.cbPresetTarget->setCurrentIndex(2);
 
-    // Nothing is known yet: nothing is stored.
+    // Nothing is known yet (the power state neither, so showing the tab read nothing).
     QTest::mouseClick(tab.btnStorePreset, Qt::LeftButton);
     TPresetsPanel &presets =
         *static_cast<TSettingTab *>(f.form->Tab(TForm1::TTab::Setting))->Presets();
     QCOMPARE(presets.PresetEntries(2).join(','), QStringLiteral("1,2,3,4,5,6,7,8"));
 
-    f.form->Tabs().setCurrentIndex(int(TForm1::TTab::Setting)); // reads the routing
-    f.form->Tabs().setCurrentWidget(&tab);
+    PowerUp(f);
+    f.form->Tabs().setCurrentIndex(int(TForm1::TTab::General));
+    f.form->Tabs().setCurrentWidget(&tab); // reads the routing
+    f.dialogs.clear();
     QTest::mouseClick(tab.btnStorePreset, Qt::LeftButton);
     QCOMPARE(presets.PresetEntries(2).join(','), QStringLiteral("8,7,6,5,4,3,2,1"));
     QCOMPARE(presets.PresetName(2), QStringLiteral("Setting3"));
+    // A preset as it came is replaced without a question.
+    QVERIFY(f.dialogs.shown().size() == 1 &&
+            f.dialogs.shown().front().kind == TScriptedDialogs::Kind::Information);
 
     // In the settings file at once, as every preset change is: a crash would not lose it.
     const TProfileFile file(f.settingsPath());
@@ -239,7 +245,8 @@ void TestForm1Extras::clickDuringABackgroundReadIsNotRefused()
         const int input = round + 2;
         QTimer::singleShot(60, &Crosspoint(f), [&f, input] { ClickCell(f, 7, input); });
         QSignalSpy done(&follower, &TMatrixFollower::roundDone);
-        QTest::qWait(400);
+        // The click waits behind the read on the wire, runs, and the round then goes on.
+        QVERIFY(done.wait(5000));
         QVERIFY(ViewsAgree(f, 7, input));
         QVERIFY(f.panel(spNotice) != QStringLiteral("In processing, command ignored"));
         QCOMPARE(f.panel(spActivity), QStringLiteral("Done"));
@@ -278,14 +285,16 @@ void TestForm1Extras::logNamesEveryFrameOfAStatusRefreshAndSaves()
     f.sim->setOutputConnection(2, 0x00);
     f.form->General().btnGetDevStatus->click();
     const QStringList lines = Log(f).Log().Lines();
-    // 24 commands (power, three device queries, sixteen connections, four switches), each sent
-    // and answered.
-    QCOMPARE(lines.size(), 48);
-    QCOMPARE(Log(f).List()->count(), 48);
-    QVERIFY(lines[0].contains(QStringLiteral("send     query power  [A5 5B 10 01 FE 00")));
-    QVERIFY(lines[1].contains(QStringLiteral("receive  reply: power on")));
-    QVERIFY(lines.filter(QStringLiteral("reply: Output2 connected")).size() == 1);
-    QVERIFY(lines.filter(QStringLiteral("query Input8 connection")).size() == 1);
+    // The link coming up on demand, then 24 commands (power, three device queries, sixteen
+    // connections, four switches), each sent and answered.
+    QCOMPARE(lines.size(), 49);
+    QCOMPARE(Log(f).List()->count(), 49);
+    QVERIFY(lines[0].contains(
+        QStringLiteral("link     Link up: TCP connection to 127.0.0.1:%1").arg(f.sim->tcpPort())));
+    QVERIFY(lines[1].contains(QStringLiteral("send     Query power  [A5 5B 10 01 FE 00")));
+    QVERIFY(lines[2].contains(QStringLiteral("receive  Reply: power on")));
+    QVERIFY(lines.filter(QStringLiteral("Reply: output 2 connected")).size() == 1);
+    QVERIFY(lines.filter(QStringLiteral("Query input 8 connection")).size() == 1);
 
     Log(f).Filter()->setText(QStringLiteral("output2"));
     QCOMPARE(Log(f).List()->count(), 2);
@@ -298,7 +307,7 @@ void TestForm1Extras::logNamesEveryFrameOfAStatusRefreshAndSaves()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QStringList savedLines =
         QString::fromUtf8(saved.readAll()).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(savedLines, lines.filter(QStringLiteral("output2"), Qt::CaseInsensitive));
+    QCOMPARE(savedLines, lines.filter(QStringLiteral("output 2"), Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(TestForm1Extras)

@@ -54,6 +54,7 @@ private slots:
     void exportThenImportIntoAnEmptyFolder();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
+    void unknownMembersAreNamedBeforeImport();
 };
 
 void TestJobFileForm::exportThenImportIntoAnEmptyFolder()
@@ -105,7 +106,7 @@ void TestJobFileForm::badFilesChangeNothing_data()
         return QJsonDocument(root).toJson();
     };
 
-    QTest::newRow("not JSON") << QByteArray("{\"version\": 1,") << "file: not JSON";
+    QTest::newRow("not JSON") << QByteArray("{\"version\": 1,") << "line 1, column 15: not JSON";
     QTest::newRow("devices not a list")
         << changed([](QJsonObject &r) { r["devices"] = 3; }) << "devices: must be a list of texts";
     QTest::newRow("preset name a number") << changed([](QJsonObject &r) {
@@ -114,7 +115,7 @@ void TestJobFileForm::badFilesChangeNothing_data()
         p["name"] = 12;
         presets[0] = p;
         r["presets"] = presets;
-    }) << "presets[0].name: must be a text";
+    }) << ": presets[0].name: must be a text";
     QTest::newRow("route out of range") << changed([](QJsonObject &r) {
         QJsonArray presets = r["presets"].toArray();
         QJsonObject p = presets[2].toObject();
@@ -124,11 +125,6 @@ void TestJobFileForm::badFilesChangeNothing_data()
         presets[2] = p;
         r["presets"] = presets;
     }) << "presets[2].routes[4]: must be an input number 1 to 8";
-    QTest::newRow("unknown device") << changed([](QJsonObject &r) {
-        QJsonObject tags = r["tags"].toObject();
-        tags["02-4D-58-00-00-99"] = tags[kMAC];
-        r["tags"] = tags;
-    }) << "tags.02-4D-58-00-00-99: unknown device";
     QTest::newRow("seven tags") << changed([](QJsonObject &r) {
         QJsonObject tags = r["tags"].toObject();
         QJsonObject set = tags[kMAC].toObject();
@@ -140,6 +136,42 @@ void TestJobFileForm::badFilesChangeNothing_data()
     }) << "tags.02-4D-58-00-00-01.inputs: must hold 8 texts";
     QTest::newRow("wrong version")
         << changed([](QJsonObject &r) { r["version"] = 2; }) << "version: must be 1";
+}
+
+void TestJobFileForm::unknownMembersAreNamedBeforeImport()
+{
+    TFormFixture f;
+    QVERIFY(f.startAll(SetUpSettings()));
+    QJsonObject root = QJsonDocument::fromJson(JobFile::ToJson(Carried(f.settingsPath()))).object();
+    root["comment"] = "site A";
+    QJsonObject tags = root["tags"].toObject();
+    tags["02-4D-58-00-00-99"] = tags[kMAC];
+    root["tags"] = tags;
+    const QString job = f.dir.filePath(QStringLiteral("site.json"));
+    {
+        QFile file(job);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(root).toJson());
+    }
+    f.dialogs.answerFile(job);
+    f.dialogs.answerConfirm(true);
+    Click(f, "btnJobImport");
+    const auto shown = f.dialogs.shown();
+    const auto confirm = std::find_if(shown.begin(), shown.end(), [](const auto &s) {
+        return s.kind == TScriptedDialogs::Kind::Confirm;
+    });
+    QVERIFY(confirm != shown.end());
+    QVERIFY2(confirm->text.contains(QStringLiteral("In the job file:\nline 2: comment: not part "
+                                                   "of a job; not imported")),
+             qPrintable(confirm->text));
+    QVERIFY2(confirm->text.contains(QStringLiteral("tags.02-4D-58-00-00-99: a device not in the "
+                                                   "device list; imported anyway")),
+             qPrintable(confirm->text));
+    // What was imported anyway is in the file, under the device's own section name.
+    const TProfileFile ini(f.settingsPath());
+    QCOMPARE(ini.ReadString(QStringLiteral("Tag of Input - TCP:02-4D-58-00-00-99"),
+                            QStringLiteral("In3")),
+             QStringLiteral("DVD"));
 }
 
 void TestJobFileForm::badFilesChangeNothing()

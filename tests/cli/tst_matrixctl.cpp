@@ -152,14 +152,16 @@ void TestMatrixctl::readingsAsJson_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value"); // compact JSON of the member
-    QTest::newRow("status") << QStringList{"status"} << "output3"
-                            << R"("not connected")";
-    QTest::newRow("routes") << QStringList{"routes"} << "output8"
-                            << "8";
+    // The members and forms of matrix-web's API: booleans, arrays, null where not known.
+    QTest::newRow("status")
+        << QStringList{"status"} << "connections"
+        << R"({"inputs":[true,true,true,true,true,true,true,true],"outputs":[true,true,false,)";
+    QTest::newRow("routes") << QStringList{"routes"} << "routes"
+                            << "[1,2,3,4,5,6,7,8]";
     QTest::newRow("power") << QStringList{"power"} << "power"
-                           << R"("on")";
+                           << "true";
     QTest::newRow("switch state") << QStringList{"switch", "state"} << "beeper"
-                                  << R"("on")";
+                                  << "true";
     QTest::newRow("edid modes") << QStringList{"edid-mode", "--list"} << "modes"
                                 << "[" +
                                        QString(R"({"name":"1080i, Stereo Audio 2.0","number":1})");
@@ -179,10 +181,14 @@ void TestMatrixctl::readingsAsJson()
     const QString compact =
         member.isArray()
             ? QString::fromUtf8(QJsonDocument(member.toArray()).toJson(QJsonDocument::Compact))
+        : member.isObject()
+            ? QString::fromUtf8(QJsonDocument(member.toObject()).toJson(QJsonDocument::Compact))
             : QString::fromUtf8(QJsonDocument(QJsonArray{member}).toJson(QJsonDocument::Compact))
                   .mid(1)
                   .chopped(1);
     QVERIFY2(compact.startsWith(value), qPrintable(compact));
+    QCOMPARE(object.value("ok"), QJsonValue(true));
+    QCOMPARE(object.value("error"), QJsonValue(QJsonValue::Null));
 }
 
 void TestMatrixctl::powerOnFromStandby()
@@ -249,7 +255,7 @@ void TestMatrixctl::stoppedMatrixFailsWithTheConnectText()
     QElapsedTimer clock;
     clock.start();
     const TMatrixctlRun r = RunMatrixctl({"--tcp", address, "routes"});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 3);
     QCOMPARE(r.err.split('\n').first(), QStringLiteral("Connect 127.0.0.1 failed"));
     QVERIFY(clock.elapsed() < 3500);
 }
@@ -260,7 +266,7 @@ void TestMatrixctl::nullAddressIsRefused()
 {
     const TMatrixctlRun r = RunMatrixctl(
         {"--tcp", QStringLiteral("0.0.0.0:%1").arg(FSim->sim()->tcpPort()), "route", "2", "2"});
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 3);
     QCOMPARE(r.err.trimmed(), QStringLiteral("Connect 0.0.0.0 failed"));
     QVERIFY(FSim->sim()->receivedFrames().isEmpty());
 }
@@ -288,7 +294,8 @@ void TestMatrixctl::refusedCommandExitsOne()
     const TMatrixctlRun r = RunMatrixctl(tcp() << "raw"
                                                << "02 03 01 00 01 00");
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err.trimmed(), QStringLiteral("Send data failed!"));
+    QCOMPARE(r.err, QStringLiteral("Send data failed!\nraw 02 03 01 00 01 00: refused by the "
+                                   "matrix (status FF) on all 5 attempts\n"));
     QVERIFY(r.out.startsWith("A5 5B 02 03 FF"));
 }
 

@@ -5,13 +5,17 @@
 #include "simulator.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +75,7 @@ private slots:
     void saysWhatWentWrong_data();
     void saysWhatWentWrong();
     void connectGetsNoAnswer();
+    void serialPermissionNamesTheFix();
 
 private:
     QString Write(const QString &name, const QByteArray &bytes);
@@ -152,16 +157,17 @@ void TestMatrixctlFailures::saysWhatWentWrong_data()
         << 1;
     QTest::newRow("silent matrix")
         << "10:01=drop" << QStringList{"--timeout", "500"} + sim + QStringList{"power"}
-        << "Time out!\nno reply within 500 ms (each of 5 attempts) to: Getting Power status ...\n"
+        << "Getting Power status: no answer within --timeout 500 ms (stopped at attempt 1 of "
+           "5)\n"
         << 1;
     QTest::newRow("refused") << "" << QStringList{"--tcp", "127.0.0.1:@closed", "routes"}
                              << "Connect 127.0.0.1 failed\n"
                                 "cannot connect to 127.0.0.1:@closed: connection refused\n"
-                             << 1;
+                             << 3;
     QTest::newRow("no such serial device")
         << "" << QStringList{"--serial", "@dir/ttyUSB7", "status"}
         << "Open COM [@dir/ttyUSB7] failed\ncannot open @dir/ttyUSB7: no such device\n"
-        << 1;
+        << 3;
 
     const QString contentError = "EDID content error.\n";
     QTest::newRow("edid: no file")
@@ -232,8 +238,8 @@ void TestMatrixctlFailures::saysWhatWentWrong_data()
     QTest::newRow("tcp empty") << "" << QStringList{"--tcp", "", "status"}
                                << "matrixctl: --tcp: no host given\n" + tryHelp << 2;
     QTest::newRow("timeout") << "" << QStringList{"--timeout", "20"} + sim + QStringList{"status"}
-                             << "matrixctl: --timeout: '20' is not a number of milliseconds 500 "
-                                "to 3600000\n" +
+                             << "matrixctl: --timeout: '20' is not a number of milliseconds "
+                                "from 50\n" +
                                     tryHelp
                              << 2;
     QTest::newRow("status extra") << "" << sim + QStringList{"status", "extra"}
@@ -304,11 +310,49 @@ void TestMatrixctlFailures::connectGetsNoAnswer()
     QElapsedTimer clock;
     clock.start();
     const TMatrixctlRun r = RunMatrixctl({"--timeout", "600", "--tcp", address, "status"});
-    QCOMPARE(r.err, QStringLiteral("Connect 127.0.0.1 failed\ncannot connect to %1: timed out "
-                                   "after 600 ms\n")
+    QCOMPARE(r.err, QStringLiteral("cannot connect to %1: no connection within --timeout 600 "
+                                   "ms\n")
                         .arg(address));
-    QCOMPARE(r.code, 1);
+    QCOMPARE(r.code, 3);
     QVERIFY(clock.elapsed() < 3000); // the shipped connect wait is 3 s
+}
+
+void TestMatrixctlFailures::serialPermissionNamesTheFix()
+{
+    // A serial adapter as udev leaves it (root:dialout, 0660), opened by a user outside dialout,
+    // then by the same user with dialout added: the fix that the message names is the one that
+    // works. Changing user needs root, which CI has.
+    if (::geteuid() != 0)
+        QSKIP("switching to an unprivileged user needs root");
+    const group *dialout = ::getgrnam("dialout");
+    QVERIFY(dialout != nullptr);
+    int master = -1;
+    int slave = -1;
+    std::array<char, 64> name{};
+    QCOMPARE(::openpty(&master, &slave, name.data(), nullptr, nullptr), 0);
+    const auto closePty = qScopeGuard([&] {
+        ::close(slave);
+        ::close(master);
+    });
+    QCOMPARE(::chown(name.data(), 0, dialout->gr_gid), 0);
+    QCOMPARE(::chmod(name.data(), S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP), 0);
+    const QString device = QString::fromLocal8Bit(name.data());
+    const QStringList nobody{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    const QStringList args{"--timeout", "500", "--serial", device, "power"};
+
+    const TMatrixctlRun refused = RunMatrixctl(args, 60000, nobody);
+    const QString cause =
+        QStringLiteral("Open COM [%1] failed\ncannot open %1: permission denied: the user must be "
+                       "in the dialout group (sudo adduser $USER dialout, then log in again)\n")
+            .arg(device);
+    QVERIFY2(refused.err.startsWith(cause), qPrintable(refused.err));
+    QVERIFY(refused.code != 0);
+
+    // In dialout the port opens; nothing answers on it, which is another message.
+    const TMatrixctlRun member =
+        RunMatrixctl(args, 60000, nobody.mid(0, 3) + QStringList{"--groups=dialout"});
+    QVERIFY2(!member.err.contains("cannot open"), qPrintable(member.err));
+    QVERIFY(member.code != 0);
 }
 
 QTEST_GUILESS_MAIN(TestMatrixctlFailures)

@@ -46,7 +46,11 @@ void TestMatrixctlLan::infoOverThePty()
                                                      << "--json");
     QCOMPARE(json.code, 0);
     QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object(),
-             (QJsonObject{{"version", "2.10"}, {"dhcp", "auto"}, {"ip", "10.0.0.9"}}));
+             (QJsonObject{{"version", "2.10"},
+                          {"dhcp", "auto"},
+                          {"ip", "10.0.0.9"},
+                          {"ok", true},
+                          {"error", QJsonValue()}}));
 }
 
 void TestMatrixctlLan::resetNeedsYesThenShowsTheModule()

@@ -26,6 +26,9 @@ constexpr int kBlinkMs = 2600;
 // How long the window gets to show what a move changed.
 constexpr int kLookMs = 5000;
 enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade, Crosspoint, Log };
+constexpr int kTabCount = 8;
+// Room for the window at twice its size.
+const QString kScaledScreen = QStringLiteral("2560x1600x24");
 
 // A loopback address of this run's own, so that the matrix can listen on the fixed port 8000
 // beside other runs on the same machine.
@@ -57,10 +60,19 @@ public:
     TControllerProcess program;
     QString window;
 
-    bool start(const QStringList &simOptions, const QString &settings, QString *error)
+    // scale: the program's scale factor (QT_SCALE_FACTOR), as on a high-density screen; the
+    // display grows with it.
+    bool start(const QStringList &simOptions, const QString &settings, QString *error,
+               int scale = 1)
     {
-        if (!x.start(error) || !sim.start(simOptions, error) || !program.install(settings, error) ||
-            !program.start(x.environment(), error))
+        if (scale != 1)
+            x.setScreen(kScaledScreen);
+        if (!x.start(error) || !sim.start(simOptions, error) || !program.install(settings, error))
+            return false;
+        QProcessEnvironment environment = x.environment();
+        if (scale != 1)
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        if (!program.start(environment, error))
             return false;
         window = x.waitForWindow(kWindowName, kWindowMs);
         if (window.isEmpty()) {

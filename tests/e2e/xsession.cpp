@@ -15,7 +15,6 @@ constexpr int kDisplaySpan = 100;
 constexpr int kServerStartMs = 10000;
 constexpr int kPollMs = 50;
 constexpr int kLostRaceMs = 300;
-const QString kScreen = QStringLiteral("1280x1024x24");
 
 bool DisplayTaken(int n)
 {
@@ -48,7 +47,7 @@ bool TXSession::start(QString *error)
         server->setProcessChannelMode(QProcess::MergedChannels);
         server->start(QStringLiteral("Xvfb"),
                       {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                       kScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                       FScreen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server->waitForStarted()) {
             *error = QStringLiteral("Xvfb did not start");
             return false;

@@ -21,6 +21,9 @@ public:
 
     // Xvfb on a display number nobody uses.
     bool start(QString *error);
+    // The screen Xvfb offers ("WIDTHxHEIGHTxDEPTH"), for a window larger than the usual one; set
+    // before start.
+    void setScreen(const QString &geometry) { FScreen = geometry; }
     QString display() const { return FDisplay; }
     // DISPLAY and a private XDG_RUNTIME_DIR for the programs run on this display.
     QProcessEnvironment environment() const;
@@ -65,6 +68,7 @@ private:
                                QByteArray *raw = nullptr) const;
 
     QString FDisplay;
+    QString FScreen = QStringLiteral("1280x1024x24");
     std::unique_ptr<QTemporaryDir> FRuntimeDir;
     std::unique_ptr<QProcess> FServer;
 };

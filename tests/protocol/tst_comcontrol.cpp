@@ -6,9 +6,12 @@
 #include "simlink.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -29,6 +32,9 @@ private slots:
     void closedConnectionIsAnAccessFailure();
     void refusedConnectFailsWithItsText();
     void missingSerialPortFailsWithItsText();
+    void serialOpenErrorNamesCauseAndFix_data();
+    void serialOpenErrorNamesCauseAndFix();
+    void portReachedThroughALinkIsLockedAsItsDevice();
     void nullAddressIsRefusedWithNothingSent();
     void closingEndsEveryWaitWithinACycle_data();
     void closingEndsEveryWaitWithinACycle();
@@ -236,6 +242,56 @@ void TestComControl::missingSerialPortFailsWithItsText()
     QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
     QCOMPARE(FailureText(Msg::ConnectFailed, 0, TControlMode::cmCOM, FLink->ComPort(), {}),
              QStringLiteral("Open COM [/dev/no-such-serial-port] failed"));
+}
+
+// Qt's own texts for the three permission failures of an open, and what each one asks of the user.
+void TestComControl::serialOpenErrorNamesCauseAndFix_data()
+{
+    QTest::addColumn<QString>("systemText");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("not in dialout")
+        << "Permission denied"
+        << "permission denied: the user must be in the dialout group (sudo adduser $USER "
+           "dialout, then log in again)";
+    QTest::newRow("locked by another program")
+        << "Permission error while locking the device"
+        << "in use by another program (Permission error while locking the device)";
+    QTest::newRow("no lock folder")
+        << "Permission error while creating lock file"
+        << "no lock file can be made for it: /run/lock must be writable (Permission error while "
+           "creating lock file)";
+}
+
+void TestComControl::serialOpenErrorNamesCauseAndFix()
+{
+    QFETCH(QString, systemText);
+    QFETCH(QString, cause);
+    QCOMPARE(
+        SerialOpenError(QStringLiteral("/dev/ttyUSB0"), QSerialPort::PermissionError, systemText),
+        QStringLiteral("cannot open /dev/ttyUSB0: ") + cause);
+}
+
+// A port named by a stable link (/dev/serial/by-id/...) is locked under its device's name, the
+// name that another program opening the device itself checks.
+void TestComControl::portReachedThroughALinkIsLockedAsItsDevice()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("usb-Matrix_Adapter-if00-port0"));
+    QVERIFY(QFile::link(FSim->ptyPath(), link));
+    FLink->setControlMode(TControlMode::cmCOM);
+    FLink->setComPort(link);
+    QVERIFY(FLink->Connect());
+
+    TSharedFlags otherFlags;
+    TCOMControl other(otherFlags);
+    other.setControlMode(TControlMode::cmCOM);
+    other.setComPort(FSim->ptyPath());
+    QVERIFY(!other.Connect());
+    QVERIFY2(other.ConnectError().contains(QLatin1String("in use by another program")),
+             qPrintable(other.ConnectError()));
+
+    FLink->Disconnect();
+    QVERIFY(other.Connect());
 }
 
 // The simulator listens on 127.0.0.1 at the port asked for: a connect to 0.0.0.0 would reach it.

@@ -530,7 +530,8 @@ void tst_WebApi::fullQueueAnswers503AndSendsNothing()
 
 void tst_WebApi::tokenGuardsChangesOffLoopback()
 {
-    // 127.0.0.2 is not 127.0.0.1: a token is made, kept only for this user, and printed.
+    // 127.0.0.2 is not 127.0.0.1: a token is made and kept only for this user. The output names
+    // the file, never the token: under a service manager it goes to the system log.
     const QHostAddress second(QStringLiteral("127.0.0.2"));
     const QString tokenPath = FDir.filePath(QStringLiteral("token"));
     const quint16 webPort = FreePort(second);
@@ -546,7 +547,8 @@ void tst_WebApi::tokenGuardsChangesOffLoopback()
     QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
-    QVERIFY(web.Output().contains(token));
+    QVERIFY(!web.Output().contains(token));
+    QVERIFY(web.Output().contains(tokenPath.toUtf8()));
 
     THttpClient client(second, webPort);
     QTRY_VERIFY_WITH_TIMEOUT(Settled(client.Request("GET", "/api/v1/status").json()), 10000);

@@ -394,7 +394,8 @@ void tst_WebFront::fiftyHostileClientsLeaveMemoryBounded()
         QTest::qWait(100);
     }
     for (auto &process : clients) {
-        QVERIFY(process->waitForFinished(20000));
+        // Finished already, or within the time.
+        QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(20000));
         QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
     }
     QVERIFY2(peak < kMaxResidentKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(peak)));

@@ -1,4 +1,5 @@
-// The matrix's known state in the JSON forms of the API and the events.
+// The matrix's known state in the JSON forms of matrix-web's API and events and of matrixctl
+// --json.
 #pragma once
 
 #include "devicestate.h"
