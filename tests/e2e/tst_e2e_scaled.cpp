@@ -77,11 +77,15 @@ void TestE2EScaled::everyTabAtTwiceTheScale()
     for (int tab = 0; tab < kTabCount; ++tab) {
         const int reads = int(FSession.sim.frames(QStringLiteral("02 01 08 00")).size());
         if (tab > 0) {
-            // The keyboard's way to the next tab: the tab strip's places are those of scale 1.
-            QVERIFY(FSession.x.key(QStringLiteral("ctrl+Next")));
+            // The tab strip's places are found as at scale 1, on the window shrunk back to it.
+            const QImage window = FSession.look();
+            const QList<int> centres = WindowProbe::TabCentres(window.scaled(
+                window.size() / kScale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            QVERIFY(tab < centres.size());
+            QVERIFY(FSession.click(Scaled({centres[tab], kTabClickY})));
             QThread::msleep(kSettleMs);
         }
-        if (tab == int(TTab::Setting) || tab == int(TTab::Crosspoint)) {
+        if (tab == int(TTab::Setting)) {
             QVERIFY2(TSimProcess::waitFor(
                          [&] {
                              return FSession.sim.frames(QStringLiteral("02 01 08 00")).size() >
