@@ -6,7 +6,8 @@
 
 namespace AppText {
 inline const QString Caption = QStringLiteral("8x8 HDMI Matrix Controller - ");
-inline const QString Version = QStringLiteral("ver6.50");
+// The project's version (CMakeLists.txt) is the one source of every program's version.
+inline const QString Version = QStringLiteral("ver" MX_VERSION);
 inline const QString NotWritable =
     QStringLiteral("Please copy GUI application to writable disk then run it. Thank you.");
 inline const QString ConnectionInProcess = QStringLiteral("Connection in process, please wait...");

@@ -100,7 +100,7 @@ double RawPlainSeconds(const QString &ptyPath, const QByteArray &image)
         ok = ::write(fd, packet.constData(), size_t(packet.size())) == packet.size() &&
              ReadExactly(fd, reply, kFrame) && reply[4] == kStatusAccepted;
     }
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
     ::close(fd);
     return ok ? seconds : -1;
 }
@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
     TCommandReply reply;
     clock.start();
     link.TransferPart(MakeFrame(0x20, 0x02, 1, 0, 1, 0), reply);
-    const double plain = clock.nsecsElapsed() / 1e9;
+    const double plain = double(clock.nsecsElapsed()) / 1e9;
     if (!reply.Ok || doneNs < 0) {
         std::fprintf(stderr, "TransferPart failed\n");
         return 1;
@@ -162,12 +162,12 @@ int main(int argc, char *argv[])
     reply = TCommandReply();
     clock.restart();
     link.TransferStagedPart(MakeFrame(0x20, 0x01, 1, 0, 1, 0), reply);
-    const double whole = clock.nsecsElapsed() / 1e9;
+    const double whole = double(clock.nsecsElapsed()) / 1e9;
     if (!reply.Ok || doneNs < 0) {
         std::fprintf(stderr, "TransferStagedPart failed\n");
         return 1;
     }
-    const double staged = doneNs / 1e9;
+    const double staged = double(doneNs) / 1e9;
     const double stagedLimit = WireSeconds(StagedWireBytes()) + kStagePauses;
     const double rebootLimit = kRebootGrace + kAliveStep + WireSeconds(2 * kFrame);
     Report("TransferStagedPart, to the last block", staged, stagedLimit);

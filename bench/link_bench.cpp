@@ -94,12 +94,12 @@ int main(int argc, char *argv[])
     }
     std::printf("routing commands:     %d over TCP loopback, best of %d rounds\n", kCommands,
                 kRounds);
-    std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", raw / 1e6,
-                raw / 1e3 / kCommands);
-    std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", link / 1e6,
-                link / 1e3 / kCommands);
-    std::printf("with the log on:      %8.1f ms  (%6.1f us per command)\n", logged / 1e6,
-                logged / 1e3 / kCommands);
+    std::printf("raw blocking client:  %8.1f ms  (%6.1f us per command)\n", double(raw) / 1e6,
+                double(raw) / 1e3 / kCommands);
+    std::printf("link controller:      %8.1f ms  (%6.1f us per command)\n", double(link) / 1e6,
+                double(link) / 1e3 / kCommands);
+    std::printf("with the log on:      %8.1f ms  (%6.1f us per command)\n", double(logged) / 1e6,
+                double(logged) / 1e3 / kCommands);
     std::printf("ratio controller/raw: %8.2f  (target <= 1.5)\n", double(link) / double(raw));
     std::printf("ratio logged/raw:     %8.2f  (target <= 1.5)\n", double(logged) / double(raw));
     return 0;

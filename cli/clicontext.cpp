@@ -206,12 +206,12 @@ bool TCliContext::QueryPower()
     return false;
 }
 
-int TCliContext::Fail(const QString &fallback)
+int TCliContext::Fail(const QString &fallback, TApiError code)
 {
     QList<TFailure> failures;
     failures.swap(FFailures);
     if (failures.isEmpty() && !fallback.isEmpty() && !FRefused)
-        failures.append({TApiError::Failed, QString(), QString(), fallback});
+        failures.append({code, QString(), QString(), fallback});
     for (const TFailure &f : failures) {
         if (!f.headline.isEmpty())
             err << f.headline << Qt::endl;
@@ -276,6 +276,14 @@ void TCliContext::Fact(const QString &key, const QString &text, const QJsonValue
         return;
     }
     out << key << ": " << text << Qt::endl;
+}
+
+void TCliContext::Passage(const QString &key, const QString &text)
+{
+    if (json)
+        FJson.insert(key, text);
+    else
+        out << text << Qt::endl;
 }
 
 void TCliContext::Item(const QString &list, const QString &line, const QJsonObject &item)

@@ -55,8 +55,9 @@ public:
     int ReportPoweredOff(const QString &text);
     // True when a powered command was refused because the matrix is off (already printed).
     bool Refused() const { return FRefused; }
-    // Prints the reported failures (or `fallback` when none was reported) on stderr; ceFailed.
-    int Fail(const QString &fallback = QString());
+    // Prints the reported failures (or `fallback`, of `code`, when none was reported) on stderr;
+    // ceFailed.
+    int Fail(const QString &fallback = QString(), TApiError code = TApiError::Failed);
     bool HasFailures() const { return !FFailures.isEmpty(); }
     // Why the exchanges named `what` (the session's activity text, or a Doing text) failed, in
     // one or two words ("refused", "no answer"); empty when they did not.
@@ -72,6 +73,8 @@ public:
     void Fact(const QString &key, const QJsonValue &value);
     // A fact whose text form differs from its JSON form ("on" / true, "unknown" / null).
     void Fact(const QString &key, const QString &text, const QJsonValue &value);
+    // A passage of text (several lines): as it is on stdout, or the member `key` in JSON.
+    void Passage(const QString &key, const QString &text);
     // One element of a list: `line` on stdout, or `item` appended to the JSON array `list`.
     void Item(const QString &list, const QString &line, const QJsonObject &item);
     // The JSON object printed under --json: the facts, "ok", and "error" (null on success; else

@@ -105,7 +105,7 @@ int edidRead(TCliContext &c, const QStringList &args)
         c.err << written.error << Qt::endl;
         return ceFailed;
     }
-    c.out << EdidSummaryText(DecodeEdid(record)) << Qt::endl;
+    c.Passage(QStringLiteral("summary"), EdidSummaryText(DecodeEdid(record)));
     return ceOk;
 }
 

@@ -196,7 +196,9 @@ int fwMerge(TCliContext &c, const QStringList &args)
         c.err << "output folder " << folder << " does not exist" << Qt::endl;
         return ceFailed;
     }
-    TFirmwareMerge merge({[&c](const QString &line) { c.out << line << Qt::endl; },
+    TFirmwareMerge merge({[&c](const QString &line) {
+                              c.Item(QStringLiteral("messages"), line, {{"text", line}});
+                          },
                           [&c, force](const QString &q) { return force || askYes(c, q); },
                           [&c](const QString &e) { c.err << e << Qt::endl; }});
     switch (merge.Merge(sources, folder)) {

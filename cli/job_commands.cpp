@@ -46,26 +46,35 @@ int jobImport(TCliContext &c, const QStringList &args)
     const TJob &job = *load.job;
     TProfileFile ini(SettingsPath(c));
     const QStringList changes = JobFile::Changes(job, ini);
-    for (const QString &note : load.notes)
-        c.out << "job file " << note << '\n';
-    for (const QString &line : changes)
-        c.out << line << '\n';
-    if (changes.isEmpty())
-        c.out << "nothing to change\n";
-    if (!yes || changes.isEmpty()) {
-        if (!changes.isEmpty())
+    const bool writing = yes && !changes.isEmpty();
+    if (c.json) {
+        c.Fact(QStringLiteral("notes"), QJsonArray::fromStringList(load.notes));
+        c.Fact(QStringLiteral("changes"), QJsonArray::fromStringList(changes));
+    } else {
+        for (const QString &note : load.notes)
+            c.out << "job file " << note << '\n';
+        for (const QString &line : changes)
+            c.out << line << '\n';
+        if (changes.isEmpty())
+            c.out << "nothing to change\n";
+        else if (!yes)
             c.out << "not written: add --yes to import\n";
-        c.out.flush();
-        return ceOk;
     }
-    JobFile::Write(job, ini);
-    // An installed matrixctl may be the first to write the user's settings folder.
-    QDir().mkpath(QFileInfo(SettingsPath(c)).absolutePath());
-    if (!ini.Flush()) {
-        c.err << ini.ErrorText() << Qt::endl;
-        return ceFailed;
+    if (writing) {
+        JobFile::Write(job, ini);
+        // An installed matrixctl may be the first to write the user's settings folder.
+        QDir().mkpath(QFileInfo(SettingsPath(c)).absolutePath());
+        if (!ini.Flush()) {
+            if (c.json)
+                c.Fact(QStringLiteral("imported"), false);
+            c.err << ini.ErrorText() << Qt::endl;
+            return ceFailed;
+        }
     }
-    c.out << "imported\n";
+    if (c.json)
+        c.Fact(QStringLiteral("imported"), writing);
+    else if (writing)
+        c.out << "imported\n";
     c.out.flush();
     return ceOk;
 }

@@ -77,7 +77,7 @@ int apply(TCliContext &c, const TPreset &preset)
         return ceOk;
     if (result.stop == TPresetApply::TStop::NotANumber ||
         result.stop == TPresetApply::TStop::NoInput)
-        return c.Fail(result.plan.stopText);
+        return c.Fail(result.plan.stopText, TApiError::BadPreset);
     return c.Fail();
 }
 

@@ -34,13 +34,13 @@ QString EntryField(const QString &entry, int k)
 {
     if (entry.isEmpty())
         return EmptyEntryField(TEntryField(k));
-    int open = -1;
+    qsizetype open = -1;
     for (int i = 0; i <= k; ++i) {
         open = entry.indexOf(QLatin1Char('['), open + 1);
         if (open < 0)
             return {};
     }
-    const int close = entry.indexOf(QLatin1Char(']'), open + 1);
+    const qsizetype close = entry.indexOf(QLatin1Char(']'), open + 1);
     return close < 0 ? entry.mid(open + 1) : entry.mid(open + 1, close - open - 1);
 }
 

@@ -38,10 +38,10 @@ bool DigitValue(const QString &part, int &value)
 QStringList SplitFirst(const QString &text, QChar separator, int count, int &found)
 {
     QStringList parts;
-    int from = 0;
+    qsizetype from = 0;
     found = 0;
     while (found < count) {
-        const int at = text.indexOf(separator, from);
+        const qsizetype at = text.indexOf(separator, from);
         if (at < 0)
             break;
         parts << text.mid(from, at - from);

@@ -186,7 +186,7 @@ std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *erro
 {
     FaultRule r;
     r.text = ruleText;
-    const int eq = ruleText.indexOf(QLatin1Char('='));
+    const qsizetype eq = ruleText.indexOf(QLatin1Char('='));
     if (eq < 0) {
         fail(error, QStringLiteral("fault '%1' has no '=ACTION'").arg(ruleText));
         return std::nullopt;
@@ -194,7 +194,7 @@ std::optional<FaultRule> FaultPlan::parse(const QString &ruleText, QString *erro
     QString head = ruleText.left(eq).trimmed();
     const QString tail = ruleText.mid(eq + 1).trimmed();
     QString when;
-    const int atPos = head.indexOf(QLatin1Char('@'));
+    const qsizetype atPos = head.indexOf(QLatin1Char('@'));
     if (atPos >= 0) {
         when = head.mid(atPos + 1);
         head = head.left(atPos);

@@ -86,7 +86,7 @@ bool blockDataSumOk(QByteArrayView block)
 
 bool isMgmtHeaderPrefix(QByteArrayView bytes)
 {
-    const int n = qMin<int>(bytes.size(), 16);
+    const int n = int(qMin<qsizetype>(bytes.size(), 16));
     for (int i = 0; i < n; ++i)
         if (at(bytes, i) != kMgmtHeader[size_t(i)])
             return false;

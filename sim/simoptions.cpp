@@ -108,7 +108,7 @@ bool parseIp(const QString &text, std::array<uint8_t, 4> *ip)
 
 bool parseAssign(const QString &text, int *n, QString *value)
 {
-    const int eq = text.indexOf(QLatin1Char('='));
+    const qsizetype eq = text.indexOf(QLatin1Char('='));
     if (eq < 0)
         return false;
     bool ok = false;
@@ -235,7 +235,7 @@ bool parseCommandLine(const QStringList &arguments, SimOptions *o, QString *erro
 
     if (has("tcp")) {
         const QString v = val("tcp");
-        const int colon = v.lastIndexOf(QLatin1Char(':'));
+        const qsizetype colon = v.lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const int port = v.mid(colon + 1).toInt(&ok);
         if (colon < 0 || !ok || port < 0 || port > 65535 ||

@@ -206,7 +206,7 @@ void UdpEndpoint::answerConfig(const QByteArray &req, const QHostAddress &to, qu
                 m.mask = ipAt(req, 14);
             }
             const QByteArray tag = req.mid(42, 32);
-            const int zero = tag.indexOf('\0');
+            const qsizetype zero = tag.indexOf('\0');
             m.name = QString::fromLatin1(zero < 0 ? tag : tag.left(zero));
             ++m.configCount;
         }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,6 +30,7 @@ const QString kOnStatus =
 class TestMatrixctlOutcomes : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup() { FSim.reset(); }
     void eachOutcome_data();
@@ -39,7 +41,30 @@ private slots:
 private:
     std::unique_ptr<mxsim::SimulatorThread> FSim;
     quint16 FClosedPort = 0;
+    QTemporaryDir FDir;
 };
+
+void TestMatrixctlOutcomes::initTestCase()
+{
+    QFile settings(FDir.filePath("Settings.ini"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[Pre-Setting name]\r\nSetting2=Broken\r\n"
+                   "[Pre-Setting value]\r\nvalue2=3,x,3,3,3,3,3,3\r\n");
+    settings.close();
+    // A job exported from a fresh settings file, then given a member no job has.
+    QVERIFY(RunMatrixctl({"--settings", FDir.filePath("fresh.ini"), "job-export",
+                          FDir.filePath("site.json")})
+                .code == 0);
+    QFile job(FDir.filePath("site.json"));
+    QVERIFY(job.open(QIODevice::ReadOnly));
+    const QByteArray text = job.readAll().insert(2, "    \"comment\": \"site A\",\n");
+    QFile edited(FDir.filePath("edited.json"));
+    QVERIFY(edited.open(QIODevice::WriteOnly));
+    edited.write(text);
+    QFile broken(FDir.filePath("broken.json"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(text.left(text.indexOf("\"presets\"")));
+}
 
 void TestMatrixctlOutcomes::init()
 {
@@ -148,6 +173,23 @@ void TestMatrixctlOutcomes::eachOutcome_data()
                                         QString(badInput.trimmed()).replace("\n", "\\n") +
                                         R"("},"ok":false})"
                                  << badInput << 2;
+    QTest::newRow("preset stops at an entry, json")
+        << "" << QStringList{"--json", "--settings", "@settings", "preset", "apply", "Broken"}
+        << R"({"error":{"code":"bad_preset","message":"'x' is not a valid integer value"},)"
+           R"("name":"Broken","ok":false,"results":[{"input":3,"output":1,"result":"ok"}]})"
+        << "'x' is not a valid integer value\n"
+        << 1;
+    QTest::newRow("job file with an unknown member, json")
+        << "" << QStringList{"--json", "--settings", "@settings", "job-import", "@dir/edited.json"}
+        << R"({"changes":["Preset 2: \"Broken\" 3,0,3,3,3,3,3,3 -> \"Setting2\" 1,2,3,4,5,6,7,8"],)"
+           R"("error":null,"imported":false,)"
+           R"("notes":["line 2: comment: not part of a job; not imported"],"ok":true})"
+        << "" << 0;
+    QTest::newRow("job file cut short")
+        << "" << QStringList{"--settings", "@settings", "job-import", "--yes", "@dir/broken.json"}
+        << ""
+        << "job file refused, nothing imported: line 17, column 5: not JSON: unterminated object\n"
+        << 1;
     QTest::newRow("port out of range")
         << "" << QStringList{"--tcp", "[::1]:65536", "status"} << ""
         << "matrixctl: --tcp: port '65536' is not a number 1 to 65535\ntry: matrixctl --help\n"
@@ -168,7 +210,10 @@ void TestMatrixctlOutcomes::eachOutcome()
         QVERIFY(sim.addFault(device));
     const QString port = QString::number(sim.tcpPort());
     const auto expand = [&](QString text) {
-        return text.replace("@port", port).replace("@closed", QString::number(FClosedPort));
+        return text.replace("@port", port)
+            .replace("@closed", QString::number(FClosedPort))
+            .replace("@settings", FDir.filePath("Settings.ini"))
+            .replace("@dir", FDir.path());
     };
     if (!args.contains("--tcp"))
         args = QStringList{"--tcp", "127.0.0.1:" + port} + args;

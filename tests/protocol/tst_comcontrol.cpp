@@ -348,7 +348,7 @@ void TestComControl::closingEndsEveryWaitWithinACycle()
     QVERIFY2(clock.elapsed() <= 30, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(failures().isEmpty());
     // Once closing, nothing more is sent.
-    const int sent = FSim->receivedFrames().size();
+    const qsizetype sent = FSim->receivedFrames().size();
     transact(Cmd::Route(1, 3), reply);
     QCOMPARE(FSim->receivedFrames().size(), sent);
 }

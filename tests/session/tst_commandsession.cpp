@@ -43,7 +43,7 @@ private slots:
     void droppedConnectionIsReportedWhileIdle();
 
 private:
-    int framesSent() const { return FSim->receivedFrames().size(); }
+    int framesSent() const { return int(FSim->receivedFrames().size()); }
     QStringList texts(int panel) const;
 
     std::unique_ptr<mxsim::Simulator> FSim;

@@ -55,7 +55,7 @@ private slots:
         for (int round = 0; round < 2; ++round) { // the slave can be closed and reopened
             const int fd = ::open(qPrintable(o.ptyLink), O_RDWR | O_NOCTTY);
             QVERIFY(fd >= 0);
-            const QByteArray req = makeFrame(0x02, 0x03, 2, 7 - round);
+            const QByteArray req = makeFrame(0x02, 0x03, 2, uint16_t(7 - round));
             QCOMPARE(::write(fd, req.constData(), 13), ssize_t(13));
             const QByteArray r = readFd(fd, 13, 2000);
             QCOMPARE(r.size(), 13); // raw mode: no echo of our own bytes, nothing translated
