@@ -61,9 +61,9 @@ void TMatrixService::Start()
     FQueue.EnqueueInternal([this] { FirstConnect(); });
 }
 
-bool TMatrixService::Submit(TWork work, TDone done)
+bool TMatrixService::Submit(const QString &client, bool priority, TWork work, TDone done)
 {
-    return FQueue.Enqueue([this, work = std::move(work), done = std::move(done)] {
+    return FQueue.Enqueue(client, priority, [this, work = std::move(work), done = std::move(done)] {
         FFailure.clear();
         done(work());
     });

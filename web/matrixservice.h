@@ -32,9 +32,9 @@ public:
     // Connects for the first time; later losses reconnect on their own.
     void Start();
 
-    // Queues `work`; `done` gets its result when it has run. False when the queue is full
-    // (nothing queued, nothing will be sent).
-    bool Submit(TWork work, TDone done);
+    // Queues `work` in `client`'s line (token holders' lines first); `done` gets its result when
+    // it has run. False when that line is full (nothing queued, nothing will be sent).
+    bool Submit(const QString &client, bool priority, TWork work, TDone done);
 
     bool Online() const { return FLink.Connected(); }
     const TDeviceState &State() const { return FSession.State(); }
