@@ -98,6 +98,9 @@ def ws_open(args):
             got += s.recv(4096)
         except socket.timeout:
             pass
+        except OSError:
+            # Refused at a connection cap while fifty others attack: the service's right.
+            return None, "closed"
     return s, first_status(got)
 
 
@@ -115,7 +118,14 @@ def frame(opcode, payload, final):
 def wsmessage(args):
     """A text message that never ends: one non-final frame, then continuation frames."""
     s, status = ws_open(args)
-    s.sendall(frame(1, b"a" * 1000, False))
+    if s is None:
+        print(f"status {status}")
+        return
+    try:
+        s.sendall(frame(1, b"a" * 1000, False))
+    except OSError:
+        print(f"status {status} closed")
+        return
     sent, _ = pump(s, time.time() + args.seconds, frame(0, b"b" * 16000, False), args.size)
     print(f"sent {sent} status {status}")
 
@@ -123,6 +133,9 @@ def wsmessage(args):
 def wsping(args):
     """Pings whose pongs are never read."""
     s, status = ws_open(args)
+    if s is None:
+        print(f"status {status}")
+        return
     sent, _ = pump(s, time.time() + args.seconds, frame(9, b"p" * 125, True) * 256, args.size,
                    read=False)
     print(f"sent {sent} status {status}")
