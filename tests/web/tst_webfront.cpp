@@ -398,11 +398,15 @@ void tst_WebFront::fiftyHostileClientsLeaveMemoryBounded()
         QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(20000));
         QVERIFY2(process->exitCode() == 0, process->readAllStandardError().constData());
     }
+#ifndef __SANITIZE_ADDRESS__
+    // Under AddressSanitizer the service's quarantine keeps what it freed, so the figures are
+    // taken in the normal build; the attack itself runs in both for the memory-error checks.
     QVERIFY2(peak < kMaxResidentKiB, qPrintable(QStringLiteral("peak %1 KiB").arg(peak)));
     QTRY_VERIFY2_WITH_TIMEOUT(
         ResidentKiB(pid) < idle + kLeftoverKiB,
         qPrintable(QStringLiteral("idle %1 KiB, now %2 KiB").arg(idle).arg(ResidentKiB(pid))),
         kIdleMs * 2);
+#endif
     qInfo("resident: idle %lld KiB, peak %lld KiB, %d routes while under attack", idle, peak,
           routed);
 }
