@@ -48,7 +48,7 @@ public:
                                  FLog.Add(exchange, QDateTime::currentMSecsSinceEpoch());
                              });
     }
-    // Connected, and the matrix known to be on, as after the window's Connect.
+    // Connected, and the matrix known to be on (routes are refused until a reply has said so).
     bool Connect(quint16 port)
     {
         FLink.setDeviceIP(QStringLiteral("127.0.0.1"));
