@@ -165,13 +165,13 @@ void TConnectionControl::btnConnectClick()
     TEventWait::Hold(FCom.Timings().toggleSettle);
 }
 
-void TConnectionControl::LinkDown()
+void TConnectionControl::LinkDown(bool commandRunning)
 {
     if (FToggling || FCom.ControlMode() != TControlMode::cmLAN || FCom.Connected())
         return;
     ShowConnectionState();
     // A command under way reports the failure itself.
-    if (FCom.Flags().CommandIdle)
+    if (!commandRunning)
         FStatus.SetStatusText(
             spActivity,
             FailureText(Msg::AccessFailed, 0, FCom.ControlMode(), FCom.ComPort(), FCom.DeviceIP()),

@@ -28,8 +28,9 @@ public:
     void ApplyControlMode(TControlMode mode, bool busy);
     void btnConnectClick();
     // The TCP connection went down on its own (the module closed it, the cable was pulled):
-    // shows the state as after a disconnect, with the failure text, and says so by linkLost.
-    void LinkDown();
+    // shows the state as after a disconnect, with the failure text unless a command runs (it
+    // reports the failure itself), and says so by linkLost.
+    void LinkDown(bool commandRunning);
 
     // The serial ports present, in the order the system lists them. Tests give their own list.
     void setPortSource(std::function<QStringList()> source) { FPortSource = std::move(source); }

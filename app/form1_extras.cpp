@@ -51,7 +51,7 @@ void TForm1::CreateExtraTabs()
     // command finds it closed and connects again, as it always has.
     connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {
         if (!up && FLinkWatch->Enabled())
-            FConnection->LinkDown();
+            FConnection->LinkDown(FSession->CommandRunning());
     });
     // The grid reads the routes when it comes to the front, as the Setting tab does; on a new
     // link only while the operator follows the matrix or looks at the grid, so that a plain

@@ -102,7 +102,7 @@ void TForm1::CreateModuleGroups()
     constexpr int kModuleInfoTop = 192;
     constexpr int kModuleGap = 8;
     auto *enterYes = new TfrmEnterYes(this);
-    FModules = new TTcpModuleGroups(*FCom, FFlags, *FSession, *enterYes, FAdvanced);
+    FModules = new TTcpModuleGroups(*FSession, *enterYes, FAdvanced);
     FAdvanced->AddModuleGroup(FModules->gbTCPModInfo, QRect(QPoint(kModuleLeft, kModuleInfoTop),
                                                             TTcpModuleGroups::kInfoSize));
     FAdvanced->AddModuleGroup(

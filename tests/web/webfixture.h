@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -106,17 +107,27 @@ inline void TranscribeEvent(const QString &text)
     Transcribe({{QStringLiteral("event"), text}});
 }
 
-// One keep-alive connection; every call waits for its answer.
+// One keep-alive connection; every call waits for its answer. With `tls` it speaks HTTPS and
+// takes any certificate: the tests' servers show self-signed ones.
 class THttpClient {
 public:
-    THttpClient(const QHostAddress &host, quint16 port) : FHost(host), FPort(port) {}
+    THttpClient(const QHostAddress &host, quint16 port, bool tls = false)
+        : FHost(host), FPort(port), FTls(tls)
+    {
+    }
 
     void Send(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
               const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
         if (FSocket.state() != QAbstractSocket::ConnectedState) {
-            FSocket.connectToHost(FHost, FPort);
-            FSocket.waitForConnected(2000);
+            if (FTls) {
+                FSocket.setPeerVerifyMode(QSslSocket::VerifyNone);
+                FSocket.connectToHostEncrypted(FHost.toString(), FPort);
+                FSocket.waitForEncrypted(kConnectMs);
+            } else {
+                FSocket.connectToHost(FHost, FPort);
+                FSocket.waitForConnected(kConnectMs);
+            }
         }
         FSocket.write(RequestBytes(FHost, FPort, method, path, body, headers));
         FSocket.flush();
@@ -152,10 +163,14 @@ public:
         return Receive();
     }
 
+    bool Encrypted() const { return FSocket.isEncrypted(); }
+
 private:
+    static constexpr int kConnectMs = 2000;
     QHostAddress FHost;
     quint16 FPort;
-    QTcpSocket FSocket;
+    bool FTls;
+    QSslSocket FSocket;
     QByteArray FBuffer;
     QList<QPair<QByteArray, QByteArray>> FAsked; // method and path of each unanswered request
 };
