@@ -24,6 +24,9 @@ inline const QString MatrixPowerOff = QStringLiteral("Matrix Power Off");
 inline const QString SettingsFileName = QStringLiteral("Settings.ini");
 inline const QString NoMAC = QStringLiteral("00-00-00-00-00-00");
 inline const QString NoIP = QStringLiteral("0.0.0.0");
+// Following the matrix: it stopped answering the background reads, and answers again.
+inline const QString NotAnswering = QStringLiteral("The matrix does not answer");
+inline const QString AnsweringAgain = QStringLiteral("The matrix answers again");
 } // namespace AppText
 
 namespace AppMeasure {

@@ -131,6 +131,8 @@ private:
     void LoadFollowingOptions();
     void SaveFollowingOption(const QString &key, bool on);
     void ReloadJobParts();
+    // The followed matrix stopped answering its background reads, or answers again.
+    void FollowedMatrixAnswering(bool answering);
     void FormCreate();
     void FormShow();
     void FormClose();
@@ -169,5 +171,7 @@ private:
     TDeviceStatus *FDeviceStatus = nullptr;
     TMatrixFollower *FFollower = nullptr;
     TLinkWatch *FLinkWatch = nullptr;
+    // A job import reloads the device list without dropping the live link (DisconnectLink).
+    bool FKeepLink = false;
     QTimer tmr;
 };

@@ -2,6 +2,7 @@
 // matrix, reconnecting after a dropped connection, and job files.
 #include "form1.h"
 
+#include "apptexts.h"
 #include "comcontrol.h"
 #include "connection.h"
 #include "crosspointtab.h"
@@ -44,9 +45,12 @@ void TForm1::CreateExtraTabs()
     FFollower = new TMatrixFollower(*FSession, this);
     // A dialog the operator is answering is an operation of its own.
     FFollower->setIdleQuery([] { return QApplication::activeModalWidget() == nullptr; });
-    FLinkWatch = new TLinkWatch(*FCom, *FConnection, this);
+    connect(FFollower, &TMatrixFollower::answeringChanged, this, &TForm1::FollowedMatrixAnswering);
+    FLinkWatch = new TLinkWatch(*FSession, *FConnection, this);
+    // A connection the matrix closed shows at once only for the link watch; otherwise the next
+    // command finds it closed and connects again, as it always has.
     connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {
-        if (!up)
+        if (!up && FLinkWatch->Enabled())
             FConnection->LinkDown();
     });
     // The grid reads the routes when it comes to the front, as the Setting tab does; on a new
@@ -70,6 +74,19 @@ void TForm1::CreateExtraTabs()
     });
     connect(FCrosspoint->btnJobExport, &QPushButton::clicked, this, &TForm1::btnJobExportClick);
     connect(FCrosspoint->btnJobImport, &QPushButton::clicked, this, &TForm1::btnJobImportClick);
+}
+
+void TForm1::FollowedMatrixAnswering(bool answering)
+{
+    if (answering) {
+        SetStatusText(spActivity, AppText::AnsweringAgain);
+        return;
+    }
+    // With the link watch, a matrix that holds the connection open without answering is taken
+    // for a lost link: it is closed and the reconnect tries begin.
+    if (FLinkWatch->Enabled() && FCom->ControlMode() == TControlMode::cmLAN && FCom->Connected())
+        FCom->Disconnect();
+    SetStatusText(spActivity, AppText::NotAnswering, true);
 }
 
 void TForm1::LoadFollowingOptions()
@@ -152,7 +169,24 @@ void TForm1::btnJobImportClick()
 void TForm1::ReloadJobParts()
 {
     TProfileFile file(SettingsPath());
+    // The live link stays: the job changes lists and names, not the matrix talked to, unless it
+    // names another one and the operator wants that one.
+    const bool live = FCom->Connected();
+    const QString liveIP = FCom->DeviceIP();
     FPortTags->ClearPortTags();
+    FKeepLink = true;
     FLanGroup->LoadSettings(file);
+    FKeepLink = false;
     LoadTaggedParts(file);
+    if (!live || FCom->ControlMode() != TControlMode::cmLAN || FCom->DeviceIP() == liveIP)
+        return;
+    const QString jobIP = FCom->DeviceIP();
+    if (!FDialogs.Confirm(tr("The job names another matrix (%1). Close the connection to %2 and "
+                             "connect to %1?")
+                              .arg(jobIP, liveIP))) {
+        FCom->setDeviceIP(liveIP);
+        return;
+    }
+    DisconnectLink();
+    FConnection->btnConnectClick();
 }

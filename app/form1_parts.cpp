@@ -12,7 +12,7 @@
 
 void TForm1::DisconnectLink()
 {
-    if (FCom->Connected())
+    if (FCom->Connected() && !FKeepLink)
         FConnection->btnConnectClick();
 }
 

@@ -1,20 +1,27 @@
 #include "linkwatch.h"
 
 #include "comcontrol.h"
+#include "commandsession.h"
 #include "connection.h"
 
-#include <algorithm>
-
-TLinkWatch::TLinkWatch(TCOMControl &link, TConnectionControl &connection, QObject *parent)
-    : QObject(parent), FLink(link), FConnection(connection)
+TLinkWatch::TLinkWatch(TCommandSession &session, TConnectionControl &connection, QObject *parent)
+    : QObject(parent), FSession(session), FConnection(connection),
+      FReconnect(session, {kFirstRetry, kLongestRetry})
 {
-    FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, &TLinkWatch::Retry);
+    // Tries go through the connect button, so the window shows them as the operator's would.
+    FReconnect.setConnect([this] {
+        if (FSession.Link().ControlMode() != TControlMode::cmLAN) {
+            FReconnect.Stop();
+            return false;
+        }
+        FConnection.btnConnectClick();
+        return FSession.Connected();
+    });
     connect(&FConnection, &TConnectionControl::linkLost, this, &TLinkWatch::LinkLost);
     // The operator's own connect or disconnect ends the retries; ours do not.
     connect(&FConnection, &TConnectionControl::toggled, this, [this] {
-        if (!FRetrying)
-            Stop();
+        if (!FReconnect.Trying())
+            FReconnect.Stop();
     });
 }
 
@@ -22,40 +29,16 @@ void TLinkWatch::setEnabled(bool on)
 {
     FEnabled = on;
     if (!on)
-        Stop();
+        FReconnect.Stop();
 }
 
-void TLinkWatch::Stop()
+void TLinkWatch::setFirstRetry(std::chrono::milliseconds pause)
 {
-    FTimer.stop();
-    FPause = FFirstRetry;
+    FReconnect.setSchedule({pause, kLongestRetry});
 }
 
 void TLinkWatch::LinkLost()
 {
-    if (!FEnabled)
-        return;
-    FPause = FFirstRetry;
-    FTimer.start(FPause);
-}
-
-void TLinkWatch::Retry()
-{
-    if (!FEnabled || FLink.Connected() || FLink.ControlMode() != TControlMode::cmLAN) {
-        Stop();
-        return;
-    }
-    const bool busy = !FLink.Flags().CommandIdle || FLink.Waiting() || FLink.Searching() ||
-                      FLink.Connecting() || FLink.Configuring();
-    if (!busy) {
-        FRetrying = true;
-        FConnection.btnConnectClick();
-        FRetrying = false;
-        if (FLink.Connected()) {
-            Stop();
-            return;
-        }
-        FPause = std::min(FPause * 2, kLongestRetry);
-    }
-    FTimer.start(FPause);
+    if (FEnabled && FSession.Link().ControlMode() == TControlMode::cmLAN)
+        FReconnect.Start();
 }

@@ -1,13 +1,15 @@
-// Reconnecting after the TCP connection dropped on its own, when the operator wants it: tries
-// again after 1 s, then 2, 4, ... up to 30 s between tries, only while nothing else runs; stops
-// once connected, when the option goes off, or when the operator uses the connect button.
+// The window's link-watch option: after the TCP connection dropped on its own (or the matrix
+// stopped answering while followed), the session's reconnect brings it back through the
+// connect button, after 1 s, then 2, 4, ... up to 30 s between tries; the operator's own connect
+// or disconnect ends the tries.
 #pragma once
 
+#include "reconnect.h"
+
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 
-class TCOMControl;
+class TCommandSession;
 class TConnectionControl;
 
 class TLinkWatch : public QObject {
@@ -16,25 +18,20 @@ public:
     static constexpr std::chrono::milliseconds kFirstRetry{1000};
     static constexpr std::chrono::milliseconds kLongestRetry{30000};
 
-    TLinkWatch(TCOMControl &link, TConnectionControl &connection, QObject *parent = nullptr);
+    TLinkWatch(TCommandSession &session, TConnectionControl &connection, QObject *parent = nullptr);
 
-    bool Reconnecting() const { return FTimer.isActive(); }
+    bool Reconnecting() const { return FReconnect.Active(); }
     void setEnabled(bool on);
     bool Enabled() const { return FEnabled; }
     // Tests shorten the first pause.
-    void setFirstRetry(std::chrono::milliseconds pause) { FFirstRetry = pause; }
-    std::chrono::milliseconds NextPause() const { return FPause; }
+    void setFirstRetry(std::chrono::milliseconds pause);
+    std::chrono::milliseconds NextPause() const { return FReconnect.NextPause(); }
 
 private:
     void LinkLost();
-    void Retry();
-    void Stop();
 
-    TCOMControl &FLink;
+    TCommandSession &FSession;
     TConnectionControl &FConnection;
+    TReconnect FReconnect;
     bool FEnabled = false;
-    bool FRetrying = false;
-    std::chrono::milliseconds FFirstRetry = kFirstRetry;
-    std::chrono::milliseconds FPause = kFirstRetry;
-    QTimer FTimer;
 };

@@ -6,6 +6,7 @@
 #include "placed.h"
 #include "porttagsource.h"
 #include "presetspanel.h"
+#include "salvo.h"
 #include "sharedflags.h"
 
 #include <QCheckBox>
@@ -209,6 +210,11 @@ TCrosspointTab::TCrosspointTab(TCommandSession &session, TSharedFlags &flags, TD
                           {120, 28, 105, 25});
 
     connect(&FSession, &TCommandSession::routeChanged, this, &TCrosspointTab::RouteShown);
+    FSalvo = new TSalvo(FSession, this);
+    connect(FSalvo, &TSalvo::routeDone, this,
+            [this](int, const TRoute &route, TCommandSession::TOutcome outcome) {
+                TakeStepDone(route, outcome == TCommandSession::TOutcome::Ok);
+            });
     connect(&FSession, &TCommandSession::powerChanged, this, &TCrosspointTab::Refresh);
     connect(&FSession, &TCommandSession::linkChanged, this, &TCrosspointTab::LinkChanged);
     tsCrosspointShow();
@@ -391,22 +397,34 @@ void TCrosspointTab::btnTakeClick()
 {
     FFailed = {0, 0};
     FFlags.RouteFailed = false;
-    while (!FPending.empty()) {
-        const auto [output, input] = FPending.front();
-        if (FSession.Route(input, output) != TCommandSession::TOutcome::Ok) {
-            FFailed = FPending.front();
-            FPending.erase(FPending.begin());
-            FFlags.RouteFailed = true;
-            break;
-        }
-        FPending.erase(FPending.begin());
-        Refresh();
+    QList<TRoute> routes;
+    for (const auto &[output, input] : FPending)
+        routes.append({output, input});
+    // The staged list stays still while the Take runs: the grid waits for its end (a second
+    // Take meanwhile is refused as busy).
+    sgCrosspoint->setEnabled(false);
+    FSalvo->Run(routes);
+    sgCrosspoint->setEnabled(true);
+    Refresh();
+}
+
+void TCrosspointTab::TakeStepDone(const TRoute &route, bool made)
+{
+    // A route that Clear took off the list meanwhile is gone already.
+    const auto staged =
+        std::find(FPending.begin(), FPending.end(), std::pair{route.output, route.input});
+    if (staged != FPending.end())
+        FPending.erase(staged);
+    if (!made) {
+        FFailed = {route.output, route.input};
+        FFlags.RouteFailed = true;
     }
     Refresh();
 }
 
 void TCrosspointTab::btnClearClick()
 {
+    FSalvo->Cancel();
     FPending.clear();
     FFailed = {0, 0};
     Refresh();

@@ -23,6 +23,8 @@ class TCommandSession;
 class TDialogs;
 class TPortTagSource;
 class TPresetsPanel;
+class TSalvo;
+struct TRoute;
 struct TSharedFlags;
 
 class TCrosspointTab : public QWidget {
@@ -88,6 +90,8 @@ private:
     bool MayReplacePreset(int row, const QStringList &entries);
     void Stage(int output, int input);
     void Refresh();
+    // One staged route of a running Take has ended.
+    void TakeStepDone(const TRoute &route, bool made);
 
     TCommandSession &FSession;
     TSharedFlags &FFlags;
@@ -102,4 +106,6 @@ private:
     std::array<int, kPortCount> FShown{};
     std::vector<std::pair<int, int>> FPending;
     std::pair<int, int> FFailed{0, 0};
+    // Runs a Take; Clear asks it to stop after the route in flight.
+    TSalvo *FSalvo = nullptr;
 };

@@ -3,11 +3,11 @@
 #include "commandsession.h"
 #include "dialogs.h"
 #include "placed.h"
+#include "presetapply.h"
 #include "presetfile.h"
 #include "presettingedit.h"
 #include "presetvalue.h"
 #include "profilefile.h"
-#include "routingbutton.h"
 #include "routingview.h"
 #include "sharedflags.h"
 
@@ -32,8 +32,8 @@ constexpr QRect kSetPlace{880, 120, 89, 33};
 TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
                              const TPortTagSource &tags, TCommandSession &host, TSharedFlags &flags,
                              TDialogs &dialogs, QWidget *parent)
-    : QGroupBox(QStringLiteral("Pre-Settings"), parent), FView(view), FEditor(editor), FTags(tags),
-      FHost(host), FFlags(flags), FDialogs(dialogs)
+    : QGroupBox(QStringLiteral("Pre-Settings"), parent), FEditor(editor), FTags(tags), FHost(host),
+      FFlags(flags), FDialogs(dialogs)
 {
     setObjectName(QStringLiteral("gbPreSettings"));
 
@@ -60,6 +60,7 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
     FSet =
         Placed(new QPushButton(QStringLiteral("&Set"), this), QStringLiteral("btnSet"), kSetPlace);
     connect(FSet, &QPushButton::clicked, this, &TPresetsPanel::btnSetClick);
+    FSalvo = new TSalvo(FHost, this);
 
     view.TrackPointerElsewhere(this);
     view.TrackPointerElsewhere(FList);
@@ -169,28 +170,14 @@ void TPresetsPanel::btnSetClick()
 {
     if (!RequireSelection())
         return;
-    const int row = SelectedRow();
     FFlags.RouteFailed = false;
-    for (int k = 1; k <= PresetOutputCount; ++k) {
-        const QString entry = FList->item(row, k)->text();
-        bool isNumber = false;
-        const int n = entry.toInt(&isNumber, 10);
-        if (!isNumber) {
-            FFlags.RouteFailed = true;
-            FDialogs.Error(QStringLiteral("'%1' is not a valid integer value").arg(entry));
-            return;
-        }
-        TRoutingButton *button = FView.FindInputButton(k, n);
-        if (!button) {
-            // No button stands for that input: stop here, as a failed command would.
-            FFlags.RouteFailed = true;
-            FHost.SetStatusText(
-                spNotice,
-                QStringLiteral("Pre-Setting stopped at Output%1: no input %2").arg(k).arg(n));
-            return;
-        }
-        FView.sbSetInputClick(button);
-        if (FFlags.RouteFailed)
-            return;
-    }
+    const TPresetApply::TResult result =
+        TPresetApply(*FSalvo).Run(PresetEntries(SelectedRow()), PresetOutputCount);
+    if (result.Ok())
+        return;
+    FFlags.RouteFailed = true;
+    if (result.stop == TPresetApply::TStop::NotANumber)
+        FDialogs.Error(result.plan.stopText);
+    else if (result.stop == TPresetApply::TStop::NoInput)
+        FHost.SetStatusText(spNotice, result.plan.stopText);
 }

@@ -14,6 +14,7 @@ class TDialogs;
 class TPortTagSource;
 class TProfileFile;
 class TRoutingView;
+class TSalvo;
 class TfrmPreSettingEdit;
 struct TSharedFlags;
 
@@ -55,7 +56,6 @@ signals:
 private:
     bool RequireSelection();
 
-    TRoutingView &FView;
     TfrmPreSettingEdit &FEditor;
     const TPortTagSource &FTags;
     TCommandSession &FHost;
@@ -64,4 +64,5 @@ private:
     QTableWidget *FList = nullptr;
     QPushButton *FEdit = nullptr;
     QPushButton *FSet = nullptr;
+    TSalvo *FSalvo = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "commandsession.h"
 #include "lcd99.h"
+#include "salvo.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -77,6 +78,9 @@ TRoutingView::TRoutingView(TCommandSession &host, TSharedFlags &flags, const TPo
     for (QGroupBox *box : FBoxes)
         TrackPointerElsewhere(box);
     connect(&FHost, &TCommandSession::routeChanged, this, &TRoutingView::ShowRoute);
+    connect(&FHost, &TCommandSession::routeRequested, this, &TRoutingView::ShowRequested);
+    connect(&FHost, &TCommandSession::routeEnded, this, &TRoutingView::EndRequested);
+    FSalvo = new TSalvo(FHost, this);
 }
 
 void TRoutingView::BuildOutputBox(int k)

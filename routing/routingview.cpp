@@ -6,6 +6,8 @@
 #include "lcd99.h"
 #include "porttagsource.h"
 #include "routingbutton.h"
+#include "routingread.h"
+#include "salvo.h"
 #include "sharedflags.h"
 #include "showinoutinfo.h"
 
@@ -17,7 +19,6 @@
 
 namespace {
 constexpr int kPopupBelowPointer = 28;
-const QString kRoutingText = QStringLiteral("Setting...");
 
 QString TaggedPort(const QString &name, int k, const QString &tag)
 {
@@ -73,28 +74,37 @@ void TRoutingView::sbSetInputClick(TRoutingButton *button)
 {
     if (!button || !button->IsInputButton())
         return;
-    const int k = button->Group();
-    const int m = button->Number();
-    TLCD99 *led = FindOutputLed(k);
-    const QString shownBefore = led->Value();
-    QAbstractButton *downBefore = FindInputButton(k, ShownInput(k));
-    if (!downBefore)
-        downBefore = FGroups[size_t(k - 1)]->checkedButton();
+    FHost.Route(button->Number(), button->Group());
+}
 
+void TRoutingView::ShowRequested(int k, int m)
+{
+    TRoutingButton *button = FindInputButton(k, m);
+    if (!button)
+        return;
+    TShown before{FindOutputLed(k)->Value(), FindInputButton(k, ShownInput(k))};
+    if (!before.down)
+        before.down = FGroups[size_t(k - 1)]->checkedButton();
+    FBefore[size_t(k - 1)].push_back(before);
     button->setChecked(true);
     button->repaint();
     ShowInput(k, m);
+}
 
-    TCommandReply reply;
-    FHost.SendPoweredCommand(kRoutingText, Cmd::Route(m, k), reply);
-    if (reply.Ok)
+void TRoutingView::EndRequested(int k, int m, bool made)
+{
+    if (!FindInputButton(k, m) || FBefore[size_t(k - 1)].empty())
         return;
-
-    if (downBefore) {
-        downBefore->setChecked(true);
-        downBefore->repaint();
+    const TShown before = FBefore[size_t(k - 1)].back();
+    FBefore[size_t(k - 1)].pop_back();
+    if (made)
+        return;
+    if (before.down) {
+        before.down->setChecked(true);
+        before.down->repaint();
     }
-    led->setValue(shownBefore);
+    TLCD99 *led = FindOutputLed(k);
+    led->setValue(before.digit);
     led->repaint();
     FFlags.RouteFailed = true;
 }
@@ -129,13 +139,11 @@ void TRoutingView::mnuAllOutputsClick(int itemNumber)
             last = std::min(kPortCount, first + itemNumber - 1);
         }
     }
-    for (int k = first; k <= last; ++k) {
-        TRoutingButton *button = FindInputButton(k, portToPort ? k : input);
-        button->setChecked(true);
-        sbSetInputClick(button);
-        if (FFlags.RouteFailed)
-            return;
-    }
+    QList<TRoute> routes;
+    for (int k = first; k <= last; ++k)
+        routes.append({k, portToPort ? k : input});
+    if (!FSalvo->Run(routes).Ok())
+        FFlags.RouteFailed = true;
 }
 
 void TRoutingView::pmPopup()
@@ -154,9 +162,10 @@ void TRoutingView::ShowPopupMenu(TRoutingButton *button, const QPoint &localPos)
 
 void TRoutingView::ReadRouting()
 {
+    const TRoutingRead read = ::ReadRouting(FHost);
     QStringList outOfRange;
     for (int k = 1; k <= kPortCount; ++k) {
-        const std::optional<int> named = FHost.ReadRoute(k);
+        const std::optional<int> named = read.named[size_t(k - 1)];
         if (!named)
             break;
         const int m = *named;

@@ -6,8 +6,11 @@
 #include "commands.h"
 
 #include <QFrame>
+#include <QPointer>
 #include <array>
+#include <vector>
 
+class QAbstractButton;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -16,6 +19,7 @@ class TCommandSession;
 class TLCD99;
 class TPortTagSource;
 class TRoutingButton;
+class TSalvo;
 class TfrmShowInOutInfo;
 struct TSharedFlags;
 
@@ -66,6 +70,16 @@ private:
     // What the matrix said or was told last, as the session reports it to every view.
     void ShowRoute(int k, int m);
     void ShowPopupMenu(TRoutingButton *button, const QPoint &localPos);
+    // Every route the session sends shows at once and goes back when it is not made, whoever
+    // asked for it.
+    void ShowRequested(int k, int m);
+    void EndRequested(int k, int m, bool made);
+
+    // What an output showed before a route was requested, for putting it back.
+    struct TShown {
+        QString digit;
+        QPointer<QAbstractButton> down;
+    };
 
     TCommandSession &FHost;
     TSharedFlags &FFlags;
@@ -81,4 +95,7 @@ private:
     QLabel *FNote = nullptr;
     QMenu *FMenu = nullptr;
     TRoutingButton *FHovered = nullptr;
+    // Per output, innermost last: a route requested inside another's wait ends first.
+    std::array<std::vector<TShown>, kPortCount> FBefore;
+    TSalvo *FSalvo = nullptr;
 };

@@ -31,6 +31,8 @@ QString ErrorCode(TApiError error)
         return QStringLiteral("offline");
     case TApiError::QueueFull:
         return QStringLiteral("queue_full");
+    case TApiError::ConnectionLimit:
+        return QStringLiteral("connection_limit");
     case TApiError::Busy:
         return QStringLiteral("busy");
     case TApiError::Refused:

@@ -21,6 +21,7 @@ enum class TApiError {
     DeviceFailed,
     Offline,
     QueueFull,
+    ConnectionLimit,
     Busy,
     Refused,  // the matrix answered every attempt with its refusal status
     NoAnswer, // no reply to any attempt

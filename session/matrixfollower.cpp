@@ -1,14 +1,14 @@
 #include "matrixfollower.h"
 
+#include "comcontrol.h"
 #include "commandsession.h"
+#include "eventwait.h"
 
 TMatrixFollower::TMatrixFollower(TCommandSession &session, QObject *parent)
     : QObject(parent), FSession(session)
 {
     FRoundTimer.setInterval(kInterval);
     connect(&FRoundTimer, &QTimer::timeout, this, &TMatrixFollower::StartRound);
-    // A new link (or none) starts the count afresh.
-    connect(&FSession, &TCommandSession::linkChanged, this, [this] { NoteAnswer(true); });
 }
 
 void TMatrixFollower::setEnabled(bool on)
@@ -33,8 +33,26 @@ bool TMatrixFollower::StartRound()
         return false;
     FNextStep = 0;
     FOneRound = !FEnabled;
+    ++FRounds;
+    FWithConnections = FConnectionsEvery > 0 && FRounds % FConnectionsEvery == 0;
     QTimer::singleShot(0, this, &TMatrixFollower::Step);
     return true;
+}
+
+TCommandFrame TMatrixFollower::StepRequest(int step)
+{
+    if (step == 0)
+        return Cmd::PowerState();
+    if (step <= kPortCount)
+        return Cmd::ReadRoute(step);
+    const int port = step - kPortCount;
+    return port <= kPortCount ? Cmd::InputConnection(port)
+                              : Cmd::OutputConnection(port - kPortCount);
+}
+
+int TMatrixFollower::LastStep() const
+{
+    return FWithConnections ? 3 * kPortCount : kPortCount;
 }
 
 void TMatrixFollower::Step()
@@ -49,14 +67,17 @@ void TMatrixFollower::Step()
     FStepping = true;
     TCommandReply reply;
     const int step = FNextStep;
-    const TCommandFrame request = step == 0 ? Cmd::PowerState() : Cmd::ReadRoute(step);
-    const TCommandSession::TOutcome outcome = FSession.SendQuietly(request, reply, FStepTimeout);
+    const TCommandSession::TOutcome outcome =
+        FSession.SendQuietly(StepRequest(step), reply, FStepTimeout);
+    // The matrix needs a moment between two input connection queries.
+    if (step > kPortCount && step <= 2 * kPortCount)
+        TEventWait::Hold(FSession.Link().Timings().inputQueryGap);
     FStepping = false;
     const bool ok = outcome == TCommandSession::TOutcome::Ok;
     if (outcome == TCommandSession::TOutcome::Ok || outcome == TCommandSession::TOutcome::Failed)
         NoteAnswer(ok);
 
-    const bool last = step == kPortCount || (step == 0 && !FSession.PowerOn());
+    const bool last = step == LastStep() || (step == 0 && !FSession.PowerOn());
     if (!ok || last) {
         FNextStep = -1;
         if (ok)

@@ -30,6 +30,11 @@ QJsonValue Route(int input)
     return input >= 1 && input <= kPortCount ? QJsonValue(input) : QJsonValue();
 }
 
+QJsonValue Power(TPower power)
+{
+    return power == TPower::Unknown ? QJsonValue() : QJsonValue(power == TPower::On);
+}
+
 QJsonValue Connection(TPortState state)
 {
     return state == TPortState::Unknown ? QJsonValue() : QJsonValue(state == TPortState::Connected);
@@ -79,7 +84,7 @@ QJsonObject Status(const TDeviceState &state, bool online)
         routes.append(Route(input));
     return {
         {QStringLiteral("link"), LinkText(online)},
-        {QStringLiteral("power"), state.power == TPower::On},
+        {QStringLiteral("power"), Power(state.power)},
         {QStringLiteral("routes"), routes},
         {QStringLiteral("connections"), Connections(state)},
         {QStringLiteral("switches"), Switches(state)},

@@ -15,6 +15,8 @@ QString LinkText(bool online); // "online" / "offline"
 QString SwitchName(TSwitch which);
 // null while not known.
 QJsonValue Route(int input);
+// On, off, or null while not known.
+QJsonValue Power(TPower power);
 QJsonValue Connection(TPortState state);
 QJsonValue Switch(std::optional<bool> on);
 QJsonValue Device(const std::optional<TDeviceInfo> &info);

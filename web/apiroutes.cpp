@@ -7,9 +7,10 @@
 #include <QJsonArray>
 
 namespace {
-using Method = QHttpServerRequest::Method;
-
 constexpr int kMaxSalvo = 64;
+// A fresh read of the routes takes the link for eight exchanges; more often than this, the
+// known routes are the answer.
+constexpr qint64 kFreshReadMs = 1000;
 
 const QString kPortRange = QStringLiteral("Ports are numbered 1 to %1.").arg(kPortCount);
 
@@ -89,26 +90,38 @@ QJsonObject PresetJson(int number, const TPreset &preset)
 
 void TApiServer::AddRoutes()
 {
-    Add(Method::Get, QStringLiteral("/api/v1/status"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/status"), [this](TApiCall &call) {
         call.respond({200, StateJson::Status(FService.State(), FService.Online())});
     });
-    Add(Method::Get, QStringLiteral("/api/v1/link"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/link"), [this](TApiCall &call) {
         call.respond({200, {{QStringLiteral("link"), StateJson::LinkText(FService.Online())}}});
     });
-    Add(Method::Get, QStringLiteral("/api/v1/device"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/device"), [this](TApiCall &call) {
         const TDeviceState &state = FService.State();
         call.respond({200,
-                      {{QStringLiteral("power"), state.power == TPower::On},
+                      {{QStringLiteral("power"), StateJson::Power(state.power)},
                        {QStringLiteral("device"), StateJson::Device(state.info)},
                        {QStringLiteral("connections"), StateJson::Connections(state)},
                        {QStringLiteral("switches"), StateJson::Switches(state)}}});
     });
-    Add(Method::Post, QStringLiteral("/api/v1/device/refresh"),
+    Add("POST", QStringLiteral("/api/v1/device/refresh"),
         [this](TApiCall &call) { Queue(call, [this] { return FService.Refresh(); }); });
-    Add(Method::Get, QStringLiteral("/api/v1/routes"),
-        [this](TApiCall &call) { Queue(call, [this] { return FService.ReadRoutes(); }); });
+    Add("GET", QStringLiteral("/api/v1/routes"), [this](TApiCall &call) {
+        // The known routes, kept by the poll and by every command; the link is asked only when
+        // the caller wants a fresh read, and then at most once a second for everyone.
+        const bool fresh = call.query.split('&').contains("fresh=true");
+        if (fresh && (!FLastFreshRead.isValid() || FLastFreshRead.elapsed() >= kFreshReadMs)) {
+            FLastFreshRead.start();
+            Queue(call, [this] { return FService.ReadRoutes(); });
+            return;
+        }
+        call.respond(
+            {200,
+             {{QStringLiteral("routes"),
+               StateJson::Status(FService.State(), FService.Online())[QStringLiteral("routes")]}}});
+    });
 
-    Add(Method::Put, QStringLiteral("/api/v1/outputs/([0-9]+)/input"), [this](TApiCall &call) {
+    Add("PUT", QStringLiteral("/api/v1/outputs/([0-9]+)/input"), [this](TApiCall &call) {
         const std::optional<int> output = PortNumber(call.captures.value(0));
         if (!output) {
             call.respond(
@@ -125,7 +138,7 @@ void TApiServer::AddRoutes()
         Queue(call, [this, route] { return FService.Route(route); });
     });
 
-    Add(Method::Post, QStringLiteral("/api/v1/salvo"), [this](TApiCall &call) {
+    Add("POST", QStringLiteral("/api/v1/salvo"), [this](TApiCall &call) {
         const QJsonValue list = call.body.value(QStringLiteral("routes"));
         if (!list.isArray() || list.toArray().isEmpty() || list.toArray().size() > kMaxSalvo) {
             call.respond(
@@ -149,13 +162,13 @@ void TApiServer::AddRoutes()
         Queue(call, [this, routes] { return FService.Salvo(routes); });
     });
 
-    Add(Method::Get, QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
         const TPower power = FService.State().power;
         call.respond({200,
-                      {{QStringLiteral("on"), power == TPower::On},
+                      {{QStringLiteral("on"), StateJson::Power(power)},
                        {QStringLiteral("known"), power != TPower::Unknown}}});
     });
-    Add(Method::Post, QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+    Add("POST", QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
         std::optional<TWebResult> error;
         const std::optional<bool> on = OnField(call.body, &error);
         if (!on) {
@@ -165,10 +178,10 @@ void TApiServer::AddRoutes()
         Queue(call, [this, on = *on] { return FService.SetPower(on); });
     });
 
-    Add(Method::Get, QStringLiteral("/api/v1/switches"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/switches"), [this](TApiCall &call) {
         call.respond({200, StateJson::Switches(FService.State())});
     });
-    Add(Method::Put, QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
+    Add("PUT", QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
         const std::optional<TSwitch> which = SwitchNamed(call.captures.value(0));
         if (!which) {
             call.respond(ErrorResult(TApiError::NotFound,
@@ -184,28 +197,60 @@ void TApiServer::AddRoutes()
         Queue(call, [this, which = *which, on = *on] { return FService.SetSwitch(which, on); });
     });
 
-    Add(Method::Get, QStringLiteral("/api/v1/presets"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/presets"), [this](TApiCall &call) {
         const QList<TPreset> presets = FSettings.Presets();
         QJsonArray list;
         for (int k = 1; k <= presets.size(); ++k)
             list.append(PresetJson(k, presets[k - 1]));
         call.respond({200, {{QStringLiteral("presets"), list}}});
     });
-    Add(Method::Post, QStringLiteral("/api/v1/presets/([^/]+)/apply"), [this](TApiCall &call) {
-        TWebResult refusal;
-        const std::optional<TPreset> chosen =
-            FindPreset(FSettings.Presets(), call.captures.value(0), &refusal);
-        if (!chosen) {
-            call.respond(refusal);
-            return;
-        }
-        Queue(call, [this, preset = *chosen] { return FService.ApplyPreset(preset); });
-    });
+    Add("GET", QStringLiteral("/api/v1/presets/by-name/([^/]+)"),
+        [this](TApiCall &call) { ShowPreset(call, true); });
+    Add("GET", QStringLiteral("/api/v1/presets/([^/]+)"),
+        [this](TApiCall &call) { ShowPreset(call, false); });
+    Add("POST", QStringLiteral("/api/v1/presets/by-name/([^/]+)/apply"),
+        [this](TApiCall &call) { ApplyPreset(call, true); });
+    Add("POST", QStringLiteral("/api/v1/presets/([^/]+)/apply"),
+        [this](TApiCall &call) { ApplyPreset(call, false); });
 
-    Add(Method::Get, QStringLiteral("/api/v1/tags"), [this](TApiCall &call) {
+    Add("GET", QStringLiteral("/api/v1/tags"), [this](TApiCall &call) {
         const TStoredTags tags = FSettings.Tags();
         call.respond({200,
                       {{QStringLiteral("inputs"), Strings(tags.inputs)},
                        {QStringLiteral("outputs"), Strings(tags.outputs)}}});
     });
+}
+
+void TApiServer::ShowPreset(TApiCall &call, bool byName)
+{
+    const QList<TPreset> presets = FSettings.Presets();
+    TWebResult refusal;
+    const std::optional<int> index =
+        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
+    if (!index) {
+        call.respond(refusal);
+        return;
+    }
+    call.respond({200, PresetJson(*index + 1, presets[*index])});
+}
+
+void TApiServer::ApplyPreset(TApiCall &call, bool byName)
+{
+    const QList<TPreset> presets = FSettings.Presets();
+    TWebResult refusal;
+    const std::optional<int> index =
+        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
+    if (!index) {
+        call.respond(refusal);
+        return;
+    }
+    Queue(call, [this, preset = presets[*index]] { return FService.ApplyPreset(preset); });
+}
+
+void TApiServer::Queue(TApiCall &call, std::function<TWebResult()> work)
+{
+    if (!FService.Submit(call.client, call.holdsToken, std::move(work), call.respond))
+        call.respond(ErrorResult(
+            TApiError::QueueFull,
+            QStringLiteral("Too many requests are waiting for the matrix; try again shortly.")));
 }

@@ -1,14 +1,11 @@
 #include "apiserver.h"
 
-#include "eventhub.h"
-#include "matrixservice.h"
 #include "weboptions.h"
 #include "webtoken.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QUrl>
-#include <QWebSocket>
 
 // The page lives in this static library's resources, which the linker would otherwise drop.
 static void InitPageResources()
@@ -17,10 +14,11 @@ static void InitPageResources()
 }
 
 namespace {
-using Method = QHttpServerRequest::Method;
-
 const QByteArray kJson = QByteArrayLiteral("application/json");
-const QString kEventsPath = QStringLiteral("/api/v1/events");
+const QByteArray kEventsPath = QByteArrayLiteral("/api/v1/events");
+// Seconds a client is asked to wait after a 503.
+const QByteArray kRetryAfter = QByteArrayLiteral("1");
+const QByteArray kCorsMaxAge = QByteArrayLiteral("600");
 
 // The page's files, from the resources; nothing else on disk is ever served.
 struct TStaticFile {
@@ -40,19 +38,23 @@ const QByteArray kPagePolicy =
     QByteArrayLiteral("default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; "
                       "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
 
-bool ChangesState(Method method)
+bool ChangesState(const QByteArray &method)
 {
-    return method != Method::Get && method != Method::Head;
+    return method != "GET" && method != "HEAD";
 }
 
-QByteArray Json(const QJsonObject &object)
+// HEAD is answered as GET, without the body.
+QByteArray RouteMethod(const QByteArray &method)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return method == "HEAD" ? QByteArrayLiteral("GET") : method;
 }
 
-void SendResult(const THttpPeer &peer, const TWebResult &result)
+const TStaticFile *StaticFile(const QByteArray &path)
 {
-    WriteHttpReply(peer, result.status, kJson, Json(result.body));
+    for (const TStaticFile &file : kStaticFiles)
+        if (path == file.path)
+            return &file;
+    return nullptr;
 }
 
 QByteArray Authority(const QUrl &url)
@@ -60,154 +62,188 @@ QByteArray Authority(const QUrl &url)
     const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
     return (url.host().toLower() + QLatin1Char(':') + QString::number(port)).toUtf8();
 }
+
+QByteArray AllowHeader(QByteArrayList methods)
+{
+    if (methods.contains("GET"))
+        methods << "HEAD";
+    return methods.join(", ");
+}
 } // namespace
 
-bool SameOrigin(const QByteArray &origin, const QByteArray &host)
+bool SameOrigin(const QByteArray &origin, const QByteArray &scheme, const QByteArray &host)
 {
     if (origin.isEmpty())
         return true;
     const QUrl originUrl(QString::fromUtf8(origin));
-    const QUrl hostUrl(QStringLiteral("%1://%2").arg(originUrl.scheme(), QString::fromUtf8(host)));
+    const QUrl hostUrl(
+        QStringLiteral("%1://%2").arg(QString::fromLatin1(scheme), QString::fromUtf8(host)));
     return originUrl.isValid() && !originUrl.host().isEmpty() && hostUrl.isValid() &&
+           originUrl.scheme() == QString::fromLatin1(scheme) &&
            Authority(originUrl) == Authority(hostUrl);
 }
 
-TApiServer::TApiServer(TMatrixService &service, TEventHub &events, const TWebOptions &options,
-                       const QByteArray &token, QObject *parent)
-    : QAbstractHttpServer(parent), FService(service), FEvents(events), FSettings(options),
-      FToken(token)
+TApiServer::TApiServer(TMatrixService &service, const TWebOptions &options, const QByteArray &token)
+    : FService(service), FSettings(options), FToken(token), FCorsOrigins(options.corsOrigins)
 {
     InitPageResources();
     AddRoutes();
-    connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
-            &TApiServer::AcceptEventSockets);
 }
 
-void TApiServer::Add(Method method, const QString &pattern, THandler handler)
+void TApiServer::Add(const QByteArray &method, const QString &pattern, THandler handler)
 {
     FRoutes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
                        std::move(handler)});
 }
 
-void TApiServer::Queue(TApiCall &call, std::function<TWebResult()> work)
+TApiServer::TMatch TApiServer::Find(const THttpRequest &request) const
 {
-    if (!FService.Submit(std::move(work), call.respond))
-        call.respond(ErrorResult(
-            TApiError::QueueFull,
-            QStringLiteral("Too many requests are waiting for the matrix; try again shortly.")));
-}
-
-bool TApiServer::ServeFile(const QString &path, const THttpPeer &peer)
-{
-    for (const TStaticFile &file : kStaticFiles) {
-        if (path != QLatin1String(file.path))
-            continue;
-        QFile resource(QString::fromLatin1(file.resource));
-        if (!resource.open(QIODevice::ReadOnly))
-            return false;
-        WriteHttpReply(peer, 200, file.type, resource.readAll(),
-                       {{"Content-Security-Policy", kPagePolicy},
-                        {"X-Frame-Options", "DENY"},
-                        {"Referrer-Policy", "no-referrer"}});
-        return true;
-    }
-    return false;
-}
-
-bool TApiServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    const THttpPeer peer{socket,
-                         request.value("connection").compare("close", Qt::CaseInsensitive) == 0};
-    // An upgrade taken without an answer goes on to the server's WebSocket side, which checks
-    // path and origin in AcceptEventSockets.
-    if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0 &&
-        request.url().path() == kEventsPath)
-        return true;
-    const auto fail = [&peer](TApiError error, const QString &message) {
-        SendResult(peer, ErrorResult(error, message));
-    };
-    const Method method = request.method();
-    const QByteArray body = request.body();
-    if (body.size() > kMaxBody || request.value("content-length").toLongLong() > kMaxBody) {
-        fail(TApiError::BodyTooLarge,
-             QStringLiteral("Request bodies are limited to %1 bytes.").arg(kMaxBody));
-        return true;
-    }
-    if (!SameOrigin(request.value("origin"), request.value("host")) ||
-        request.value("sec-fetch-site") == "cross-site") {
-        fail(TApiError::CrossOrigin, QStringLiteral("Cross-origin requests are refused."));
-        return true;
-    }
-    const QString path = request.url().path();
-    if (method == Method::Get && ServeFile(path, peer))
-        return true;
-
-    bool pathKnown = false;
+    TMatch found;
+    const QString path = QString::fromLatin1(request.path);
     for (const TRoute &route : FRoutes) {
         const QRegularExpressionMatch match = route.path.match(path);
         if (!match.hasMatch())
             continue;
-        pathKnown = true;
-        if (route.method != method)
+        if (route.method != RouteMethod(request.method)) {
+            found.allowed << route.method;
             continue;
-        if (!FToken.isEmpty() && ChangesState(method) &&
-            !BearerMatches(request.value("authorization"), FToken)) {
-            fail(TApiError::Unauthorized,
-                 QStringLiteral("This request needs the service's token as a bearer token."));
-            return true;
         }
-        TApiCall call;
-        call.captures = match.capturedTexts().mid(1);
-        if (!body.trimmed().isEmpty()) {
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-            if (error.error != QJsonParseError::NoError || !document.isObject()) {
-                fail(TApiError::BadJson, error.error != QJsonParseError::NoError
-                                             ? QStringLiteral("Malformed JSON: %1 at byte %2.")
-                                                   .arg(error.errorString())
-                                                   .arg(error.offset)
-                                             : QStringLiteral("The body must be a JSON object."));
-                return true;
-            }
-            call.body = document.object();
-        }
-        call.respond = [peer](const TWebResult &result) { SendResult(peer, result); };
-        route.handler(call);
-        return true;
+        found.route = &route;
+        for (const QString &capture : match.capturedTexts().mid(1))
+            found.captures << QString::fromUtf8(
+                QByteArray::fromPercentEncoding(capture.toLatin1()));
+        return found;
     }
-    if (pathKnown)
-        fail(TApiError::MethodNotAllowed,
-             QStringLiteral("%1 does not take this method.").arg(path));
-    else
-        fail(TApiError::NotFound, QStringLiteral("Nothing is at %1.").arg(path));
-    return true;
+    return found;
 }
 
-void TApiServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+bool TApiServer::HoldsToken(const THttpRequest &request) const
 {
-    SendResult({socket, false},
-               ErrorResult(TApiError::NotFound,
-                           QStringLiteral("Nothing is at %1.").arg(request.url().path())));
+    return BearerMatches(request.header("authorization"), FToken);
 }
 
-void TApiServer::AcceptEventSockets()
+THeaders TApiServer::CorsHeaders(const THttpRequest &request) const
 {
-    while (hasPendingWebSocketConnections()) {
-        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
-        const QByteArray host = (socket->requestUrl().host() + QLatin1Char(':') +
-                                 QString::number(socket->requestUrl().port(80)))
-                                    .toUtf8();
-        if (socket->requestUrl().path() != kEventsPath) {
-            socket->close(QWebSocketProtocol::CloseCodeNormal, QStringLiteral("not found"));
-            socket.release()->deleteLater();
-            continue;
-        }
-        if (!SameOrigin(socket->origin().toUtf8(), host)) {
-            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                          QStringLiteral("Cross-origin requests are refused."));
-            socket.release()->deleteLater();
-            continue;
-        }
-        FEvents.Add(std::move(socket));
+    const QByteArray origin = request.header("origin");
+    if (origin.isEmpty() || !FCorsOrigins.contains(QString::fromUtf8(origin)))
+        return {};
+    return {{"Access-Control-Allow-Origin", origin}, {"Vary", "Origin"}};
+}
+
+THttpResponse TApiServer::JsonResponse(const THttpRequest &request, const TWebResult &result) const
+{
+    THttpResponse response{result.status, kJson,
+                           QJsonDocument(result.body).toJson(QJsonDocument::Compact),
+                           CorsHeaders(request)};
+    if (result.status == 503)
+        response.headers.emplaceBack("Retry-After", kRetryAfter);
+    if (result.status == 401)
+        response.headers.emplaceBack("WWW-Authenticate", "Bearer realm=\"matrix-web\"");
+    return response;
+}
+
+std::optional<THttpResponse> TApiServer::Screen(const THttpRequest &request)
+{
+    const auto refuse = [&](TApiError error, const QString &message, THeaders extra = {}) {
+        THttpResponse response = JsonResponse(request, ErrorResult(error, message));
+        response.headers += extra;
+        return std::optional<THttpResponse>(response);
+    };
+    if (request.reserve && !HoldsToken(request))
+        return refuse(TApiError::ConnectionLimit,
+                      QStringLiteral("The service has as many connections as it takes; try "
+                                     "again shortly."));
+    const bool corsAllowed = !CorsHeaders(request).isEmpty();
+    if (!corsAllowed && (!SameOrigin(request.header("origin"), request.scheme, request.host) ||
+                         request.header("sec-fetch-site") == "cross-site"))
+        return refuse(TApiError::CrossOrigin, QStringLiteral("Cross-origin requests are refused."));
+    const TMatch match = Find(request);
+    if (corsAllowed && request.method == "OPTIONS" && !match.allowed.isEmpty()) {
+        THttpResponse preflight{204, {}, {}, CorsHeaders(request)};
+        preflight.headers += {{"Access-Control-Allow-Methods", AllowHeader(match.allowed)},
+                              {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                              {"Access-Control-Max-Age", kCorsMaxAge}};
+        return preflight;
     }
+    if (RouteMethod(request.method) == "GET" && StaticFile(request.path))
+        return std::nullopt;
+    if (!match.route && match.allowed.isEmpty() && !StaticFile(request.path))
+        return refuse(TApiError::NotFound,
+                      QStringLiteral("Nothing is at %1.").arg(QString::fromLatin1(request.path)));
+    if (!match.route) {
+        const QByteArrayList allowed =
+            StaticFile(request.path) ? QByteArrayList{"GET"} : match.allowed;
+        return refuse(
+            TApiError::MethodNotAllowed,
+            QStringLiteral("%1 does not take %2.")
+                .arg(QString::fromLatin1(request.path), QString::fromLatin1(request.method)),
+            {{"Allow", AllowHeader(allowed)}});
+    }
+    // A change relayed by a proxy may come from anywhere, whatever address the proxy has.
+    if (ChangesState(request.method) && (!FToken.isEmpty() || request.proxied) &&
+        !HoldsToken(request))
+        return refuse(TApiError::Unauthorized,
+                      QStringLiteral("This request needs the service's token as a bearer token."));
+    return std::nullopt;
+}
+
+void TApiServer::Handle(const THttpRequest &request, TRespond respond)
+{
+    if (const TStaticFile *file = StaticFile(request.path);
+        file && RouteMethod(request.method) == "GET") {
+        QFile resource(QString::fromLatin1(file->resource));
+        resource.open(QIODevice::ReadOnly);
+        respond({200,
+                 file->type,
+                 resource.readAll(),
+                 {{"Content-Security-Policy", kPagePolicy},
+                  {"X-Frame-Options", "DENY"},
+                  {"Referrer-Policy", "no-referrer"}}});
+        return;
+    }
+    const TMatch match = Find(request);
+    TApiCall call;
+    call.respond = [this, request, respond](const TWebResult &result) {
+        respond(JsonResponse(request, result));
+    };
+    if (!match.route) { // screened: cannot happen, but a request is always answered
+        call.respond(ErrorResult(TApiError::NotFound, QStringLiteral("Nothing is here.")));
+        return;
+    }
+    call.captures = match.captures;
+    call.query = request.query;
+    call.client = request.client.toString();
+    call.holdsToken = HoldsToken(request);
+    if (!request.body.trimmed().isEmpty()) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(request.body, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            call.respond(ErrorResult(TApiError::BadJson,
+                                     error.error != QJsonParseError::NoError
+                                         ? QStringLiteral("Malformed JSON: %1 at byte %2.")
+                                               .arg(error.errorString())
+                                               .arg(error.offset)
+                                         : QStringLiteral("The body must be a JSON object.")));
+            return;
+        }
+        call.body = document.object();
+    }
+    match.route->handler(call);
+}
+
+std::optional<THttpResponse> TApiServer::ScreenUpgrade(const THttpRequest &request)
+{
+    const auto refuse = [&](TApiError error, const QString &message) {
+        return std::optional<THttpResponse>(JsonResponse(request, ErrorResult(error, message)));
+    };
+    if (request.path != kEventsPath || request.method != "GET")
+        return refuse(TApiError::NotFound, QStringLiteral("Events are at /api/v1/events."));
+    if (request.reserve && !HoldsToken(request))
+        return refuse(TApiError::ConnectionLimit,
+                      QStringLiteral("The service has as many connections as it takes; try "
+                                     "again shortly."));
+    if (!SameOrigin(request.header("origin"), request.scheme, request.host) &&
+        CorsHeaders(request).isEmpty())
+        return refuse(TApiError::CrossOrigin, QStringLiteral("Cross-origin requests are refused."));
+    return std::nullopt;
 }

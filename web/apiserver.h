@@ -1,64 +1,75 @@
-// The HTTP side of matrix-web: the page, the JSON API under /api/v1 and the event socket. Every
-// request passes the same gates before it reaches a handler: body size, origin, route and
-// method, bearer token for changes, well-formed JSON.
+// The service behind the HTTP front: the page, the JSON API under /api/v1 and the event socket.
+// Every request passes the same gates, on its head alone, before its body is read: origin, route
+// and method, bearer token for changes; then well-formed JSON.
 #pragma once
 
-#include "httpreply.h"
+#include "httpapplication.h"
 #include "webresult.h"
 #include "websettings.h"
 
-#include <QAbstractHttpServer>
-#include <QHttpServerRequest>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
 class TMatrixService;
-class TEventHub;
 struct TWebOptions;
 
 // One API request as its handler sees it.
 struct TApiCall {
-    QStringList captures; // the path's numbered parts
+    QStringList captures; // the path's variable segments, percent-decoded
+    QByteArray query;
     QJsonObject body;
+    QString client;          // whose link queue the request joins
+    bool holdsToken = false; // token holders' commands go before anonymous ones
     std::function<void(const TWebResult &)> respond;
 };
 
-class TApiServer : public QAbstractHttpServer {
-    Q_OBJECT
+class TApiServer : public THttpApplication {
 public:
-    static constexpr qint64 kMaxBody = 16 * 1024;
+    TApiServer(TMatrixService &service, const TWebOptions &options, const QByteArray &token);
 
-    TApiServer(TMatrixService &service, TEventHub &events, const TWebOptions &options,
-               const QByteArray &token, QObject *parent = nullptr);
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    std::optional<THttpResponse> Screen(const THttpRequest &request) override;
+    void Handle(const THttpRequest &request, TRespond respond) override;
+    std::optional<THttpResponse> ScreenUpgrade(const THttpRequest &request) override;
 
 private:
     using THandler = std::function<void(TApiCall &)>;
     struct TRoute {
-        QHttpServerRequest::Method method;
+        QByteArray method;
         QRegularExpression path;
         THandler handler;
     };
+    struct TMatch {
+        const TRoute *route = nullptr;
+        QStringList captures;
+        QByteArrayList allowed; // the methods the path takes, when the route is not found
+    };
 
     void AddRoutes();
-    void Add(QHttpServerRequest::Method method, const QString &pattern, THandler handler);
-    // Queues work for the matrix and answers when it has run; 503 at once when the queue is full.
+    void Add(const QByteArray &method, const QString &pattern, THandler handler);
+    TMatch Find(const THttpRequest &request) const;
+    bool HoldsToken(const THttpRequest &request) const;
+    // The answer as JSON, with the headers its status and the request's origin call for.
+    THttpResponse JsonResponse(const THttpRequest &request, const TWebResult &result) const;
+    THeaders CorsHeaders(const THttpRequest &request) const;
+    // Queues work for the matrix and answers when it has run; 503 at once when the caller's
+    // queue is full.
     void Queue(TApiCall &call, std::function<TWebResult()> work);
-    bool ServeFile(const QString &path, const THttpPeer &peer);
-    void AcceptEventSockets();
+    void ApplyPreset(TApiCall &call, bool byName);
+    void ShowPreset(TApiCall &call, bool byName);
 
     TMatrixService &FService;
-    TEventHub &FEvents;
     TWebSettings FSettings;
-    QByteArray FToken; // empty: no token needed
+    QByteArray FToken; // empty: no token needed on a direct loopback connection
+    QStringList FCorsOrigins;
+    QElapsedTimer FLastFreshRead;
     std::vector<TRoute> FRoutes;
 };
 
-// Whether an Origin header names the same site as the Host header (an absent Origin is a
-// script or a same-origin navigation, and passes).
-bool SameOrigin(const QByteArray &origin, const QByteArray &host);
+// Whether an Origin header names the site the request was made to: the same scheme, host and
+// port, a port left out being its scheme's default. An absent Origin is a script or a
+// same-origin navigation, and passes.
+bool SameOrigin(const QByteArray &origin, const QByteArray &scheme, const QByteArray &host);

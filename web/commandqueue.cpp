@@ -2,23 +2,61 @@
 
 #include <QTimer>
 
+bool TCommandQueue::TLanes::Push(const QString &client, TJob job, int capacity)
+{
+    std::deque<TJob> &line = lines[client];
+    if (int(line.size()) >= capacity)
+        return false;
+    if (line.empty())
+        turns.push_back(client);
+    line.push_back(std::move(job));
+    return true;
+}
+
+bool TCommandQueue::TLanes::Pop(TJob *job)
+{
+    if (turns.empty())
+        return false;
+    const QString client = turns.front();
+    turns.pop_front();
+    std::deque<TJob> &line = lines[client];
+    *job = std::move(line.front());
+    line.pop_front();
+    if (line.empty())
+        lines.erase(client);
+    else
+        turns.push_back(client);
+    return true;
+}
+
+int TCommandQueue::TLanes::Waiting() const
+{
+    int count = 0;
+    for (const auto &[client, line] : lines)
+        count += int(line.size());
+    return count;
+}
+
 TCommandQueue::TCommandQueue(int capacity, QObject *parent) : QObject(parent), FCapacity(capacity)
 {
 }
 
-bool TCommandQueue::Enqueue(TJob job)
+int TCommandQueue::Waiting() const
 {
-    if (int(FJobs.size()) - FInternal >= FCapacity)
+    return int(FInternal.size()) + FTokenHolders.Waiting() + FAnonymous.Waiting();
+}
+
+bool TCommandQueue::Enqueue(const QString &client, bool priority, TJob job)
+{
+    if (!(priority ? FTokenHolders : FAnonymous).Push(client, std::move(job), FCapacity))
         return false;
-    FJobs.emplace_back(std::move(job), false);
     SchedulePump();
     return true;
 }
 
 void TCommandQueue::EnqueueInternal(TJob job)
 {
-    FJobs.emplace_back(std::move(job), true);
-    ++FInternal;
+    FInternal.push_back(std::move(job));
     SchedulePump();
 }
 
@@ -37,18 +75,17 @@ void TCommandQueue::Pump()
     if (FRunning)
         return;
     FRunning = true;
-    bool more = false;
-    if (!FJobs.empty()) {
-        auto [job, internal] = std::move(FJobs.front());
-        FJobs.pop_front();
-        if (internal)
-            --FInternal;
-        job();
-        more = true;
-    } else if (FIdleStep) {
-        more = FIdleStep();
+    bool more = true;
+    TJob job;
+    if (!FInternal.empty()) {
+        job = std::move(FInternal.front());
+        FInternal.pop_front();
     }
+    if (job || FTokenHolders.Pop(&job) || FAnonymous.Pop(&job))
+        job();
+    else
+        more = FIdleStep && FIdleStep();
     FRunning = false;
-    if (more || !FJobs.empty())
+    if (more)
         SchedulePump();
 }

@@ -2,6 +2,7 @@
 // WebSocket events and a web panel.
 #include "apiserver.h"
 #include "eventhub.h"
+#include "httpfront.h"
 #include "matrixservice.h"
 #include "mqttbridge.h"
 #include "weboptions.h"
@@ -10,14 +11,32 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QTextStream>
 #include <QTimer>
+#include <QWebSocket>
+#include <sys/resource.h>
 
 namespace {
 enum WebExit { weOk = 0, weFailed = 1, weUsage = 2 };
+// Descriptors kept back from the open-files limit for the link, the settings file, the listening
+// socket and the libraries' own.
+constexpr rlim_t kReservedFiles = 64;
 // --mqtt-remove gives up on a broker that cannot be reached in this time.
 constexpr int kRemovalTimeoutMs = 10000;
+
+// The connection cap stays below the open-files limit, so that the service can still accept,
+// refuse and read its settings when the cap is reached.
+void FitToOpenFilesLimit(THttpLimits &limits)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return;
+    const rlim_t room = files.rlim_cur > kReservedFiles ? files.rlim_cur - kReservedFiles : 1;
+    if (rlim_t(limits.connections) > room)
+        limits.connections = int(room);
+}
 
 bool ReadPem(const QString &path, QByteArray *data, QString *error)
 {
@@ -30,7 +49,7 @@ bool ReadPem(const QString &path, QByteArray *data, QString *error)
     return true;
 }
 
-bool SetUpTls(QAbstractHttpServer &server, const TWebOptions &options, QString *error)
+bool SetUpTls(THttpFront &server, const TWebOptions &options, QString *error)
 {
     QByteArray cert, key;
     if (!ReadPem(options.certFile, &cert, error) || !ReadPem(options.keyFile, &key, error))
@@ -43,7 +62,11 @@ bool SetUpTls(QAbstractHttpServer &server, const TWebOptions &options, QString *
         *error = QStringLiteral("--cert and --key must be a PEM certificate and its key.");
         return false;
     }
-    server.sslSetup(certificate, privateKey);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(privateKey);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server.setTls(configuration);
     return true;
 }
 } // namespace
@@ -98,15 +121,19 @@ int main(int argc, char *argv[])
             << " (readable by this user only)" << Qt::endl;
     }
 
+    FitToOpenFilesLimit(options.limits);
     TMatrixService service(options);
-    TEventHub events(service);
-    TApiServer server(service, events, options, token.token);
+    TEventHub events(service, options.limits);
+    TApiServer api(service, options, token.token);
+    THttpFront server(api, options.proxies, options.limits);
+    QObject::connect(
+        &server, &THttpFront::webSocketConnected, &events,
+        [&events](QWebSocket *socket) { events.Add(std::unique_ptr<QWebSocket>(socket)); });
     if (!options.certFile.isEmpty() && !SetUpTls(server, options, &error)) {
         err << error << Qt::endl;
         return weFailed;
     }
-    const quint16 port = server.listen(options.listenAddress, options.listenPort);
-    if (port == 0) {
+    if (!server.listen(options.listenAddress, options.listenPort)) {
         err << "Cannot listen on " << options.listenAddress.toString() << ':' << options.listenPort
             << Qt::endl;
         return weFailed;
@@ -117,7 +144,7 @@ int main(int argc, char *argv[])
                  options.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
                      ? QLatin1Char('[') + options.listenAddress.toString() + QLatin1Char(']')
                      : options.listenAddress.toString())
-            .arg(port);
+            .arg(server.serverPort());
     std::unique_ptr<TMqttBridge> bridge;
     if (options.mqtt.enabled()) {
         if (options.mqtt.panelUrl.isEmpty())

@@ -1,7 +1,8 @@
 #include "matrixservice.h"
 
-#include "eventwait.h"
 #include "presetfile.h"
+#include "presetvalue.h"
+#include "routingread.h"
 #include "sessiontexts.h"
 #include "statejson.h"
 #include "weboptions.h"
@@ -11,14 +12,10 @@
 namespace {
 using namespace std::chrono_literals;
 // Pauses between reconnect attempts: doubled after each failure, up to the last.
-constexpr std::chrono::milliseconds kFirstBackoff = 500ms;
-constexpr std::chrono::milliseconds kMaxBackoff = 8000ms;
-// A poll cycle: the power query, then one route read per output. Every few cycles the signal
-// presence of each input and output follows: sixteen more exchanges, for something that changes
-// only when a cable or a source does.
-constexpr int kRouteSteps = 1 + kPortCount;
-constexpr int kSignalSteps = 2 * kPortCount;
-constexpr int kSignalEveryCycles = 5;
+constexpr TBackoff kReconnectSchedule{500ms, 8000ms};
+// Every few poll rounds the signal presence of each input and output is read as well: sixteen
+// more exchanges, for something that changes only when a cable or a source does.
+constexpr int kSignalEveryRounds = 5;
 
 const QString kNoLink = QStringLiteral("No link to the matrix.");
 const QString kFailedFallback = QStringLiteral("The matrix did not answer.");
@@ -32,7 +29,7 @@ QJsonObject RouteJson(const TRouteRequest &route, const QString &result)
 } // namespace
 
 TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
-    : QObject(parent), FQueue(options.queueSize), FBackoff(kFirstBackoff)
+    : QObject(parent), FQueue(options.queueSize), FReconnect(FSession, kReconnectSchedule)
 {
     FLink.setTracing(false);
     if (options.serial()) {
@@ -49,95 +46,45 @@ TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
             [this](const QString &text) { FFailure = text; });
     connect(&FSession, &TCommandSession::linkChanged, this, &TMatrixService::LinkChanged);
 
-    FReconnectTimer.setSingleShot(true);
-    connect(&FReconnectTimer, &QTimer::timeout, this,
-            [this] { FQueue.EnqueueInternal([this] { TryReconnect(); }); });
-    FQueue.setIdleStep([this] { return PollStep(); });
-    if (options.pollMs > 0) {
-        FPollTimer.setInterval(options.pollMs);
-        connect(&FPollTimer, &QTimer::timeout, this, &TMatrixService::StartPollCycle);
-    }
+    // Neither a try nor a poll round starts while a job runs or waits.
+    const auto queueIdle = [this] { return !FQueue.Running() && FQueue.Waiting() == 0; };
+    FReconnect.setIdleQuery(queueIdle);
+    FFollower.setIdleQuery(queueIdle);
+    if (options.pollMs > 0)
+        FFollower.setInterval(std::chrono::milliseconds(options.pollMs));
+    FFollower.setConnectionsEvery(kSignalEveryRounds);
+    FFollower.setEnabled(options.pollMs > 0);
 }
 
 void TMatrixService::Start()
 {
-    FQueue.EnqueueInternal([this] { TryReconnect(); });
-    if (FPollTimer.interval() > 0)
-        FPollTimer.start();
+    FQueue.EnqueueInternal([this] { FirstConnect(); });
 }
 
-bool TMatrixService::Submit(TWork work, TDone done)
+bool TMatrixService::Submit(const QString &client, bool priority, TWork work, TDone done)
 {
-    return FQueue.Enqueue([this, work = std::move(work), done = std::move(done)] {
+    return FQueue.Enqueue(client, priority, [this, work = std::move(work), done = std::move(done)] {
         FFailure.clear();
         done(work());
     });
+}
+
+void TMatrixService::FirstConnect()
+{
+    if (!FLink.Connected() && !FLink.Connect())
+        FReconnect.Start();
 }
 
 void TMatrixService::LinkChanged(bool up)
 {
     emit onlineChanged(up);
     if (up) {
-        FReconnectTimer.stop();
-        FBackoff = kFirstBackoff;
+        FReconnect.Stop();
         FQueue.EnqueueInternal([this] { Refresh(); });
         return;
     }
-    FPollNext = -1;
     FSession.ForgetDevice();
-    ScheduleReconnect();
-}
-
-void TMatrixService::ScheduleReconnect()
-{
-    if (!FReconnectTimer.isActive())
-        FReconnectTimer.start(FBackoff);
-}
-
-void TMatrixService::TryReconnect()
-{
-    if (FLink.Connected() || FLink.Connect())
-        return;
-    FBackoff = std::min(FBackoff * 2, kMaxBackoff);
-    ScheduleReconnect();
-}
-
-void TMatrixService::StartPollCycle()
-{
-    // A cycle still running, or a link that is down, skips this tick.
-    if (FPollNext >= 0 || !FLink.Connected())
-        return;
-    FPollNext = 0;
-    ++FPollCycle;
-    FQueue.Kick();
-}
-
-bool TMatrixService::PollStep()
-{
-    if (FPollNext < 0)
-        return false;
-    if (!FLink.Connected()) {
-        FPollNext = -1;
-        return false;
-    }
-    const int step = FPollNext++;
-    const int steps = kRouteSteps + (FPollCycle % kSignalEveryCycles == 0 ? kSignalSteps : 0);
-    if (step == 0) {
-        if (!FSession.QueryPower() || !FSession.PowerOn())
-            FPollNext = -1;
-    } else if (step < kRouteSteps) {
-        FSession.ReadRoute(step);
-    } else {
-        const int signal = step - kRouteSteps;
-        const bool output = signal >= kPortCount;
-        FSession.QueryConnection(signal % kPortCount + 1, output);
-        // The matrix needs a moment between two input connection queries.
-        if (!output)
-            TEventWait::Hold(FLink.Timings().inputQueryGap);
-    }
-    if (FPollNext >= steps)
-        FPollNext = -1;
-    return FPollNext >= 0;
+    FReconnect.Start();
 }
 
 std::optional<TWebResult> TMatrixService::Prepare()
@@ -147,13 +94,6 @@ std::optional<TWebResult> TMatrixService::Prepare()
     if (FSession.State().power == TPower::Unknown)
         FSession.QueryPower();
     return std::nullopt;
-}
-
-void TMatrixService::ReadAllRoutes()
-{
-    for (int output = 1; output <= kPortCount; ++output)
-        if (!FSession.ReadRoute(output))
-            return;
 }
 
 TWebResult TMatrixService::Failure(TCommandSession::TOutcome outcome) const
@@ -174,26 +114,18 @@ TWebResult TMatrixService::Failure(TCommandSession::TOutcome outcome) const
     return ErrorResult(TApiError::DeviceFailed, FFailure.isEmpty() ? kFailedFallback : FFailure);
 }
 
-TWebResult TMatrixService::RunRoutes(const QList<TRouteRequest> &routes,
-                                     std::optional<TWebResult> after)
+TWebResult TMatrixService::RouteReport(const QList<TRoute> &routes,
+                                       const QList<TSalvo::TStep> &steps,
+                                       std::optional<TWebResult> failure) const
 {
     QJsonArray results;
-    std::optional<TWebResult> failure = Prepare();
-    for (const TRouteRequest &route : routes) {
-        if (failure) {
-            results.append(RouteJson(route, QStringLiteral("skipped")));
-            continue;
-        }
-        const TCommandSession::TOutcome outcome = FSession.Route(route.input, route.output);
-        if (outcome == TCommandSession::TOutcome::Ok) {
-            results.append(RouteJson(route, QStringLiteral("ok")));
-            continue;
-        }
-        failure = Failure(outcome);
-        results.append(RouteJson(route, QStringLiteral("failed")));
+    for (qsizetype i = 0; i < routes.size(); ++i) {
+        const TSalvo::TStep step = steps.value(i, TSalvo::TStep::Skipped);
+        results.append(RouteJson(routes[i], step == TSalvo::TStep::Sent ? QStringLiteral("ok")
+                                            : step == TSalvo::TStep::Failed
+                                                ? QStringLiteral("failed")
+                                                : QStringLiteral("skipped")));
     }
-    if (!failure)
-        failure = after;
     TWebResult result = failure.value_or(TWebResult{});
     result.body.insert(QStringLiteral("ok"), !failure);
     result.body.insert(QStringLiteral("results"), results);
@@ -215,30 +147,29 @@ TWebResult TMatrixService::Route(const TRouteRequest &route)
 
 TWebResult TMatrixService::Salvo(const QList<TRouteRequest> &routes)
 {
-    return RunRoutes(routes, std::nullopt);
+    if (std::optional<TWebResult> failure = Prepare())
+        return RouteReport(routes, {}, failure);
+    const TSalvo::TResult run = FSalvo.Run(routes);
+    return RouteReport(routes, run.steps,
+                       run.Ok() ? std::nullopt : std::optional(Failure(run.outcome)));
 }
 
 TWebResult TMatrixService::ApplyPreset(const TPreset &preset)
 {
-    // The entries up to the first that names no input run; that one stops the preset, as a
-    // failed command would.
-    QList<TRouteRequest> routes;
-    std::optional<TWebResult> stop;
-    for (int k = 1; k <= kPresetCount && !stop; ++k) {
-        const QString entry = preset.entries.value(k - 1);
-        bool isNumber = false;
-        const int n = entry.toInt(&isNumber, 10);
-        if (!isNumber)
-            stop = ErrorResult(TApiError::BadPreset,
-                               QStringLiteral("'%1' is not a valid integer value").arg(entry));
-        else if (n < 1 || n > kPortCount)
-            stop = ErrorResult(
-                TApiError::BadPreset,
-                QStringLiteral("Pre-Setting stopped at Output%1: no input %2").arg(k).arg(n));
-        else
-            routes.append({k, n});
+    TPresetApply::TResult applied;
+    std::optional<TWebResult> failure = Prepare();
+    if (failure) {
+        applied.plan = TPresetApply::Plan(preset.entries, PresetOutputCount);
+    } else {
+        applied = TPresetApply(FSalvo).Run(preset.entries, PresetOutputCount);
+        // An entry that names no input stops the preset, as a failed command would.
+        if (applied.stop == TPresetApply::TStop::NotANumber ||
+            applied.stop == TPresetApply::TStop::NoInput)
+            failure = ErrorResult(TApiError::BadPreset, applied.plan.stopText);
+        else if (!applied.Ok())
+            failure = Failure(applied.run.outcome);
     }
-    TWebResult result = RunRoutes(routes, stop);
+    TWebResult result = RouteReport(applied.plan.routes, applied.run.steps, failure);
     result.body.insert(QStringLiteral("name"), preset.name);
     return result;
 }
@@ -250,7 +181,7 @@ TWebResult TMatrixService::SetPower(bool on)
         return Failure(outcome);
     if (FSession.PowerOn()) {
         FSession.RefreshDeviceStatus();
-        ReadAllRoutes();
+        ReadRouting(FSession);
     }
     return {200, StateJson::Status(FSession.State(), Online())};
 }
@@ -277,7 +208,7 @@ TWebResult TMatrixService::Refresh()
     case TCommandSession::TRefresh::Done:
         break;
     }
-    ReadAllRoutes();
+    ReadRouting(FSession);
     return {200, StateJson::Status(FSession.State(), Online())};
 }
 
@@ -285,13 +216,12 @@ TWebResult TMatrixService::ReadRoutes()
 {
     if (std::optional<TWebResult> failure = Prepare())
         return *failure;
+    if (!ReadRouting(FSession).complete)
+        return Failure(!FLink.Connected()    ? TCommandSession::TOutcome::NoLink
+                       : !FSession.PowerOn() ? TCommandSession::TOutcome::PoweredOff
+                                             : TCommandSession::TOutcome::Failed);
     QJsonArray routes;
-    for (int output = 1; output <= kPortCount; ++output) {
-        if (!FSession.ReadRoute(output))
-            return Failure(!FLink.Connected()    ? TCommandSession::TOutcome::NoLink
-                           : !FSession.PowerOn() ? TCommandSession::TOutcome::PoweredOff
-                                                 : TCommandSession::TOutcome::Failed);
+    for (int output = 1; output <= kPortCount; ++output)
         routes.append(StateJson::Route(FSession.State().routes[size_t(output - 1)]));
-    }
     return {200, {{QStringLiteral("routes"), routes}}};
 }

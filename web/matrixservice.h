@@ -1,24 +1,25 @@
 // The one link to the matrix behind matrix-web: the link controller, the command session over it
 // and the queue in front of it. It follows the matrix while idle (routes and power every poll
-// interval, signal presence every few intervals), says at once when the link goes down and
-// brings it back with growing pauses.
+// interval, signal presence every few intervals: the session's poll round), says at once when
+// the link goes down and brings it back with growing pauses (the session's reconnect, on this
+// service's schedule).
 #pragma once
 
 #include "comcontrol.h"
 #include "commandqueue.h"
 #include "commandsession.h"
+#include "matrixfollower.h"
+#include "presetapply.h"
+#include "reconnect.h"
+#include "salvo.h"
 #include "webresult.h"
 
-#include <QTimer>
 #include <chrono>
 
 struct TWebOptions;
 struct TPreset;
 
-struct TRouteRequest {
-    int output = 0;
-    int input = 0;
-};
+using TRouteRequest = TRoute;
 
 class TMatrixService : public QObject {
     Q_OBJECT
@@ -31,9 +32,9 @@ public:
     // Connects for the first time; later losses reconnect on their own.
     void Start();
 
-    // Queues `work`; `done` gets its result when it has run. False when the queue is full
-    // (nothing queued, nothing will be sent).
-    bool Submit(TWork work, TDone done);
+    // Queues `work` in `client`'s line (token holders' lines first); `done` gets its result when
+    // it has run. False when that line is full (nothing queued, nothing will be sent).
+    bool Submit(const QString &client, bool priority, TWork work, TDone done);
 
     bool Online() const { return FLink.Connected(); }
     const TDeviceState &State() const { return FSession.State(); }
@@ -55,25 +56,22 @@ signals:
 
 private:
     void LinkChanged(bool up);
-    void ScheduleReconnect();
-    void TryReconnect();
-    void StartPollCycle();
-    bool PollStep();
+    void FirstConnect();
     // Brings the link up and learns the power state where it is not known (after a reconnect),
     // so that a powered command is not refused for a matrix that is on; the failure otherwise.
     std::optional<TWebResult> Prepare();
-    void ReadAllRoutes();
     TWebResult Failure(TCommandSession::TOutcome outcome) const;
-    TWebResult RunRoutes(const QList<TRouteRequest> &routes, std::optional<TWebResult> after);
+    // The answer to a salvo or a preset: one result per route ("ok", "failed" or "skipped",
+    // from the run's steps; all skipped without them) and the routes as they stand.
+    TWebResult RouteReport(const QList<TRoute> &routes, const QList<TSalvo::TStep> &steps,
+                           std::optional<TWebResult> failure) const;
 
     TSharedFlags FFlags;
     TCOMControl FLink{FFlags};
     TCommandSession FSession{FLink, FFlags};
     TCommandQueue FQueue;
-    QTimer FPollTimer;
-    QTimer FReconnectTimer;
-    std::chrono::milliseconds FBackoff;
-    int FPollNext = -1; // the next step of the running poll cycle; -1 between cycles
-    int FPollCycle = 0; // cycles begun, for the reads made on every few cycles only
-    QString FFailure;   // the failure text the session reported during the running job
+    TSalvo FSalvo{FSession};
+    TMatrixFollower FFollower{FSession};
+    TReconnect FReconnect;
+    QString FFailure; // the failure text the session reported during the running job
 };

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 
 namespace {
+// The bridge's line in the service's queue.
+const QString kQueueClient = QStringLiteral("mqtt");
 using namespace std::chrono_literals;
 // The service's queue was full: the waiting command is offered again after this.
 constexpr std::chrono::milliseconds kRetry = 100ms;
@@ -186,20 +188,22 @@ void TMqttBridge::Enqueue(TQueued queued)
 }
 
 // One command of the bridge's in the service's queue at a time: a flood from the broker waits
-// here, bounded by the number of slots, and HTTP requests pass it in the service's queue.
+// here, bounded by the number of slots, and HTTP requests pass it in the service's queue. The
+// bridge's line there is one client's, served in turn with the others.
 void TMqttBridge::RunNext()
 {
     if (FRunning || FOrder.empty())
         return;
     const QString slot = FOrder.front();
     const TQueued queued = FWaiting.at(slot);
-    const bool accepted = FService.Submit([this, command = queued.command] { return Run(command); },
-                                          [this, queued](const TWebResult &result) {
-                                              FRunning = false;
-                                              if (result.status != 200)
-                                                  Refuse(queued.topic, queued.payload, result);
-                                              RunNext();
-                                          });
+    const bool accepted = FService.Submit(
+        kQueueClient, false, [this, command = queued.command] { return Run(command); },
+        [this, queued](const TWebResult &result) {
+            FRunning = false;
+            if (result.status != 200)
+                Refuse(queued.topic, queued.payload, result);
+            RunNext();
+        });
     if (!accepted) {
         FRetry.start();
         return;

@@ -85,11 +85,25 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
                                  QStringLiteral("The PEM private key of --cert."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption queue(QStringLiteral("queue"),
-                                   QStringLiteral("Requests that may wait for the matrix "
-                                                  "(default 64); more get 503."),
+                                   QStringLiteral("Requests of one client that may wait for the "
+                                                  "matrix (default 64); more get 503."),
                                    QStringLiteral("N"));
+    const QCommandLineOption limit(QStringLiteral("limit"),
+                                   QStringLiteral("Sets one of the HTTP limits (repeatable): %1.")
+                                       .arg(THttpLimits::Names().join(QStringLiteral(", "))),
+                                   QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption trustedProxy(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("A reverse proxy whose X-Forwarded-*/Forwarded headers are believed "
+                       "(repeatable; default: any loopback address; none: no proxy)."),
+        QStringLiteral("ADDR[/BITS]"));
+    const QCommandLineOption allowOrigin(
+        QStringLiteral("allow-origin"),
+        QStringLiteral("Lets pages from this origin call the API (CORS; repeatable; default: "
+                       "none)."),
+        QStringLiteral("ORIGIN"));
     p.addOptions({helpOption, versionOption, serial, tcp, listen, settings, tokenFile, poll, cert,
-                  key, queue});
+                  key, queue, limit, trustedProxy, allowOrigin});
     MqttOptions::Add(p);
     if (!p.parse(arguments)) {
         *error = p.errorText();
@@ -139,6 +153,13 @@ bool ParseWebOptions(const QStringList &arguments, TWebOptions *options, QString
         *error = QStringLiteral("--queue wants 1 to %1, not %2").arg(kMaxQueue).arg(p.value(queue));
         return false;
     }
+    for (const QString &assignment : p.values(limit))
+        if (!o.limits.Set(assignment, error))
+            return false;
+    for (const QString &proxy : p.values(trustedProxy))
+        if (!o.proxies.Add(proxy, error))
+            return false;
+    o.corsOrigins = p.values(allowOrigin);
     o.certFile = p.value(cert);
     o.keyFile = p.value(key);
     if (o.certFile.isEmpty() != o.keyFile.isEmpty()) {

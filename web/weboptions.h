@@ -1,7 +1,9 @@
 // What matrix-web is started with, and the command line that fills it.
 #pragma once
 
+#include "httplimits.h"
 #include "mqttoptions.h"
+#include "proxytrust.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -20,7 +22,10 @@ struct TWebOptions {
     int pollMs = 2000; // 0: no polling
     QString certFile;
     QString keyFile;
-    int queueSize = 64; // requests waiting for the link, beyond which 503
+    int queueSize = 64; // requests of one client waiting for the link, beyond which 503
+    THttpLimits limits;
+    TProxyTrust proxies;
+    QStringList corsOrigins; // origins whose pages may call the API; none by default
     TMqttOptions mqtt;
 
     bool serial() const { return !serialDevice.isEmpty(); }

@@ -32,6 +32,7 @@ int HttpStatus(TApiError error)
         return 504;
     case TApiError::Offline:
     case TApiError::QueueFull:
+    case TApiError::ConnectionLimit:
     case TApiError::Busy:
         break;
     }

@@ -4,25 +4,39 @@
 #include "profilefile.h"
 #include "weboptions.h"
 
+#include <QRegularExpression>
+
 namespace {
 const QString kDeviceListSection = QStringLiteral("TCP control device list");
+// A key that is all digits names a preset by number.
+const QRegularExpression kAllDigits(QStringLiteral("^[0-9]+$"));
 } // namespace
+
+std::optional<int> FindPresetIndex(const QList<TPreset> &presets, const QString &key, bool byName,
+                                   TWebResult *error)
+{
+    if (!byName && kAllDigits.match(key).hasMatch()) {
+        bool ok = false;
+        const int number = key.toInt(&ok);
+        if (ok && number >= 1 && number <= presets.size())
+            return number - 1;
+        *error = ErrorResult(TApiError::OutOfRange,
+                             QStringLiteral("Presets are numbered 1 to %1.").arg(presets.size()));
+        return std::nullopt;
+    }
+    for (int k = 0; k < presets.size(); ++k)
+        if (presets[k].name.compare(key, Qt::CaseInsensitive) == 0)
+            return k;
+    *error =
+        ErrorResult(TApiError::NoSuchPreset, QStringLiteral("No preset is named %1.").arg(key));
+    return std::nullopt;
+}
 
 std::optional<TPreset> FindPreset(const QList<TPreset> &presets, const QString &key,
                                   TWebResult *error)
 {
-    bool isNumber = false;
-    const int number = key.toInt(&isNumber);
-    if (isNumber && number >= 1 && number <= presets.size())
-        return presets[number - 1];
-    for (const TPreset &preset : presets)
-        if (!isNumber && preset.name.compare(key, Qt::CaseInsensitive) == 0)
-            return preset;
-    *error =
-        ErrorResult(isNumber ? TApiError::OutOfRange : TApiError::NoSuchPreset,
-                    isNumber ? QStringLiteral("Presets are numbered 1 to %1.").arg(presets.size())
-                             : QStringLiteral("No preset is named %1.").arg(key));
-    return std::nullopt;
+    const std::optional<int> index = FindPresetIndex(presets, key, false, error);
+    return index ? std::optional<TPreset>(presets[*index]) : std::nullopt;
 }
 
 TWebSettings::TWebSettings(const TWebOptions &options)

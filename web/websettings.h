@@ -10,8 +10,11 @@
 
 struct TWebOptions;
 
-// A preset by its number, or by its name in any case when the key is not a number; otherwise
-// nothing, with the refusal in *error.
+// The index of a preset: by number when the key is all digits and `byName` is false, otherwise by
+// its name in any case; nothing, with the refusal in *error, when there is none.
+std::optional<int> FindPresetIndex(const QList<TPreset> &presets, const QString &key, bool byName,
+                                   TWebResult *error);
+// The preset FindPresetIndex finds, not by name only.
 std::optional<TPreset> FindPreset(const QList<TPreset> &presets, const QString &key,
                                   TWebResult *error);
 

@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int kTokenBytes = 24;
-const QByteArray kBearer = QByteArrayLiteral("Bearer ");
+const QByteArray kBearer = QByteArrayLiteral("bearer ");
 } // namespace
 
 QString DefaultTokenPath()
@@ -56,7 +56,9 @@ bool LoadOrCreateToken(const QString &path, TTokenFile *result, QString *error)
 
 bool BearerMatches(const QByteArray &authorization, const QByteArray &token)
 {
-    if (!authorization.startsWith(kBearer) || token.isEmpty())
+    // The scheme's name is case-insensitive; one or more spaces follow it.
+    if (token.isEmpty() || authorization.size() <= kBearer.size() ||
+        authorization.left(kBearer.size()).toLower() != kBearer)
         return false;
     const QByteArray given = authorization.mid(kBearer.size()).trimmed();
     unsigned diff = unsigned(given.size() ^ token.size());

@@ -14,5 +14,6 @@ struct TTokenFile {
 bool LoadOrCreateToken(const QString &path, TTokenFile *result, QString *error);
 // Where the token goes when no --token-file is given.
 QString DefaultTokenPath();
-// True when an Authorization header value is "Bearer " + token; compares in constant time.
+// True when an Authorization header value is "Bearer " (any case) + token; compares in constant
+// time.
 bool BearerMatches(const QByteArray &authorization, const QByteArray &token);

@@ -28,6 +28,7 @@ purge() {
     >/dev/null 2>&1 || true
 }
 trap 'purge; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 
 echo "== layout"
 dpkg-deb -x "${gui[0]}" "$work/gui"
@@ -96,7 +97,7 @@ enabled=$(find /etc/systemd/system -name 'matrix-web*' 2>/dev/null)
 
 upstream=$(dpkg-query -W -f='${Version}' matrix-controller-tools | sed 's/-[^-]*$//')
 for program in matrixctl matrix-web matrix-controller; do
-  version=$(QT_QPA_PLATFORM=offscreen "/usr/bin/$program" --version 2>&1 | head -1) || true
+  version=$(QT_QPA_PLATFORM=offscreen timeout 20 "/usr/bin/$program" --version 2>&1 | head -1) || true
   [[ $version == "$program $upstream" || $version == "$program ver$upstream" ]] ||
     fail "$program --version says '$version', the package $upstream"
 done

@@ -279,9 +279,12 @@ void TestFlood::memoryStaysFlat()
 }
 
 // However long the device goes on, a command sent into the flood ends once its attempts are spent.
+// Bytes that answer no request are dropped, so each attempt runs to its own reply time-out: the
+// command ends after its attempts (5 x 500 ms here), long before the flood does.
 void TestFlood::commandIntoTheFloodEnds()
 {
-    constexpr std::chrono::milliseconds kFlood{3000};
+    const auto attempts = kAttempts * kReplyCycles * FloodTimings().pollInterval;
+    const auto kFlood = 3 * attempts;
     TFlooder flooder(std::numeric_limits<qint64>::max(), kFlood, false);
     QVERIFY(pointAt(flooder, TSimWire::Tcp));
     QTest::qWait(50);
@@ -293,7 +296,7 @@ void TestFlood::commandIntoTheFloodEnds()
     QVERIFY(!flooder.Done());
     QVERIFY(!reply.Ok);
     QCOMPARE(FFailures, QList<int>{Msg::SendFailed});
-    QVERIFY2(took < kFlood.count() / 3, qPrintable(QString::number(took)));
+    QVERIFY2(took < 2 * attempts.count(), qPrintable(QString::number(took)));
 }
 
 QTEST_GUILESS_MAIN(TestFlood)

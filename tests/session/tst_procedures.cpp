@@ -221,6 +221,25 @@ void TestProcedures::followerReadsTheMatrix()
     QCOMPARE(sent[0].mid(2, 2), QByteArray::fromHex("1001"));
     for (int k = 1; k <= kPortCount; ++k)
         QCOMPARE(sent[k].mid(2, 3), QByteArray::fromHex("0201") + char(k));
+    // Every second round (as asked) also reads the sixteen connections, inputs first.
+    follower.setEnabled(false);
+    QTest::qWait(30);
+    FSim->setOutputConnection(6, 0x00);
+    TMatrixFollower withConnections(*FSession);
+    withConnections.setInterval(1h); // rounds only when asked
+    withConnections.setConnectionsEvery(2);
+    QSignalSpy both(&withConnections, &TMatrixFollower::roundDone);
+    FSim->clearReceived();
+    withConnections.setEnabled(true);
+    for (int round = 1; round <= 2; ++round) {
+        QVERIFY(withConnections.StartRound());
+        QTRY_COMPARE_WITH_TIMEOUT(both.size(), round, 4000);
+    }
+    const QList<QByteArray> read = frames();
+    QCOMPARE(read.size(), 2 * (1 + kPortCount) + 2 * kPortCount);
+    QCOMPARE(read[2 * (1 + kPortCount)].mid(2, 3), QByteArray::fromHex("010401"));
+    QCOMPARE(read.last().mid(2, 3), QByteArray::fromHex("010508"));
+    QCOMPARE(FSession->State().outputs[5], TPortState::Connected);
     // No round starts while a procedure holds the session.
     follower.setEnabled(false);
     QTest::qWait(30);

@@ -17,7 +17,9 @@ constexpr int kPollMs = 200;
 // Presets 2 and 3 are named; preset 3 stops at its second entry. Input 2 and output 5 are
 // tagged for the device the service talks to (found by its address in the device list).
 const char *const kSettings = "[Pre-Setting name]\nSetting2=Evening\nSetting3=Broken\n"
+                              "Setting4=Stage/Foyer\nSetting5=42\n"
                               "[Pre-Setting value]\nvalue2=8,7,6,5,4,3,2,1\nvalue3=4,x,1\n"
+                              "value4=1,1,1,1,1,1,1,1\nvalue5=2,2,2,2,2,2,2,2\n"
                               "[TCP control device list]\n"
                               "Device No.1=[Rack] - [Static IP] - [127.0.0.1] - [0.0.0.0] - "
                               "[255.0.0.0] - [02-4D-58-00-00-01] - [Same Subnet]\n"
@@ -50,6 +52,9 @@ private slots:
     void badRequestsAnswerAndSendNothing();
     void salvoRunsInOrderAndStopsAtTheFirstFailure();
     void presetsListAndApplyInOrder();
+    void presetNamesReachEveryPreset_data();
+    void presetNamesReachEveryPreset();
+    void relayedRequestsAreJudgedAsTheClientMadeThem();
     void presetEntryThatIsNoInputStopsThere();
     void tagsComeFromTheSettingsFile();
     void poweredOffMatrixRefusesAndSendsNoRoute();
@@ -211,7 +216,12 @@ void tst_WebApi::badRequestsAnswerAndSendNothing()
     QCOMPARE(answer.code(), code);
     QVERIFY(!answer.message().isEmpty());
     QVERIFY(RouteFrames(*FSim->sim()).isEmpty());
-    // The connection stays usable after an error.
+    // The connection stays usable after an error, except after a body too large to be read,
+    // which ends it.
+    if (status == 413) {
+        QVERIFY(answer.head.toLower().contains("connection: close"));
+        FClient = std::make_unique<THttpClient>(kLocal, FWebPort);
+    }
     QCOMPARE(Get("/api/v1/link").status, 200);
 }
 
@@ -260,6 +270,50 @@ void tst_WebApi::presetsListAndApplyInOrder()
             expected << RouteFrame(9 - k, k);
         QCOMPARE(RouteFrames(*FSim->sim()), expected);
     }
+}
+
+void tst_WebApi::presetNamesReachEveryPreset_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<int>("input"); // every output routed to it; 0: refused
+    QTest::newRow("name with a slash") << QByteArray("/api/v1/presets/stage%2Ffoyer/apply") << 1;
+    QTest::newRow("by name, with a slash")
+        << QByteArray("/api/v1/presets/by-name/Stage%2FFoyer/apply") << 1;
+    QTest::newRow("all digits is a number") << QByteArray("/api/v1/presets/5/apply") << 2;
+    QTest::newRow("all digits, numbered beyond") << QByteArray("/api/v1/presets/42/apply") << 0;
+    QTest::newRow("an all-digit name by name")
+        << QByteArray("/api/v1/presets/by-name/42/apply") << 2;
+}
+
+void tst_WebApi::presetNamesReachEveryPreset()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(int, input);
+    const THttpAnswer answer = FClient->Request("POST", path);
+    QList<QByteArray> expected;
+    for (int output = 1; input > 0 && output <= 8; ++output)
+        expected << RouteFrame(input, output);
+    QCOMPARE(answer.status, input > 0 ? 200 : 400);
+    QCOMPARE(RouteFrames(*FSim->sim()), expected);
+}
+
+void tst_WebApi::relayedRequestsAreJudgedAsTheClientMadeThem()
+{
+    // A proxy on this machine relays a page served over https on the default port: the origin
+    // is that of the page, not of the proxy's connection.
+    const THeaderList page{{"Origin", "https://matrix.example"},
+                           {"X-Forwarded-Proto", "https"},
+                           {"X-Forwarded-Host", "matrix.example"},
+                           {"X-Forwarded-For", "192.0.2.7"}};
+    QCOMPARE(FClient->Request("GET", "/api/v1/status", {}, page).status, 200);
+    QCOMPARE(FClient->Request("GET", "/api/v1/status", {}, {page[0]}).code(),
+             QStringLiteral("cross_origin"));
+    // A relayed change needs the token, though the proxy's own address is 127.0.0.1 (and this
+    // service, on 127.0.0.1, has none).
+    const THttpAnswer relayed = FClient->Request("PUT", "/api/v1/outputs/1/input", Route(4), page);
+    QCOMPARE(relayed.status, 401);
+    QVERIFY(relayed.head.toLower().contains("www-authenticate: bearer"));
+    QVERIFY(RouteFrames(*FSim->sim()).isEmpty());
 }
 
 void tst_WebApi::presetEntryThatIsNoInputStopsThere()
@@ -374,6 +428,10 @@ void tst_WebApi::linkLossIsOfflineAtOnceAndComesBack()
         messages.contains(QStringLiteral("{\"event\":\"link\",\"link\":\"offline\"}")), 1000);
     QCOMPARE(Get("/api/v1/link").json()[QStringLiteral("link")].toString(),
              QStringLiteral("offline"));
+    // What is not known is null, never a guess; reads still answer, from the known state.
+    QVERIFY(Get("/api/v1/status").json()[QStringLiteral("power")].isNull());
+    QVERIFY(Get("/api/v1/power").json()[QStringLiteral("on")].isNull());
+    QCOMPARE(Get("/api/v1/routes").status, 200);
     const THttpAnswer answer = FClient->Request("PUT", "/api/v1/outputs/1/input", Route(2));
     QCOMPARE(answer.status, 503);
     QCOMPARE(answer.code(), QStringLiteral("offline"));
