@@ -22,8 +22,7 @@ QString PortName(int port, bool output)
 
 TDeviceStatus::TDeviceStatus(TCommandSession &session, TDialogs &dialogs, TGeneralTab &general,
                              TAdvancedTab &advanced, QObject *parent)
-    : QObject(parent), FSession(session), FDialogs(dialogs), FFlags(session.Flags()),
-      FGeneral(general), FAdvanced(advanced)
+    : QObject(parent), FSession(session), FDialogs(dialogs), FGeneral(general), FAdvanced(advanced)
 {
     FReenableTimer.setInterval(kReenablePoll);
     connect(&FReenableTimer, &QTimer::timeout, this, &TDeviceStatus::ReenableIdleSwitches);
@@ -136,7 +135,7 @@ void TDeviceStatus::SwitchClick(TSwitch which, QRadioButton *clicked)
     sw.off->setEnabled(false);
     sw.on->setEnabled(false);
     FSession.SetSwitch(which, sw.on->isChecked());
-    if (FFlags.CommandIdle) {
+    if (!FSession.CommandRunning()) {
         sw.off->setEnabled(true);
         sw.on->setEnabled(true);
     } else {
@@ -149,7 +148,7 @@ void TDeviceStatus::SwitchClick(TSwitch which, QRadioButton *clicked)
 
 void TDeviceStatus::ReenableIdleSwitches()
 {
-    if (!FFlags.CommandIdle)
+    if (FSession.CommandRunning())
         return;
     FReenableTimer.stop();
     for (size_t i = 0; i < FLeftDisabled.size(); ++i) {

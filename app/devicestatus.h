@@ -14,7 +14,6 @@
 class TCommandSession;
 class TDialogs;
 class TGeneralTab;
-struct TSharedFlags;
 class QRadioButton;
 
 class TDeviceStatus : public QObject {
@@ -43,7 +42,6 @@ private:
 
     TCommandSession &FSession;
     TDialogs &FDialogs;
-    TSharedFlags &FFlags;
     TGeneralTab &FGeneral;
     TAdvancedTab &FAdvanced;
     bool FSuppressSwitchClicks = false;

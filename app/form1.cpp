@@ -64,8 +64,6 @@ TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     connect(FSession.get(), &TCommandSession::refusedPoweredOff, this,
             [this](const QString &text) { FDialogs.Information(text); });
     CreateTabs();
-    connect(FSession.get(), &TCommandSession::connectRequested, FConnection,
-            &TConnectionControl::btnConnectClick);
     pcContainer->setCurrentIndex(int(TTab::General));
     connect(pcContainer, &QTabWidget::currentChanged, this, &TForm1::pcContainerChanged);
 
@@ -143,7 +141,7 @@ bool TForm1::TabChangeAllowed() const
 {
     if (!PowerOn())
         return true;
-    return FFlags.CommandIdle && !FCom->Searching() && !FCom->Connecting() && !FCom->Configuring();
+    return FSession->OperatorIdle();
 }
 
 void TForm1::pcContainerChanged(int index)
@@ -174,7 +172,7 @@ bool TForm1::LogVisitAllowed(int index) const
 
 bool TForm1::FormCloseQuery()
 {
-    if (FFlags.CommandIdle && !FCom->Searching() && !FCom->Connecting() && !FCom->Configuring()) {
+    if (FSession->OperatorIdle()) {
         FFlags.AppClosing = true;
         return true;
     }
@@ -206,7 +204,7 @@ void TForm1::FormClose()
     // An operation that was still running when closing was allowed holds the link on the call
     // stack until its wait has seen AppClosing; the link object itself therefore goes with the
     // window, and only an idle link is closed here at once.
-    if (FFlags.CommandIdle && !FCom->Searching() && !FCom->Configuring() && !FCom->Connecting())
+    if (FSession->OperatorIdle())
         FCom->Disconnect();
 }
 

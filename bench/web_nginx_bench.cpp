@@ -1,19 +1,19 @@
 // A read that matrix-web answers from the state it keeps (GET /api/v1/status) beside nginx
 // answering the same bytes as a fixed body, both on loopback, over one keep-alive connection
-// each. Rounds run in interleaved pairs (the order swapped every pair, so that a machine that
-// slows down or speeds up weighs on both); the figure is the median of the pairs' ratios.
+// each, in interleaved pairs of rounds (pairs.h).
+#include "pairs.h"
 #include "webbench.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <algorithm>
 
 using namespace WebTest;
 
 namespace {
 constexpr int kPairs = 41;
 constexpr int kRequestsPerRound = 300;
+constexpr double kTarget = 1.3;
 const QHostAddress kLocal(QHostAddress::LocalHost);
 const QString kNginx = QStringLiteral("/usr/sbin/nginx");
 
@@ -86,32 +86,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    QList<double> ratios;
-    double webSum = 0, nginxSum = 0;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double webSeconds = 0, nginxSeconds = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((pair + turn) % 2 == 0)
-                webSeconds = Round(service, "/api/v1/status", status.body);
-            else
-                nginxSeconds = Round(fixed, "/", status.body);
-        }
-        if (webSeconds <= 0 || nginxSeconds <= 0) {
-            std::fprintf(stderr, "a request failed in pair %d\n", pair + 1);
-            return 1;
-        }
-        ratios << webSeconds / nginxSeconds;
-        webSum += webSeconds;
-        nginxSum += nginxSeconds;
-    }
+    const std::optional<BenchPairs::TFigures> figures = BenchPairs::Run(
+        kPairs, [&] { return Round(service, "/api/v1/status", status.body); },
+        [&] { return Round(fixed, "/", status.body); });
     nginx.terminate();
     nginx.waitForFinished(3000);
-    std::sort(ratios.begin(), ratios.end());
-    const double perRequest = 1e6 / (kPairs * kRequestsPerRound);
-    std::printf("cached GET /api/v1/status (%lld bytes), %d pairs of %d requests on one keep-alive "
-                "connection:  matrix-web %.1f us  nginx %.1f us  median ratio %.2f (range %.2f to "
-                "%.2f; target <= 1.3)\n",
-                qlonglong(status.body.size()), kPairs, kRequestsPerRound, webSum * perRequest,
-                nginxSum * perRequest, ratios[ratios.size() / 2], ratios.first(), ratios.last());
+    if (!figures)
+        return 1;
+    const QByteArray what =
+        QStringLiteral("cached GET /api/v1/status (%1 bytes), %2 pairs of %3 requests on one "
+                       "keep-alive connection")
+            .arg(status.body.size())
+            .arg(kPairs)
+            .arg(kRequestsPerRound)
+            .toUtf8();
+    BenchPairs::Print(what.constData(), "matrix-web", "nginx", *figures, kRequestsPerRound,
+                      kTarget);
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands.h"
+#include "rawclient.h"
 #include "webfixture.h"
 
 #include <QTemporaryDir>
@@ -93,23 +94,12 @@ private:
 // its reply; -1 on a failure.
 inline double RawRouteSeconds(quint16 simPort, int count)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), simPort);
-    if (!socket.waitForConnected(3000))
-        return -1;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < count; ++i) {
-        socket.write(
-            Cmd::Route((i / kPortCount) % kPortCount + 1, i % kPortCount + 1).toByteArray());
-        QByteArray reply;
-        while (reply.size() < kFrameSize) {
-            if (!socket.bytesAvailable() && !socket.waitForReadyRead(5000))
-                return -1;
-            reply += socket.read(kFrameSize - reply.size());
-        }
-    }
-    return double(clock.nsecsElapsed()) / 1e9;
+    QList<TRawClient::TStep> steps;
+    for (int i = 0; i < count; ++i)
+        steps.append(
+            {Cmd::Route((i / kPortCount) % kPortCount + 1, i % kPortCount + 1).toByteArray()});
+    TRawClient client;
+    return client.Connect(simPort) ? client.Seconds(steps) : -1;
 }
 
 } // namespace WebBench

@@ -12,17 +12,14 @@
 #include <QPushButton>
 
 namespace {
-const QString kBusy = QStringLiteral("In processing, command ignored");
-
 QLabel *InfoLabel(QGroupBox *group, const char *name, const QString &text, int top)
 {
     return Placed(new QLabel(text, group), QLatin1String(name), QRect(16, top, 245, 22));
 }
 } // namespace
 
-TTcpModuleGroups::TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
-                                   TfrmEnterYes &enterYes, QWidget *tab)
-    : QObject(tab), FLink(link), FFlags(flags), FHost(host), FEnterYes(enterYes)
+TTcpModuleGroups::TTcpModuleGroups(TCommandSession &host, TfrmEnterYes &enterYes, QWidget *tab)
+    : QObject(tab), FHost(host), FEnterYes(enterYes)
 {
     gbTCPModInfo = new QGroupBox(QStringLiteral("TCP Module infomation"), tab);
     gbTCPModInfo->setObjectName(QStringLiteral("gbTCPModInfo"));
@@ -54,25 +51,20 @@ void TTcpModuleGroups::SetEnabled(bool enabled)
         SetCaptionColour(group, enabled);
 }
 
-// Connected and idle, or says why not.
-bool TTcpModuleGroups::ReadyForExchange()
+// Connected, or brought up on demand; false while closing or when the link could not be had.
+bool TTcpModuleGroups::LinkReady()
 {
-    if (FFlags.AppClosing)
-        return false;
-    if (!FLink.Connected() && !FHost.EnsureConnected())
-        return false;
-    if (!FFlags.CommandIdle) {
-        FHost.SetStatusText(spNotice, kBusy);
-        return false;
-    }
-    return true;
+    return !FHost.Flags().AppClosing && FHost.EnsureConnected();
 }
 
 void TTcpModuleGroups::btnQueryTCPModInfoClick()
 {
-    if (!ReadyForExchange())
+    if (!LinkReady())
         return;
-    FFlags.CommandIdle = false;
+    // Refused with the busy notice while another command or procedure runs.
+    const TSessionHold hold(FHost);
+    if (!hold.Held())
+        return;
     btnQueryTCPModInfo->setEnabled(false);
     FHost.SetStatusText(spActivity, QStringLiteral("Query TCP Module information ..."));
     lblTCPVersion->setText(kVersionCaption);
@@ -80,7 +72,7 @@ void TTcpModuleGroups::btnQueryTCPModInfoClick()
     lblTCPIPAddr->setText(kIPAddressCaption);
 
     TLDCDResult result;
-    FLink.ManageModule(MakeLDCDQuery(), result);
+    FHost.Link().ManageModule(MakeLDCDQuery(), result);
     if (result.ok) {
         FHost.SetStatusText(spActivity, QStringLiteral("Query TCP Module ok"));
         lblTCPVersion->setText(ModuleVersionText(result.frame));
@@ -90,23 +82,25 @@ void TTcpModuleGroups::btnQueryTCPModInfoClick()
         FHost.SetStatusText(spActivity, QStringLiteral("Query TCP Module failed"), true);
     }
     btnQueryTCPModInfo->setEnabled(true);
-    FFlags.CommandIdle = true;
     FHost.SetStatusText(spNotice, QString());
 }
 
 void TTcpModuleGroups::btnResetClick()
 {
-    if (!ReadyForExchange())
+    if (!LinkReady())
+        return;
+    // The session is held from the question on: nothing else starts while the operator answers,
+    // and the query after a reset runs inside the same hold.
+    const TSessionHold hold(FHost);
+    if (!hold.Held())
         return;
     FHost.SetStatusText(spActivity, QStringLiteral("Reset Default ..."));
     if (FEnterYes.exec() != QDialog::Accepted) {
         FHost.SetStatusText(spActivity, QStringLiteral("Reset Default cancelled"));
         return;
     }
-    FFlags.CommandIdle = false;
     TLDCDResult result;
-    FLink.ManageModule(MakeLDCDReset(), result);
-    FFlags.CommandIdle = true;
+    FHost.Link().ManageModule(MakeLDCDReset(), result);
     if (result.ok) {
         FHost.SetStatusText(spActivity, QStringLiteral("Reset Default ok"));
         btnQueryTCPModInfoClick();

@@ -2,8 +2,6 @@
 // it to its defaults after a typed confirmation. Both run over the serial command link.
 #pragma once
 
-#include "sharedflags.h"
-
 #include <QObject>
 #include <QSize>
 
@@ -11,7 +9,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QWidget;
-class TCOMControl;
 class TCommandSession;
 class TfrmEnterYes;
 
@@ -21,9 +18,9 @@ public:
     static constexpr QSize kInfoSize{273, 137};
     static constexpr QSize kResetSize{273, 65};
 
-    // The groups are made children of `tab`; the window places them.
-    TTcpModuleGroups(TCOMControl &link, TSharedFlags &flags, TCommandSession &host,
-                     TfrmEnterYes &enterYes, QWidget *tab);
+    // The groups are made children of `tab`; the window places them. Both exchanges go through
+    // the session's busy rule and run over its link.
+    TTcpModuleGroups(TCommandSession &host, TfrmEnterYes &enterYes, QWidget *tab);
 
     void btnQueryTCPModInfoClick();
     void btnResetClick();
@@ -40,10 +37,8 @@ public:
     QPushButton *btnReset = nullptr;
 
 private:
-    bool ReadyForExchange();
+    bool LinkReady();
 
-    TCOMControl &FLink;
-    TSharedFlags &FFlags;
     TCommandSession &FHost;
     TfrmEnterYes &FEnterYes;
 };

@@ -70,17 +70,26 @@ bool TCommandSession::EnsureConnected()
 
 bool TCommandSession::Busy() const
 {
-    if (FFlags.CommandIdle)
+    if (!CommandRunning())
         return false;
     // The holder runs straight-line code between its exchanges; whatever arrives through one of
     // its waits runs deeper on the stack and is someone else.
     return FHolds == 0 || FSending || FLink.WaitDepth() != FHoldDepth;
 }
 
+bool TCommandSession::CommandRunning() const
+{
+    return !FFlags.CommandIdle;
+}
+
+bool TCommandSession::OperatorIdle() const
+{
+    return !CommandRunning() && !FLink.Searching() && !FLink.Connecting() && !FLink.Configuring();
+}
+
 bool TCommandSession::LinkIdle() const
 {
-    return FFlags.CommandIdle && !FFlags.AppClosing && !FLink.Waiting() && !FLink.Searching() &&
-           !FLink.Connecting() && !FLink.Configuring();
+    return OperatorIdle() && !FFlags.AppClosing && !FLink.Waiting();
 }
 
 bool TCommandSession::Acquire()

@@ -50,8 +50,18 @@ public:
     // this is called from inside one of their waits. The procedure that holds the session sends
     // its own commands freely.
     bool Busy() const;
-    // Nothing uses the link now: no command or procedure, no wait of the link's (a reply, a
-    // search, a connect, a configuration), not closing. Background work starts only then.
+    // The three degrees of "idle", each a step on the one before:
+    // A command or procedure runs (an operator's command, a held procedure, a module exchange).
+    // A background read does not count. Used where only such a command speaks for itself: it
+    // reports a link failure it meets, so nobody else has to.
+    bool CommandRunning() const;
+    // Free for the operator: no command or procedure runs, and the link neither searches,
+    // connects nor configures. A background read on the wire does not count (an operator's
+    // command waits behind it), nor does closing (the window asks this while it closes). Tab
+    // changes and closing the window without a question need it.
+    bool OperatorIdle() const;
+    // Nothing uses the link now: free for the operator, no wait of the link's (a background read
+    // included), not closing. Background work starts only then.
     bool LinkIdle() const;
 
     // The busy rule for a procedure of several exchanges (a salvo, a preset, a status refresh,

@@ -144,7 +144,7 @@ TStepResult RunModuleQuery(TFaultRig &rig)
     TForm1 &form = rig.form();
     QWidget page;
     TfrmEnterYes enterYes;
-    TTcpModuleGroups groups(form.COMControl(), form.Flags(), form.Session(), enterYes, &page);
+    TTcpModuleGroups groups(form.Session(), enterYes, &page);
     groups.btnQueryTCPModInfoClick();
     TStepResult r;
     r.shown = rig.activity();

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 class TestLDCDExchange : public QObject {
     Q_OBJECT
@@ -30,6 +31,7 @@ private slots:
     void closingSendsNothing();
 
     void queryShowsTheModule();
+    void busyQuerySendsNothing_data();
     void busyQuerySendsNothing();
     void resetNeedsExactlyYes();
     void resetCancelledSendsNothing();
@@ -176,10 +178,7 @@ void TestLDCDExchange::closingSendsNothing()
 
 // The groups on a stand-in tab, over the pseudo-terminal as in COM control mode.
 struct GroupRig {
-    explicit GroupRig(TCOMControl &link, TSharedFlags &flags)
-        : host(link), groups(link, flags, host.session, enterYes, &tab)
-    {
-    }
+    explicit GroupRig(TCOMControl &link) : host(link), groups(host.session, enterYes, &tab) {}
     QWidget tab;
     TfrmEnterYes enterYes;
     TSessionProbe host;
@@ -193,7 +192,7 @@ void TestLDCDExchange::queryShowsTheModule()
         s.modules[0].fwMinor = 10;
     });
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink, FFlags);
+    GroupRig rig(*FLink);
     rig.groups.btnQueryTCPModInfo->click();
     QCOMPARE(rig.groups.lblTCPVersion->text(), QStringLiteral("Version: Ver2.10"));
     QCOMPARE(rig.groups.lblTCPDHCP->text(), QStringLiteral("DHCP: Static IP"));
@@ -204,24 +203,53 @@ void TestLDCDExchange::queryShowsTheModule()
     QVERIFY(rig.groups.btnQueryTCPModInfo->isEnabled());
 }
 
+void TestLDCDExchange::busyQuerySendsNothing_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("during a command") << false;
+    QTest::newRow("during a procedure") << true;
+}
+
+// Both buttons clicked while the session's command waits for its slow reply: refused by the
+// session's busy rule with its notice, no management frame sent, no confirmation asked.
 void TestLDCDExchange::busyQuerySendsNothing()
 {
+    QFETCH(bool, held);
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink, FFlags);
-    FFlags.CommandIdle = false; // a routing command is running
-    rig.groups.btnQueryTCPModInfoClick();
-    rig.groups.btnResetClick();
-    QCOMPARE(rig.host.lastText(spNotice), QStringLiteral("In processing, command ignored"));
-    QVERIFY(rig.host.activityTexts().isEmpty());
+    GroupRig rig(*FLink);
+    TCommandSession &session = rig.host.session;
+    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:150")));
+    QStringList activityAtClick;
+    QTimer::singleShot(50, this, [&] {
+        // A reset that got through would ask; the question is turned down at once.
+        QTimer::singleShot(100, &rig.enterYes, &QDialog::reject);
+        rig.groups.btnQueryTCPModInfo->click();
+        rig.groups.btnReset->click();
+        activityAtClick = rig.host.activityTexts();
+    });
+    TCommandReply reply;
+    std::optional<TSessionHold> hold;
+    if (held)
+        hold.emplace(session);
+    QCOMPARE(session.SendCommand(QStringLiteral("Setting..."), Cmd::Route(1, 1), reply),
+             TCommandSession::TOutcome::Ok);
+    hold.reset();
+    QCOMPARE(activityAtClick, QStringList{"Setting..."});
+    QCOMPARE(rig.host.notices,
+             (QStringList{"In processing, command ignored", "In processing, command ignored"}));
     QTest::qWait(50);
     QVERIFY(MgmtFrames().isEmpty());
+    QVERIFY(FFlags.CommandIdle);
+    // Once the command has ended the same click goes out.
+    rig.groups.btnQueryTCPModInfo->click();
+    QCOMPARE(MgmtFrames().size(), 1);
 }
 
 void TestLDCDExchange::resetNeedsExactlyYes()
 {
     FSim->editState([](mxsim::DeviceState &s) { s.modules[0].ip = {10, 9, 8, 7}; });
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink, FFlags);
+    GroupRig rig(*FLink);
     QStringList stillOpen;
     QTimer::singleShot(0, this, [&] {
         TfrmEnterYes &d = rig.enterYes;
@@ -250,7 +278,7 @@ void TestLDCDExchange::resetNeedsExactlyYes()
 void TestLDCDExchange::resetCancelledSendsNothing()
 {
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink, FFlags);
+    GroupRig rig(*FLink);
     QTimer::singleShot(0, this, [&] {
         rig.enterYes.edtYes->setText(QStringLiteral("Yes"));
         QTest::keyClick(&rig.enterYes, Qt::Key_Escape);
@@ -266,7 +294,7 @@ void TestLDCDExchange::failedQueryBlinks()
 {
     QVERIFY(FSim->addFault(QStringLiteral("mgmt=badsum")));
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink, FFlags);
+    GroupRig rig(*FLink);
     rig.groups.btnQueryTCPModInfoClick();
     QCOMPARE(rig.host.lastText(spActivity), QStringLiteral("Query TCP Module failed"));
     QVERIFY(rig.host.lastBlinks(spActivity));

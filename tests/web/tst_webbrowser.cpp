@@ -8,13 +8,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <cstdio>
 
 using namespace WebTest;
 
 namespace {
 constexpr int kPollMs = 300;
-constexpr int kSkip = 77;
 const QSize kPhone{390, 844};
 const QSize kDesktop{1280, 800};
 constexpr int kMinTarget = 44;
@@ -136,6 +134,11 @@ private:
 
 void tst_WebBrowser::initTestCase()
 {
+    // CI has Debian's chromium: a missing one is a failure, not a skip.
+    for (const QString &program : {kChromium, kChromeDriver})
+        QVERIFY2(QFileInfo(program).isExecutable(),
+                 qPrintable(program + QStringLiteral(" is not installed (Debian packages chromium "
+                                                     "and chromium-driver)")));
     QFile settings(FDir.filePath(QStringLiteral("Settings.ini")));
     QVERIFY(settings.open(QIODevice::WriteOnly));
     settings.write(kSettings);
@@ -389,14 +392,6 @@ void tst_WebBrowser::screenshots()
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    for (const QString &program : {kChromium, kChromeDriver}) {
-        if (!QFileInfo(program).isExecutable()) {
-            std::printf("SKIP: %s is not installed (Debian packages chromium and "
-                        "chromium-driver)\n",
-                        qPrintable(program));
-            return kSkip;
-        }
-    }
     tst_WebBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

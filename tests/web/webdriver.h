@@ -17,8 +17,8 @@ inline constexpr char kElementKey[] = "element-6066-11e4-a52e-4f735466cecf";
 
 class TBrowser {
 public:
-    // Empty when the browser is up; the reason otherwise.
-    QString Start(int width, int height)
+    // Empty when the browser is up; the reason otherwise. `extra`: more of chromium's switches.
+    QString Start(int width, int height, const QStringList &extra = {})
     {
         FDriverPort = FreePort();
         FDriver.setProgram(kChromeDriver);
@@ -29,15 +29,17 @@ public:
         FHttp = std::make_unique<THttpClient>(QHostAddress(QHostAddress::LocalHost), FDriverPort);
         for (int i = 0; i < 50 && Call("GET", "/status").status != 200; ++i)
             QTest::qWait(100);
-        const QJsonArray args{QStringLiteral("--headless"),
-                              QStringLiteral("--no-sandbox"),
-                              QStringLiteral("--disable-gpu"),
-                              QStringLiteral("--disable-background-networking"),
-                              QStringLiteral("--disable-component-update"),
-                              QStringLiteral("--disable-sync"),
-                              QStringLiteral("--no-first-run"),
-                              QStringLiteral("--user-data-dir=") + FProfile.path(),
-                              QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
+        QJsonArray args{QStringLiteral("--headless"),
+                        QStringLiteral("--no-sandbox"),
+                        QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"),
+                        QStringLiteral("--disable-sync"),
+                        QStringLiteral("--no-first-run"),
+                        QStringLiteral("--user-data-dir=") + FProfile.path(),
+                        QStringLiteral("--window-size=%1,%2").arg(width).arg(height)};
+        for (const QString &option : extra)
+            args.append(option);
         const QJsonObject capabilities{
             {QStringLiteral("alwaysMatch"),
              QJsonObject{{QStringLiteral("browserName"), QStringLiteral("chrome")},

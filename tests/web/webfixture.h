@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -106,20 +107,32 @@ inline void TranscribeEvent(const QString &text)
     Transcribe({{QStringLiteral("event"), text}});
 }
 
-// One keep-alive connection; every call waits for its answer.
+// One keep-alive connection; every call waits for its answer. With `tls` it speaks HTTPS and
+// takes any certificate: the tests' servers show self-signed ones. Without, it is a plain
+// socket, so that benchmarks time no TLS layer.
 class THttpClient {
 public:
-    THttpClient(const QHostAddress &host, quint16 port) : FHost(host), FPort(port) {}
+    THttpClient(const QHostAddress &host, quint16 port, bool tls = false)
+        : FHost(host), FPort(port), FTls(tls ? new QSslSocket : nullptr),
+          FSocket(FTls ? FTls : new QTcpSocket)
+    {
+    }
 
     void Send(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
               const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
-        if (FSocket.state() != QAbstractSocket::ConnectedState) {
-            FSocket.connectToHost(FHost, FPort);
-            FSocket.waitForConnected(2000);
+        if (FSocket->state() != QAbstractSocket::ConnectedState) {
+            if (FTls) {
+                FTls->setPeerVerifyMode(QSslSocket::VerifyNone);
+                FTls->connectToHostEncrypted(FHost.toString(), FPort);
+                FTls->waitForEncrypted(kConnectMs);
+            } else {
+                FSocket->connectToHost(FHost, FPort);
+                FSocket->waitForConnected(kConnectMs);
+            }
         }
-        FSocket.write(RequestBytes(FHost, FPort, method, path, body, headers));
-        FSocket.flush();
+        FSocket->write(RequestBytes(FHost, FPort, method, path, body, headers));
+        FSocket->flush();
         FAsked.append({method, path});
     }
 
@@ -138,9 +151,9 @@ public:
                 return answer;
             }
             const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0 || (!FSocket.waitForReadyRead(int(left)) && !FSocket.bytesAvailable()))
+            if (left <= 0 || (!FSocket->waitForReadyRead(int(left)) && !FSocket->bytesAvailable()))
                 return answer;
-            FBuffer += FSocket.readAll();
+            FBuffer += FSocket->readAll();
         }
     }
 
@@ -152,10 +165,14 @@ public:
         return Receive();
     }
 
+    bool Encrypted() const { return FTls && FTls->isEncrypted(); }
+
 private:
+    static constexpr int kConnectMs = 2000;
     QHostAddress FHost;
     quint16 FPort;
-    QTcpSocket FSocket;
+    QSslSocket *FTls;                    // the socket, when it speaks TLS
+    std::unique_ptr<QTcpSocket> FSocket; // owns it either way
     QByteArray FBuffer;
     QList<QPair<QByteArray, QByteArray>> FAsked; // method and path of each unanswered request
 };
