@@ -43,7 +43,7 @@ void TForm1::CreateExtraTabs()
     // A dialog the operator is answering is an operation of its own.
     FFollower->setIdleQuery([] { return QApplication::activeModalWidget() == nullptr; });
     connect(FFollower, &TMatrixFollower::answeringChanged, this, &TForm1::FollowedMatrixAnswering);
-    FLinkWatch = new TLinkWatch(*FSession, *FConnection, this);
+    FLinkWatch = new TLinkWatch(*FSession, this);
     // A connection the matrix closed shows at once only for the link watch; otherwise the next
     // command finds it closed and connects again, as it always has.
     connect(FSession.get(), &TCommandSession::linkChanged, FConnection, [this](bool up) {

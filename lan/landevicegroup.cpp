@@ -6,7 +6,6 @@
 #include "devicelist.h"
 #include "dialogs.h"
 #include "frmsearch.h"
-#include "lanhost.h"
 #include "lanrecords.h"
 #include "placed.h"
 #include "profilefile.h"
@@ -72,15 +71,14 @@ int TLanDeviceGroup::AddEntry(const QString &text)
 
 void TLanDeviceGroup::cbLANDeviceChange()
 {
-    FParts.window.ClearPortTags();
+    emit deviceAboutToChange();
     if (FParts.link.Connected())
-        FParts.window.DisconnectLink();
+        emit linkReleaseRequested();
     const QString entry = SelectedEntry();
     const bool selected = cbLANDevice->currentIndex() >= 0;
     FDeviceMAC = selected ? EntryField(entry, TEntryField::MAC) : kNoMACText;
     FParts.link.setDeviceIP(selected ? EntryField(entry, TEntryField::IP) : kNoIPText);
-    FParts.window.SetCurrentDeviceMAC(FDeviceMAC);
-    FParts.window.LoadPortTags();
+    emit deviceChanged(FDeviceMAC);
 }
 
 void TLanDeviceGroup::btnDeleteDeviceClick()
@@ -103,7 +101,7 @@ void TLanDeviceGroup::btnSearchDeviceClick()
     if (link.Searching())
         return;
     if (link.Connected())
-        FParts.window.DisconnectLink();
+        emit linkReleaseRequested();
     FParts.host.SetStatusText(spActivity, QStringLiteral("Searching TCP control device ..."));
     FParts.host.SetStatusText(spNotice, QString());
     link.setUDPMode(TUDPMode::umBROADCAST);
@@ -132,7 +130,9 @@ void TLanDeviceGroup::btnSearchDeviceClick()
                                   QStringLiteral("Search TCP control device cancelled"));
     }
     FParts.host.SetStatusText(spNotice, QString());
-    if (!FParts.window.LANModeSelected())
+    // The link's control mode is the mode the radio buttons select; outside TCP control mode
+    // the search leaves panel 2 empty.
+    if (link.ControlMode() != TControlMode::cmLAN)
         FParts.host.SetStatusText(spActivity, QString());
 }
 
