@@ -31,7 +31,7 @@ TPartHeader TPartHeader::Make(Fw::TPartType type, uint16_t index, uint16_t versi
     TPartHeader h;
     PutText(h, Fw::kWarningTextOffset, Fw::kWarningText);
     PutText(h, Fw::kProductTextOffset, Fw::kProductText);
-    h.bytes[Fw::kAnnounceOffset] = Fw::kAnnounceCommand;
+    h.bytes[Fw::kAnnounceOffset] = kFirmwareCommand;
     h.bytes[Fw::kTypeOffset] = uint8_t(type);
     PutWord(h, Fw::kIndexOffset, index);
     PutWord(h, Fw::kVersion1Offset, version1);

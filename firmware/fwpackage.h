@@ -24,7 +24,6 @@ constexpr int kVersion2Offset = 136;
 constexpr int kLengthOffset = 138;
 constexpr int kChecksumOffset = 142;
 
-constexpr uint8_t kAnnounceCommand = 0x20;
 constexpr char kWarningText[] = "DON'T MODIFY THIS FILE MANNUALLY!";
 constexpr char kProductText[] = "FIRMWARE FOR Quorvale";
 constexpr char kScrambleKey[] = "7B1E40C9D2A65F38E04C91B7A63D5E20";

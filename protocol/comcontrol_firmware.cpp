@@ -9,9 +9,6 @@ namespace {
 // P1 of the two prepare steps of a staged part; only the device knows what they mean.
 constexpr uint16_t kPrepareFirst = 0x0080;
 constexpr uint16_t kPrepareSecond = 0x0010;
-// The staged part that reboots the matrix by itself once written.
-constexpr uint8_t kSelfRebootCommand = 0x20;
-constexpr uint8_t kSelfRebootSubCommand = 0x01;
 constexpr int kBlockReplyTraceNumber = 8888;
 constexpr int kPercent = 100;
 
@@ -170,7 +167,8 @@ void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply
     if (!RunBlockLoop(request, reply, rkStagedBlock, kBlockPacketSize, true))
         return;
     post(Msg::TransferDone, PartWord(request), VersionWord(request));
-    if (request[2] == kSelfRebootCommand && request[3] == kSelfRebootSubCommand)
+    // The main part reboots the matrix by itself once written.
+    if (request.code() == TCode::MainFirmwarePart)
         AwaitReboot(reply);
 }
 

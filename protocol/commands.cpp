@@ -69,12 +69,15 @@ bool IsAnswerTo(const TCommandFrame &reply, const TCommandFrame &request)
 {
     if (!IsReplyTo(reply, request))
         return false;
-    const TCommandFrame routeRead = Cmd::ReadRoute(1);
-    const TCommandFrame inputQuery = Cmd::InputConnection(1);
-    const TCommandFrame outputQuery = Cmd::OutputConnection(1);
-    const bool namesPort = IsReplyTo(request, routeRead) || IsReplyTo(request, inputQuery) ||
-                           IsReplyTo(request, outputQuery);
+    const TCode code = request.code();
+    const bool namesPort = code == TCode::ReadRoute || code == TCode::InputConnection ||
+                           code == TCode::OutputConnection;
     return !namesPort || reply[4] == request[4] || reply[4] == kStatusRefused;
+}
+
+TCommandFrame MakeFrame(TCode code, uint16_t p1, uint16_t p2, uint16_t p3, uint16_t p4)
+{
+    return MakeFrame(CommandByte(code), SubCommandByte(code), p1, p2, p3, p4);
 }
 
 TCommandFrame MakeFrame(uint8_t command, uint8_t subCommand, uint16_t p1, uint16_t p2, uint16_t p3,
@@ -104,130 +107,129 @@ uint16_t onOff(bool on)
 {
     return on ? kOn : kOff;
 }
-constexpr uint16_t kEdidPortBase = 0xF000;
 constexpr uint16_t kEdidUserStep = 0x0100;
 constexpr uint16_t kEdidAllInputs = 0xF0FE;
 } // namespace
 
 TCommandFrame Route(int input, int output)
 {
-    return MakeFrame(0x02, 0x03, uint16_t(input), uint16_t(output));
+    return MakeFrame(TCode::Route, uint16_t(input), uint16_t(output));
 }
 TCommandFrame ReadRoute(int output)
 {
-    return MakeFrame(0x02, 0x01, uint16_t(output));
+    return MakeFrame(TCode::ReadRoute, uint16_t(output));
 }
 TCommandFrame DeviceType()
 {
-    return MakeFrame(0x01, 0x01, kWholeDevice);
+    return MakeFrame(TCode::DeviceType, kWholeDevice);
 }
 TCommandFrame DeviceSize()
 {
-    return MakeFrame(0x01, 0x02, kWholeDevice);
+    return MakeFrame(TCode::DeviceSize, kWholeDevice);
 }
 TCommandFrame FirmwareVersion()
 {
-    return MakeFrame(0x01, 0x03, kWholeDevice);
+    return MakeFrame(TCode::FirmwareVersion, kWholeDevice);
 }
 TCommandFrame InputConnection(int input)
 {
-    return MakeFrame(0x01, 0x04, uint16_t(input));
+    return MakeFrame(TCode::InputConnection, uint16_t(input));
 }
 TCommandFrame OutputConnection(int output)
 {
-    return MakeFrame(0x01, 0x05, uint16_t(output));
+    return MakeFrame(TCode::OutputConnection, uint16_t(output));
 }
 TCommandFrame ApmState()
 {
-    return MakeFrame(0x01, 0x0A, kWholeDevice);
+    return MakeFrame(TCode::ApmState, kWholeDevice);
 }
 TCommandFrame SetApm(bool on)
 {
-    return MakeFrame(0x01, 0x0B, onOff(on));
+    return MakeFrame(TCode::SetApm, onOff(on));
 }
 TCommandFrame BeeperState()
 {
-    return MakeFrame(0x01, 0x0C, kWholeDevice);
+    return MakeFrame(TCode::BeeperState, kWholeDevice);
 }
 TCommandFrame SetBeeper(bool enable)
 {
-    return MakeFrame(0x01, 0x0D, onOff(enable));
+    return MakeFrame(TCode::SetBeeper, onOff(enable));
 }
 TCommandFrame KeysState()
 {
-    return MakeFrame(0x01, 0x0E, kWholeDevice);
+    return MakeFrame(TCode::KeysState, kWholeDevice);
 }
 TCommandFrame SetKeys(bool unlock)
 {
-    return MakeFrame(0x01, 0x0F, onOff(unlock));
+    return MakeFrame(TCode::SetKeys, onOff(unlock));
 }
 TCommandFrame IrState()
 {
-    return MakeFrame(0x04, 0x04, kWholeDevice);
+    return MakeFrame(TCode::IrState, kWholeDevice);
 }
 TCommandFrame SetIr(bool enable)
 {
-    return MakeFrame(0x04, 0x03, onOff(enable));
+    return MakeFrame(TCode::SetIr, onOff(enable));
 }
 TCommandFrame PowerState()
 {
-    return MakeFrame(0x10, 0x01, kWholeDevice, 0, kPowerKey3, kPowerKey4);
+    return MakeFrame(TCode::PowerState, kWholeDevice, 0, kPowerKey3, kPowerKey4);
 }
 TCommandFrame SetPower(bool on)
 {
-    return MakeFrame(0x10, 0x02, onOff(on), 0, kPowerKey3, kPowerKey4);
+    return MakeFrame(TCode::SetPower, onOff(on), 0, kPowerKey3, kPowerKey4);
 }
 TCommandFrame EdidPreStep()
 {
-    return MakeFrame(0x03, 0x08, kOff);
+    return MakeFrame(TCode::EdidPreStep, kOff);
 }
 TCommandFrame EdidModeAll(uint16_t modeWord)
 {
-    return MakeFrame(0x03, 0x01, modeWord);
+    return MakeFrame(TCode::EdidModeAll, modeWord);
 }
 TCommandFrame EdidModeInput(uint16_t modeWord, int input)
 {
-    return MakeFrame(0x03, 0x02, modeWord, uint16_t(input));
+    return MakeFrame(TCode::EdidModeInput, modeWord, uint16_t(input));
 }
 TCommandFrame DefaultEdidAll()
 {
-    return MakeFrame(0x03, 0x09, kWholeDevice);
+    return MakeFrame(TCode::DefaultEdidAll, kWholeDevice);
 }
 TCommandFrame DefaultEdidInput(int input)
 {
-    return MakeFrame(0x03, 0x0A, uint16_t(input));
+    return MakeFrame(TCode::DefaultEdidInput, uint16_t(input));
 }
 TCommandFrame CopyEdidToAll(int output)
 {
-    return MakeFrame(0x03, 0x03, uint16_t(output));
+    return MakeFrame(TCode::CopyEdidToAll, uint16_t(output));
 }
 TCommandFrame CopyEdidToInput(int output, int input)
 {
-    return MakeFrame(0x03, 0x04, uint16_t(output), uint16_t(input));
+    return MakeFrame(TCode::CopyEdidToInput, uint16_t(output), uint16_t(input));
 }
 TCommandFrame ReadEdid(int output)
 {
-    return MakeFrame(0x03, 0x05, uint16_t(kEdidPortBase + output));
+    return MakeFrame(TCode::ReadEdid, uint16_t(kEdidPortBase + output));
 }
 TCommandFrame DownloadEdidAll()
 {
-    return MakeFrame(0x03, 0x06, kEdidAllInputs);
+    return MakeFrame(TCode::DownloadEdidAll, kEdidAllInputs);
 }
 TCommandFrame DownloadEdidInput(int input)
 {
-    return MakeFrame(0x03, 0x07, uint16_t(kEdidPortBase + input));
+    return MakeFrame(TCode::DownloadEdid, uint16_t(kEdidPortBase + input));
 }
 TCommandFrame DownloadEdidUser(int memory)
 {
-    return MakeFrame(0x03, 0x07, EdidUserWord(memory));
+    return MakeFrame(TCode::DownloadEdid, EdidUserWord(memory));
 }
 TCommandFrame Reboot()
 {
-    return MakeFrame(0x80, 0x02, kOn);
+    return MakeFrame(TCode::Reboot, kOn);
 }
 TCommandFrame AliveCheck()
 {
-    return MakeFrame(0x01, 0x01);
+    return MakeFrame(TCode::DeviceType);
 }
 
 uint16_t EdidModeWord(int builtInNumber)

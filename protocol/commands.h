@@ -41,6 +41,55 @@ constexpr uint16_t kPowerKey4 = 0x2ED3;
 
 constexpr int kPortCount = 8;
 
+// The command set's codes, in one table: the command byte (frame byte 2) in the high half, the
+// sub-command (byte 3) in the low half. The builders in Cmd, the log's words and the session's
+// reading of replies all name a command by its code here.
+enum class TCode : uint16_t {
+    DeviceType = 0x0101, // with no parameter at all, the alive check
+    DeviceSize = 0x0102,
+    FirmwareVersion = 0x0103,
+    InputConnection = 0x0104,
+    OutputConnection = 0x0105,
+    ApmState = 0x010A,
+    SetApm = 0x010B,
+    BeeperState = 0x010C,
+    SetBeeper = 0x010D,
+    KeysState = 0x010E,
+    SetKeys = 0x010F,
+    ReadRoute = 0x0201,
+    Route = 0x0203,
+    EdidModeAll = 0x0301,
+    EdidModeInput = 0x0302,
+    CopyEdidToAll = 0x0303,
+    CopyEdidToInput = 0x0304,
+    ReadEdid = 0x0305,
+    DownloadEdidAll = 0x0306,
+    DownloadEdid = 0x0307, // to one input or a user memory
+    EdidPreStep = 0x0308,
+    DefaultEdidAll = 0x0309,
+    DefaultEdidInput = 0x030A,
+    SetIr = 0x0403,
+    IrState = 0x0404,
+    PowerState = 0x1001,
+    SetPower = 0x1002,
+    MainFirmwarePart = 0x2001, // announces the main part, which reboots the matrix once written
+    Reboot = 0x8002,
+};
+constexpr uint8_t CommandByte(TCode code)
+{
+    return uint8_t(uint16_t(code) >> 8);
+}
+constexpr uint8_t SubCommandByte(TCode code)
+{
+    return uint8_t(uint16_t(code) & 0xFF);
+}
+// The command byte every EDID command shares; an EDID block's header carries it too.
+constexpr uint8_t kEdidCommand = CommandByte(TCode::ReadEdid);
+// The command byte of a firmware part's announcing frame; its sub-command is the part's type.
+constexpr uint8_t kFirmwareCommand = CommandByte(TCode::MainFirmwarePart);
+// P1 of the EDID commands that name a port (or a built-in mode, or a user memory) adds it here.
+constexpr uint16_t kEdidPortBase = 0xF000;
+
 struct TCommandFrame {
     std::array<uint8_t, kFrameSize> bytes{};
 
@@ -48,6 +97,7 @@ struct TCommandFrame {
     uint8_t operator[](int i) const { return bytes[size_t(i)]; }
     uint8_t command() const { return bytes[2]; }
     uint8_t subCommand() const { return bytes[3]; }
+    TCode code() const { return TCode(command() << 8 | subCommand()); }
     // Parameter word k (1..4), little-endian in bytes 4+2(k-1).
     uint16_t param(int k) const;
     void setParam(int k, uint16_t value);
@@ -90,6 +140,8 @@ bool IsAnswerTo(const TCommandFrame &reply, const TCommandFrame &request);
 // A complete frame: header, command, parameters and checksum.
 TCommandFrame MakeFrame(uint8_t command, uint8_t subCommand, uint16_t p1 = 0, uint16_t p2 = 0,
                         uint16_t p3 = 0, uint16_t p4 = 0);
+TCommandFrame MakeFrame(TCode code, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0,
+                        uint16_t p4 = 0);
 
 // Spinner characters of moving progress texts, taken in turn.
 QString SpinnerText(int tick);

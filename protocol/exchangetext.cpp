@@ -10,14 +10,7 @@
 namespace {
 using TDirection = TLinkExchange::TDirection;
 
-constexpr uint8_t kEdidCommand = 0x03;
-constexpr uint16_t kEdidPortBase = 0xF000;
 constexpr int kPortByte = 4; // a reply names its port here
-
-uint16_t Code(const TCommandFrame &f)
-{
-    return uint16_t(f.command() << 8 | f.subCommand());
-}
 
 bool IsWellFormed(const TCommandFrame &f)
 {
@@ -27,18 +20,18 @@ bool IsWellFormed(const TCommandFrame &f)
 // Queries answer with a port or value in byte 4; every other reply puts its status there.
 bool IsQuery(const TCommandFrame &f)
 {
-    switch (Code(f)) {
-    case 0x0101:
-    case 0x0102:
-    case 0x0103:
-    case 0x0104:
-    case 0x0105:
-    case 0x010A:
-    case 0x010C:
-    case 0x010E:
-    case 0x0201:
-    case 0x0404:
-    case 0x1001:
+    switch (f.code()) {
+    case TCode::DeviceType:
+    case TCode::DeviceSize:
+    case TCode::FirmwareVersion:
+    case TCode::InputConnection:
+    case TCode::OutputConnection:
+    case TCode::ApmState:
+    case TCode::BeeperState:
+    case TCode::KeysState:
+    case TCode::ReadRoute:
+    case TCode::IrState:
+    case TCode::PowerState:
         return true;
     default:
         return false;
@@ -61,41 +54,42 @@ QString RequestMeaning(const TCommandFrame &f, int block)
 {
     const int p1 = f.param(1);
     const int p2 = f.param(2);
-    switch (Code(f)) {
-    case 0x0203:
+    switch (f.code()) {
+    case TCode::Route:
         return QStringLiteral("Route %1 \u2192 %2").arg(Port(false, p1), Port(true, p2));
-    case 0x0201:
+    case TCode::ReadRoute:
         return QStringLiteral("Read route of ") + Port(true, p1);
-    case 0x0101:
+    case TCode::DeviceType:
         return QStringLiteral("Query device type");
-    case 0x0102:
+    case TCode::DeviceSize:
         return QStringLiteral("Query device size");
-    case 0x0103:
+    case TCode::FirmwareVersion:
         return QStringLiteral("Query firmware version");
-    case 0x0104:
-    case 0x0105:
-        return QStringLiteral("Query %1 connection").arg(Port(f.subCommand() == 0x05, p1));
-    case 0x010A:
+    case TCode::InputConnection:
+    case TCode::OutputConnection:
+        return QStringLiteral("Query %1 connection")
+            .arg(Port(f.code() == TCode::OutputConnection, p1));
+    case TCode::ApmState:
         return QStringLiteral("Query APM");
-    case 0x010B:
+    case TCode::SetApm:
         return QStringLiteral("Set APM ") + OnOff(uint16_t(p1));
-    case 0x010C:
+    case TCode::BeeperState:
         return QStringLiteral("Query beeper");
-    case 0x010D:
+    case TCode::SetBeeper:
         return QStringLiteral("Set beeper ") + OnOff(uint16_t(p1));
-    case 0x010E:
+    case TCode::KeysState:
         return QStringLiteral("Query panel keys");
-    case 0x010F:
+    case TCode::SetKeys:
         return p1 == kOn ? QStringLiteral("Unlock panel keys") : QStringLiteral("Lock panel keys");
-    case 0x0404:
+    case TCode::IrState:
         return QStringLiteral("Query IR");
-    case 0x0403:
+    case TCode::SetIr:
         return QStringLiteral("Set IR ") + OnOff(uint16_t(p1));
-    case 0x1001:
+    case TCode::PowerState:
         return QStringLiteral("Query power");
-    case 0x1002:
+    case TCode::SetPower:
         return QStringLiteral("Power ") + OnOff(uint16_t(p1));
-    case 0x0305:
+    case TCode::ReadEdid:
         if (block > 0)
             return QStringLiteral("Ask for EDID block %1").arg(block);
         return QStringLiteral("Read EDID of ") + Port(true, p1 - kEdidPortBase);
@@ -117,14 +111,14 @@ QString ReplyMeaning(const TCommandFrame &f)
     reply.frame = f;
     const int port = f[kPortByte];
     QString words;
-    switch (Code(f)) {
-    case 0x0201:
+    switch (f.code()) {
+    case TCode::ReadRoute:
         words =
             Port(true, port) + QStringLiteral(" from ") + Port(false, Reply::RawRoutedInput(reply));
         break;
-    case 0x0104:
-    case 0x0105: {
-        const QString name = Port(f.subCommand() == 0x05, port);
+    case TCode::InputConnection:
+    case TCode::OutputConnection: {
+        const QString name = Port(f.code() == TCode::OutputConnection, port);
         switch (Reply::Connection(reply)) {
         case TPortState::Connected:
             words = name + QStringLiteral(" connected");
@@ -138,26 +132,26 @@ QString ReplyMeaning(const TCommandFrame &f)
         }
         break;
     }
-    case 0x1001:
+    case TCode::PowerState:
         words = Reply::IsOn(reply) ? QStringLiteral("power on") : QStringLiteral("power off");
         break;
-    case 0x0101:
+    case TCode::DeviceType:
         words = QStringLiteral("device type %1").arg(Reply::TypeCode(reply));
         break;
-    case 0x0102:
+    case TCode::DeviceSize:
         words = QStringLiteral("%1 inputs, %2 outputs")
                     .arg(Reply::Pair(reply).first)
                     .arg(Reply::Pair(reply).second);
         break;
-    case 0x0103:
+    case TCode::FirmwareVersion:
         words = QStringLiteral("version %1.%2")
                     .arg(Reply::Pair(reply).first)
                     .arg(Reply::Pair(reply).second);
         break;
-    case 0x010A:
-    case 0x010C:
-    case 0x010E:
-    case 0x0404:
+    case TCode::ApmState:
+    case TCode::BeeperState:
+    case TCode::KeysState:
+    case TCode::IrState:
         words = Reply::IsOn(reply) ? QStringLiteral("on") : QStringLiteral("off");
         break;
     default:

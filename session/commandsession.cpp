@@ -9,18 +9,9 @@
 #include <QMetaMethod>
 
 namespace {
-constexpr uint8_t kRouteCommand = 0x02;
-constexpr uint8_t kRouteSet = 0x03;
-constexpr uint8_t kRouteRead = 0x01;
-
 // The order in which the matrix's switch states are read.
 constexpr std::array<TSwitch, kSwitchCount> kReadOrder{TSwitch::IR, TSwitch::Keys, TSwitch::APM,
                                                        TSwitch::Beeper};
-
-bool SameCommand(const TCommandFrame &a, const TCommandFrame &b)
-{
-    return a.command() == b.command() && a.subCommand() == b.subCommand();
-}
 
 bool IsPort(int n)
 {
@@ -175,21 +166,21 @@ TCommandSession::TOutcome TCommandSession::SendPoweredCommand(const QString &tex
 
 void TCommandSession::Observe(const TCommandFrame &request, const TCommandReply &reply)
 {
-    if (request.command() == kRouteCommand && request.subCommand() == kRouteSet) {
+    if (request.code() == TCode::Route) {
         SetRoute(request.param(2), request.param(1));
         return;
     }
-    if (request.command() == kRouteCommand && request.subCommand() == kRouteRead) {
+    if (request.code() == TCode::ReadRoute) {
         if (const std::optional<int> input = Reply::RoutedInput(reply))
             SetRoute(request.param(1), *input);
         return;
     }
-    if (SameCommand(request, Cmd::PowerState())) {
+    if (request.code() == TCode::PowerState) {
         SetPowerState(Reply::IsOn(reply) ? TPower::On : TPower::Off);
         return;
     }
-    const bool input = SameCommand(request, Cmd::InputConnection(1));
-    if (input || SameCommand(request, Cmd::OutputConnection(1))) {
+    const bool input = request.code() == TCode::InputConnection;
+    if (input || request.code() == TCode::OutputConnection) {
         const TPortState state = Reply::Connection(reply);
         // An answer that is neither yes nor no tells nothing.
         if (state != TPortState::Unknown)
@@ -197,9 +188,9 @@ void TCommandSession::Observe(const TCommandFrame &request, const TCommandReply 
         return;
     }
     for (TSwitch which : kReadOrder) {
-        if (SameCommand(request, Cmd::SwitchState(which)))
+        if (request.code() == Cmd::SwitchState(which).code())
             SetSwitchState(which, Reply::IsOn(reply));
-        else if (SameCommand(request, Cmd::SetSwitch(which, true)))
+        else if (request.code() == Cmd::SetSwitch(which, true).code())
             SetSwitchState(which, request.param(1) == kOn);
     }
 }
