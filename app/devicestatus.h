@@ -4,7 +4,7 @@
 #pragma once
 
 #include "advancedtab.h"
-#include "devicestate.h"
+#include "matrixstate.h"
 
 #include <QObject>
 #include <QTimer>

@@ -3,6 +3,7 @@
 #include "clicontext.h"
 
 #include "linktexts.h"
+#include "replies.h"
 #include "routingread.h"
 #include "salvo.h"
 #include "sessiontexts.h"

@@ -3,25 +3,10 @@
 #pragma once
 
 #include "commands.h"
+#include "matrixstate.h"
 
 #include <optional>
-
-// The four on/off settings of the matrix, in the order the program names them.
-enum class TSwitch { IR, Keys, Beeper, APM };
-constexpr int kSwitchCount = 4;
-
-// What a connection query says of a port.
-enum class TPortState { Unknown, Connected, NotConnected };
-
-struct TDeviceInfo {
-    int typeCode = 0;
-    int inputs = 0;
-    int outputs = 0;
-    int versionMajor = 0;
-    int versionMinor = 0;
-
-    bool operator==(const TDeviceInfo &) const = default;
-};
+#include <utility>
 
 namespace Reply {
 // The input routed to an output (ReadRoute); nothing when the matrix names no port 1..8.

@@ -3,6 +3,7 @@
 #include "comcontrol.h"
 #include "eventwait.h"
 #include "linktexts.h"
+#include "replies.h"
 #include "sessiontexts.h"
 #include "sharedflags.h"
 

@@ -5,7 +5,7 @@
 // signals into their own forms.
 #pragma once
 
-#include "devicestate.h"
+#include "matrixstate.h"
 #include "statuswriter.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 // --json.
 #pragma once
 
-#include "devicestate.h"
+#include "matrixstate.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

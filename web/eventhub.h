@@ -4,8 +4,8 @@
 // more unread than the output limit.
 #pragma once
 
-#include "devicestate.h"
 #include "httplimits.h"
+#include "matrixstate.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // as unknown.
 #pragma once
 
-#include "devicestate.h"
+#include "matrixstate.h"
 
 #include <QByteArray>
 #include <QString>
