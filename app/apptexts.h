@@ -13,9 +13,6 @@ inline const QString NotWritable =
 inline const QString ConnectionInProcess = QStringLiteral("Connection in process, please wait...");
 inline const QString CloseWhileBusy =
     QStringLiteral("Processing not complete, continue to close controller?");
-inline const QString CommandIgnored = QStringLiteral("In processing, command ignored");
-inline const QString PowerOffRefusal =
-    QStringLiteral("System is power off, please turn it on first.");
 inline const QString PowerOffRefresh =
     QStringLiteral("System is power off, please turn it on first to refresh more status.");
 inline const QString Done = QStringLiteral("Done");

@@ -2,6 +2,7 @@
 #include "formfixture.h"
 
 #include "advancedtab.h"
+#include "sessiontexts.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -277,7 +278,7 @@ void TestForm1Device::switchClickWhileOffIsRefused()
     QVERIFY(f.startAll());
     const TSwitchBox &ir = f.form->Advanced().Switch(TSwitch::IR);
     ir.off->setChecked(true);
-    QCOMPARE(f.dialogs.texts(), QStringList{AppText::PowerOffRefusal});
+    QCOMPARE(f.dialogs.texts(), QStringList{SessionText::PowerOffRefusal});
     QVERIFY(f.commands().isEmpty());
     QVERIFY(ir.off->isEnabled() && ir.on->isEnabled());
 }
@@ -301,7 +302,7 @@ void TestForm1Device::secondCommandIsIgnoredAndSwitchComesBack()
     });
     f.form->Session().ReadSwitches();
 
-    QCOMPARE(noticeAfterClick, AppText::CommandIgnored);
+    QCOMPARE(noticeAfterClick, SessionText::CommandIgnored);
     QVERIFY(disabledAfterClick);
     QVERIFY2(!f.commands().contains(QStringLiteral("04:03")), "an ignored command sends nothing");
     // The switches come back once the running transaction has ended.
