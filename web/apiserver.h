@@ -4,12 +4,13 @@
 #pragma once
 
 #include "httpapplication.h"
+#include "pathpattern.h"
+#include "statuscache.h"
 #include "webresult.h"
 #include "websettings.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -39,7 +40,7 @@ private:
     using THandler = std::function<void(TApiCall &)>;
     struct TRoute {
         QByteArray method;
-        QRegularExpression path;
+        TPathPattern path;
         THandler handler;
     };
     struct TMatch {
@@ -49,7 +50,7 @@ private:
     };
 
     void AddRoutes();
-    void Add(const QByteArray &method, const QString &pattern, THandler handler);
+    void Add(const QByteArray &method, QByteArrayView pattern, THandler handler);
     TMatch Find(const THttpRequest &request) const;
     bool HoldsToken(const THttpRequest &request) const;
     // The answer as JSON, with the headers its status and the request's origin call for.
@@ -66,6 +67,7 @@ private:
     QByteArray FToken; // empty: no token needed on a direct loopback connection
     QStringList FCorsOrigins;
     QElapsedTimer FLastFreshRead;
+    TStatusCache FStatus;
     std::vector<TRoute> FRoutes;
 };
 

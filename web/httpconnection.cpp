@@ -4,6 +4,7 @@
 #include "httpwire.h"
 #include "proxytrust.h"
 
+#include <string_view>
 #include <sys/socket.h>
 
 namespace {
@@ -12,13 +13,15 @@ constexpr qint64 kMaxChunkLine = 1024;
 const QByteArray kContinue = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
 // After a closing answer: how long, and how much, the client's further input is read and dropped.
 constexpr int kLingerMs = 2000;
+// The characters that end a token (RFC 9110's delimiters).
+constexpr std::string_view kDelimiters = "()<>@,;:\\\"/[]?={}";
 
-bool IsToken(const QByteArray &text)
+bool IsToken(QByteArrayView text)
 {
     if (text.isEmpty())
         return false;
     for (char c : text)
-        if (c <= ' ' || c >= 127 || QByteArray("()<>@,;:\\\"/[]?={}").contains(c))
+        if (c <= ' ' || c >= 127 || kDelimiters.find(c) != std::string_view::npos)
             return false;
     return true;
 }
@@ -83,6 +86,9 @@ THttpConnection::THttpConnection(QTcpSocket *socket, THttpApplication &applicati
     // client's sends wait in the kernel.
     FSocket->setReadBufferSize(FLimits.requestLine + FLimits.headerBytes + FLimits.body +
                                kMaxChunkLine);
+    // Each answer goes out in one write as soon as it is ready; held back until the client
+    // acknowledges the one before (Nagle), a pipelined answer would wait a delayed ACK.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &THttpConnection::TimedOut);
     connect(FSocket, &QTcpSocket::readyRead, this, &THttpConnection::Process);
@@ -277,6 +283,7 @@ bool THttpConnection::TakeHead()
     if (FContinue && FSlots.empty()) {
         FContinue = false;
         FSocket->write(kContinue);
+        FSocket->flush();
     }
     if (FState == TState::Head)
         Dispatch();
@@ -422,6 +429,9 @@ void THttpConnection::Flush()
         FContinue = false;
         FSocket->write(kContinue);
     }
+    // Out now, not when the event loop next comes round: the client is waiting for it, and the
+    // queue may start the next command before the loop comes round again.
+    FSocket->flush();
     Process();
 }
 

@@ -4,12 +4,19 @@
 
 #include "apierror.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 struct TWebResult {
+    TWebResult() = default;
+    TWebResult(int code, QJsonObject object) : status(code), body(std::move(object)) {}
+    // An answer kept ready: its body already serialised, sent as it is.
+    static TWebResult Serialized(int code, QByteArray text);
+
     int status = 200;
     QJsonObject body;
+    QByteArray json; // when not null, the body as sent, in place of `body`
 };
 
 int HttpStatus(TApiError error);
