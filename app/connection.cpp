@@ -3,16 +3,14 @@
 #include "comcontrol.h"
 #include "eventwait.h"
 #include "generaltab.h"
-#include "landevicegroup.h"
 #include "linktexts.h"
 #include "notifications.h"
-#include "porttagtab.h"
 #include "statuswriter.h"
-#include "tcpmodulegroups.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSerialPortInfo>
@@ -45,11 +43,10 @@ QStringList portNamesPresent()
 }
 } // namespace
 
-TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status, const TParts &parts,
-                                       const QString &deviceMAC, QObject *parent)
-    : QObject(parent), FCom(com), FStatus(status), FGeneral(parts.general),
-      FLanGroup(parts.lanGroup), FModules(parts.modules), FTabs(parts.tabs), FTags(parts.tags),
-      FDeviceMAC(deviceMAC), FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
+TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status,
+                                       TGeneralTab &general, QTabWidget &tabs, QObject *parent)
+    : QObject(parent), FCom(com), FStatus(status), FGeneral(general), FTabs(tabs),
+      FPortSource([this] { return SystemSerialPorts(FRememberedPort); })
 {
     connect(FGeneral.rbCOMMode, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -103,10 +100,10 @@ void TConnectionControl::rbCOMModeClick()
     FStatus.SetStatusText(spActivity, QString());
     if (FCom.Connected())
         btnConnectClick();
-    FTags.ClearPortTags();
+    emit modeAboutToChange();
     FCom.setControlMode(TControlMode::cmCOM);
     ApplyControlMode(TControlMode::cmCOM, false);
-    FTags.LoadPortTags(FCom.ControlMode(), FDeviceMAC);
+    emit modeChanged(FCom.ControlMode());
 }
 
 void TConnectionControl::rbLANModeClick()
@@ -115,9 +112,9 @@ void TConnectionControl::rbLANModeClick()
         return;
     if (FCom.Connected())
         btnConnectClick();
-    FTags.ClearPortTags();
+    emit modeAboutToChange();
     FCom.setControlMode(TControlMode::cmLAN);
-    FTags.LoadPortTags(FCom.ControlMode(), FDeviceMAC);
+    emit modeChanged(FCom.ControlMode());
     FStatus.SetStatusText(spNotice, QString());
     ApplyControlMode(TControlMode::cmLAN, false);
     if (!FGeneral.rbLANMode->isChecked())
@@ -126,11 +123,8 @@ void TConnectionControl::rbLANModeClick()
 
 void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
 {
-    const bool lan = mode == TControlMode::cmLAN && !busy;
+    emit controlModeApplied(mode, busy);
     const bool com = mode == TControlMode::cmCOM && !busy;
-
-    FLanGroup.SetControlsEnabled(lan);
-
     FGeneral.gbCOMMode->setEnabled(com);
     SetCaptionColour(FGeneral.gbCOMMode, com);
     FGeneral.lblPort->setEnabled(com);
@@ -141,8 +135,6 @@ void TConnectionControl::ApplyControlMode(TControlMode mode, bool busy)
     for (QWidget *w : std::initializer_list<QWidget *>{
              FGeneral.rbCOMMode, FGeneral.rbLANMode, FGeneral.btnConnect, FGeneral.btnGetDevStatus})
         w->setEnabled(!busy);
-
-    FModules.SetEnabled(com);
 }
 
 void TConnectionControl::btnConnectClick()

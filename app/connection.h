@@ -1,4 +1,6 @@
-// Control mode, COM port list and the connect/disconnect toggle of the General tab.
+// Control mode, COM port list and the connect/disconnect toggle of the General tab. The parts
+// outside the tab that follow the control mode (the tag set, the TCP device group, the module
+// groups) learn of it by the signals; the window wires them.
 #pragma once
 
 #include "commands.h"
@@ -10,26 +12,15 @@
 
 class TCOMControl;
 class TGeneralTab;
-class TLanDeviceGroup;
-class TPortTagTab;
 class TStatusWriter;
-class TTcpModuleGroups;
 class QTabWidget;
 
 class TConnectionControl : public QObject {
     Q_OBJECT
 public:
-    // The parts whose controls follow the control mode, and the tag set that follows the link.
-    struct TParts {
-        TGeneralTab &general;
-        TLanDeviceGroup &lanGroup;
-        TTcpModuleGroups &modules;
-        QTabWidget &tabs;
-        TPortTagTab &tags;
-    };
-    // deviceMAC: the window's current device MAC, which names the tag set of a TCP connection.
-    TConnectionControl(TCOMControl &com, TStatusWriter &status, const TParts &parts,
-                       const QString &deviceMAC, QObject *parent = nullptr);
+    // tabs: the General tab's page control, which decides where the focus may go.
+    TConnectionControl(TCOMControl &com, TStatusWriter &status, TGeneralTab &general,
+                       QTabWidget &tabs, QObject *parent = nullptr);
 
     void RefreshComPortList();
     void rbCOMModeClick();
@@ -50,6 +41,12 @@ public:
     static QStringList SystemSerialPorts(const QString &rememberedPort);
 
 signals:
+    // A mode button was chosen: the tag set of the mode left goes ...
+    void modeAboutToChange();
+    // ... and the one of the new mode comes.
+    void modeChanged(TControlMode mode);
+    // The connection controls were enabled for this mode, or greyed while busy.
+    void controlModeApplied(TControlMode mode, bool busy);
     void linkLost();
     // The operator opened or closed the link with the button (or a mode switch did).
     void toggled();
@@ -60,11 +57,7 @@ private:
     TCOMControl &FCom;
     TStatusWriter &FStatus;
     TGeneralTab &FGeneral;
-    TLanDeviceGroup &FLanGroup;
-    TTcpModuleGroups &FModules;
     QTabWidget &FTabs;
-    TPortTagTab &FTags;
-    const QString &FDeviceMAC;
     QString FRememberedPort;
     std::function<QStringList()> FPortSource;
     bool FToggling = false;

@@ -64,8 +64,6 @@ TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
     connect(FSession.get(), &TCommandSession::refusedPoweredOff, this,
             [this](const QString &text) { FDialogs.Information(text); });
     CreateTabs();
-    connect(FSession.get(), &TCommandSession::connectRequested, FConnection,
-            &TConnectionControl::btnConnectClick);
     pcContainer->setCurrentIndex(int(TTab::General));
     connect(pcContainer, &QTabWidget::currentChanged, this, &TForm1::pcContainerChanged);
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "commandsession.h"
-#include "lanhost.h"
 #include "sharedflags.h"
 
 #include <QTimer>
@@ -33,7 +32,7 @@ class TStatusBar;
 class TTcpModuleGroups;
 class TfrmPreSettingEdit;
 
-class TForm1 : public QWidget, public TStatusWriter, public TLanHost {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     enum class TTab { General, PortTag, Setting, EDIDCtrl, Advanced, FWUpgrade, Crosspoint, Log };
@@ -52,7 +51,7 @@ public:
 
     // The status bar, and the command operation: the window's names for the command session's
     // rules, which every tab follows through Session().
-    void SetStatusText(int panel, const QString &text, bool blink = false) override;
+    void SetStatusText(int panel, const QString &text, bool blink = false);
     void SendCommand(const QString &text, const TCommandFrame &request, TCommandReply &reply);
     void SendPoweredCommand(const QString &text, const TCommandFrame &request,
                             TCommandReply &reply);
@@ -93,16 +92,6 @@ public:
     void tmrTimer();
     void ControllerMessage(int number, int wParam, int lParam, const QString &text);
 
-    // What the LAN parts (device group, configuration flow) ask of the window.
-    void DisconnectLink() override;
-    void ClearPortTags() override;
-    void LoadPortTags() override;
-    void ApplyControlMode(bool busy) override;
-    bool LANModeSelected() const override;
-    bool GeneralTabActive() const override;
-    void SetCurrentDeviceMAC(const QString &mac) override { CurrentDeviceMAC = mac; }
-    void SetMacIdBytes(const std::array<QString, 3> &bytes) override { MacIdBytes = bytes; }
-
     // Shortens the activity panel's blink for tests; the shipped step is 350 ms.
     void setBlinkStep(std::chrono::milliseconds step);
     QTimer &Clock() { return tmr; }
@@ -126,6 +115,14 @@ private:
     // The LAN part: its dialogs and TCP device group, then the module groups of the Advanced tab.
     void CreateLANParts();
     void CreateModuleGroups();
+    // The signals between the connection box, the TCP device group, the module groups, the tag
+    // set and the link watch (form1_parts.cpp).
+    void WireConnectionParts();
+    // The Connect button's disconnect, unless a job import keeps the live link.
+    void DisconnectLink();
+    void LoadPortTags();
+    // The connection controls follow the link's control mode; busy greys them.
+    void ApplyControlMode(bool busy);
     // The crosspoint and log tabs, following the matrix and reconnecting (form1_extras.cpp).
     void CreateExtraTabs();
     void LoadFollowingOptions();

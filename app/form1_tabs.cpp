@@ -20,6 +20,7 @@
 #include "routingview.h"
 #include "settingtab.h"
 #include "showinoutinfo.h"
+#include "statusbar.h"
 #include "tcpmodulegroups.h"
 
 #include <QCheckBox>
@@ -77,14 +78,13 @@ void TForm1::CreateTabs()
     for (int i = 0; i < kSpecifiedTabCount; ++i)
         pcContainer->addTab(FTabPages[size_t(i)], captions[size_t(i)]);
 
-    FConnection = new TConnectionControl(
-        *FCom, *this, {*FGeneral, *FLanGroup, *FModules, *pcContainer, *FPortTags},
-        CurrentDeviceMAC, this);
+    FConnection = new TConnectionControl(*FCom, *sb, *FGeneral, *pcContainer, this);
     FDeviceStatus = new TDeviceStatus(*FSession, FDialogs, *FGeneral, *FAdvanced, this);
     connect(FGeneral->btnGetDevStatus, &QPushButton::clicked, FDeviceStatus,
             &TDeviceStatus::btnGetDevStatusClick);
     connect(FGeneral->bbPower, &QPushButton::clicked, FDeviceStatus, &TDeviceStatus::bbPowerClick);
     CreateExtraTabs();
+    WireConnectionParts();
 }
 
 void TForm1::CreateLANParts()
@@ -93,8 +93,7 @@ void TForm1::CreateLANParts()
     auto *search = new TfrmSearch(*FCom, FFlags, FDialogs, this);
     connect(this, &TForm1::searchProgress, search,
             [search](int, int, int, const QString &text) { search->SearchProgress(text); });
-    FLanGroup =
-        new TLanDeviceGroup({*FCom, FFlags, *this, *this, FDialogs, *search, *editLAN}, nullptr);
+    FLanGroup = new TLanDeviceGroup({*FCom, FFlags, *sb, FDialogs, *search, *editLAN}, nullptr);
 }
 
 void TForm1::CreateModuleGroups()

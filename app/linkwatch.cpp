@@ -2,26 +2,18 @@
 
 #include "comcontrol.h"
 #include "commandsession.h"
-#include "connection.h"
 
-TLinkWatch::TLinkWatch(TCommandSession &session, TConnectionControl &connection, QObject *parent)
-    : QObject(parent), FSession(session), FConnection(connection),
-      FReconnect(session, {kFirstRetry, kLongestRetry})
+TLinkWatch::TLinkWatch(TCommandSession &session, QObject *parent)
+    : QObject(parent), FSession(session), FReconnect(session, {kFirstRetry, kLongestRetry})
 {
-    // Tries go through the connect button, so the window shows them as the operator's would.
+    // Only a TCP connection drops on its own; once the operator chose COM mode there is nothing
+    // to bring back.
     FReconnect.setConnect([this] {
         if (FSession.Link().ControlMode() != TControlMode::cmLAN) {
             FReconnect.Stop();
             return false;
         }
-        FConnection.btnConnectClick();
-        return FSession.Connected();
-    });
-    connect(&FConnection, &TConnectionControl::linkLost, this, &TLinkWatch::LinkLost);
-    // The operator's own connect or disconnect ends the retries; ours do not.
-    connect(&FConnection, &TConnectionControl::toggled, this, [this] {
-        if (!FReconnect.Trying())
-            FReconnect.Stop();
+        return FSession.EnsureConnected();
     });
 }
 
@@ -41,4 +33,11 @@ void TLinkWatch::LinkLost()
 {
     if (FEnabled && FSession.Link().ControlMode() == TControlMode::cmLAN)
         FReconnect.Start();
+}
+
+void TLinkWatch::LinkToggled()
+{
+    // The operator's own connect or disconnect ends the tries; ours do not.
+    if (!FReconnect.Trying())
+        FReconnect.Stop();
 }

@@ -6,21 +6,14 @@
 #include "devicelist.h"
 #include "dialogs.h"
 #include "frmsearch.h"
-#include "lanhost.h"
 #include "lanrecords.h"
 #include "placed.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 #include "statuswriter.h"
 
 #include <QComboBox>
 #include <QPushButton>
-
-namespace {
-const QString kListSection = QStringLiteral("TCP control device list");
-const QString kListKeyPrefix = QStringLiteral("Device No.");
-const QString kSelectedSection = QStringLiteral("TCP control device");
-const QString kSelectedKey = QStringLiteral("Name");
-} // namespace
 
 TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
     : QGroupBox(QStringLiteral("TCP control mode"), parent), FParts(parts), FDeviceMAC(kNoMACText)
@@ -78,15 +71,14 @@ int TLanDeviceGroup::AddEntry(const QString &text)
 
 void TLanDeviceGroup::cbLANDeviceChange()
 {
-    FParts.window.ClearPortTags();
+    emit deviceAboutToChange();
     if (FParts.link.Connected())
-        FParts.window.DisconnectLink();
+        emit linkReleaseRequested();
     const QString entry = SelectedEntry();
     const bool selected = cbLANDevice->currentIndex() >= 0;
     FDeviceMAC = selected ? EntryField(entry, TEntryField::MAC) : kNoMACText;
     FParts.link.setDeviceIP(selected ? EntryField(entry, TEntryField::IP) : kNoIPText);
-    FParts.window.SetCurrentDeviceMAC(FDeviceMAC);
-    FParts.window.LoadPortTags();
+    emit deviceChanged(FDeviceMAC);
 }
 
 void TLanDeviceGroup::btnDeleteDeviceClick()
@@ -109,7 +101,7 @@ void TLanDeviceGroup::btnSearchDeviceClick()
     if (link.Searching())
         return;
     if (link.Connected())
-        FParts.window.DisconnectLink();
+        emit linkReleaseRequested();
     FParts.host.SetStatusText(spActivity, QStringLiteral("Searching TCP control device ..."));
     FParts.host.SetStatusText(spNotice, QString());
     link.setUDPMode(TUDPMode::umBROADCAST);
@@ -138,16 +130,18 @@ void TLanDeviceGroup::btnSearchDeviceClick()
                                   QStringLiteral("Search TCP control device cancelled"));
     }
     FParts.host.SetStatusText(spNotice, QString());
-    if (!FParts.window.LANModeSelected())
+    // The link's control mode is the mode the radio buttons select; outside TCP control mode
+    // the search leaves panel 2 empty.
+    if (link.ControlMode() != TControlMode::cmLAN)
         FParts.host.SetStatusText(spActivity, QString());
 }
 
 void TLanDeviceGroup::LoadSettings(TProfileFile &file)
 {
     cbLANDevice->clear();
-    for (const QString &entry : file.ReadList(kListSection))
+    for (const QString &entry : file.ReadList(Ini::DeviceListSection))
         AddEntry(entry);
-    const QString stored = file.ReadString(kSelectedSection, kSelectedKey);
+    const QString stored = file.ReadString(Ini::SelectedDeviceSection, Ini::NameKey);
     int row = stored.isEmpty() ? -1 : cbLANDevice->findText(stored, Qt::MatchFixedString);
     if (row < 0 && cbLANDevice->count() > 0)
         row = 0;
@@ -158,6 +152,6 @@ void TLanDeviceGroup::LoadSettings(TProfileFile &file)
 void TLanDeviceGroup::SaveSettings(TProfileFile &file) const
 {
     if (!SelectedEntry().isEmpty())
-        file.WriteString(kSelectedSection, kSelectedKey, SelectedEntry());
-    file.WriteList(kListSection, kListKeyPrefix, Entries());
+        file.WriteString(Ini::SelectedDeviceSection, Ini::NameKey, SelectedEntry());
+    file.WriteList(Ini::DeviceListSection, Ini::DeviceKeyPrefix, Entries());
 }

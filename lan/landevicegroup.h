@@ -1,18 +1,20 @@
 // The General tab's group "TCP control mode": the list of known network devices, and the
-// buttons that delete one, search for modules and configure the selected one.
+// buttons that delete one, search for modules and configure the selected one. What follows from
+// a choice outside the group (the tag set, the link, the greying of the connection controls) it
+// says by its signals; the window wires them.
 #pragma once
 
 #include "sharedflags.h"
 
 #include <QGroupBox>
 #include <QStringList>
+#include <array>
 
 class QComboBox;
 class QPushButton;
 class TCOMControl;
 class TStatusWriter;
 class TDialogs;
-class TLanHost;
 class TProfileFile;
 class TfrmEditLAN;
 class TfrmSearch;
@@ -26,7 +28,6 @@ public:
         TCOMControl &link;
         TSharedFlags &flags;
         TStatusWriter &host;
-        TLanHost &window;
         TDialogs &dialogs;
         TfrmSearch &search;
         TfrmEditLAN &editLAN;
@@ -55,6 +56,18 @@ public:
     QPushButton *btnDeleteDevice = nullptr;
     QPushButton *btnSearchDevice = nullptr;
     QPushButton *btnConfig = nullptr;
+
+signals:
+    // The selected device is about to change: the tag set of the one left goes.
+    void deviceAboutToChange();
+    // The selected device changed (mac: its MAC, which names its tag set).
+    void deviceChanged(const QString &mac);
+    // The link must be closed before the group goes on (the Connect button's disconnect).
+    void linkReleaseRequested();
+    // A configuration runs (busy) or has ended: the connection controls are greyed meanwhile.
+    void busyChanged(bool busy);
+    // The first three MAC fields of the last successful configuration ("MAC ID Bytes").
+    void macIdBytesChanged(const std::array<QString, 3> &bytes);
 
 private:
     TParts FParts;

@@ -6,7 +6,6 @@
 #include "deviceentry.h"
 #include "dialogs.h"
 #include "frmeditlan.h"
-#include "lanhost.h"
 #include "lanrecords.h"
 #include "lantext.h"
 #include "octetedit.h"
@@ -31,7 +30,7 @@ void TLanDeviceGroup::btnConfigClick()
         return;
     }
     if (link.Connected())
-        FParts.window.DisconnectLink();
+        emit linkReleaseRequested();
     host.SetStatusText(spActivity, QString());
     host.SetStatusText(spNotice, QString());
 
@@ -43,7 +42,7 @@ void TLanDeviceGroup::btnConfigClick()
         return;
     }
 
-    FParts.window.ApplyControlMode(true);
+    emit busyChanged(true);
     host.SetStatusText(spActivity, QStringLiteral("Setting TCP control configuration ..."));
     TConfigRequest request;
     ParseMAC(FDeviceMAC, request.mac);
@@ -75,8 +74,8 @@ void TLanDeviceGroup::btnConfigClick()
         cbLANDevice->setItemText(row, updated.Text());
         cbLANDevice->setCurrentIndex(row);
         cbLANDeviceChange();
-        FParts.window.SetMacIdBytes({dialog.edtMACField[0]->text(), dialog.edtMACField[1]->text(),
-                                     dialog.edtMACField[2]->text()});
+        emit macIdBytesChanged({dialog.edtMACField[0]->text(), dialog.edtMACField[1]->text(),
+                                dialog.edtMACField[2]->text()});
         break;
     }
     case TConfigResult::Failed:
@@ -90,7 +89,5 @@ void TLanDeviceGroup::btnConfigClick()
         host.SetStatusText(spNotice, QString());
         break;
     }
-    FParts.window.ApplyControlMode(false);
-    if (btnConfig->isEnabled() && FParts.window.GeneralTabActive())
-        btnConfig->setFocus();
+    emit busyChanged(false);
 }

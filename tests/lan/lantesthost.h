@@ -1,14 +1,15 @@
-// A stand-in for the main window: records what the LAN parts write to the status bar and ask of
-// the window, and connects the link the way the Connect button would.
+// A stand-in for the main window: records what the LAN parts write to the status bar and what
+// the device group's signals ask of the window, and disconnects the link the way the Connect
+// button would.
 #pragma once
 
 #include "comcontrol.h"
-#include "lanhost.h"
+#include "landevicegroup.h"
 #include "statuswriter.h"
 
 #include <QStringList>
 
-class TLanTestHost : public TStatusWriter, public TLanHost {
+class TLanTestHost : public TStatusWriter {
 public:
     explicit TLanTestHost(TCOMControl &link) : FLink(link) {}
 
@@ -23,26 +24,26 @@ public:
         statuses.push_back({panel, text, blink});
     }
 
-    // TLanHost
-    void DisconnectLink() override
+    // Answers the group's signals as the window does, recording each.
+    void Wire(TLanDeviceGroup &group)
     {
-        calls << QStringLiteral("disconnect");
-        FLink.Disconnect();
+        QObject::connect(&group, &TLanDeviceGroup::deviceAboutToChange, &group,
+                         [this] { calls << QStringLiteral("clear tags"); });
+        QObject::connect(&group, &TLanDeviceGroup::linkReleaseRequested, &group, [this] {
+            calls << QStringLiteral("disconnect");
+            FLink.Disconnect();
+        });
+        QObject::connect(
+            &group, &TLanDeviceGroup::deviceChanged, &group, [this](const QString &mac) {
+                deviceMAC = mac;
+                calls << QStringLiteral("mac ") + mac << QStringLiteral("load tags ") + mac;
+            });
+        QObject::connect(&group, &TLanDeviceGroup::busyChanged, &group, [this](bool busy) {
+            calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
+        });
+        QObject::connect(&group, &TLanDeviceGroup::macIdBytesChanged, &group,
+                         [this](const std::array<QString, 3> &bytes) { macIdBytes = bytes; });
     }
-    void ClearPortTags() override { calls << QStringLiteral("clear tags"); }
-    void SetCurrentDeviceMAC(const QString &mac) override
-    {
-        deviceMAC = mac;
-        calls << QStringLiteral("mac ") + mac;
-    }
-    void LoadPortTags() override { calls << QStringLiteral("load tags ") + deviceMAC; }
-    void ApplyControlMode(bool busy) override
-    {
-        calls << (busy ? QStringLiteral("busy") : QStringLiteral("idle"));
-    }
-    bool LANModeSelected() const override { return lanMode; }
-    bool GeneralTabActive() const override { return true; }
-    void SetMacIdBytes(const std::array<QString, 3> &bytes) override { macIdBytes = bytes; }
 
     QStringList activityTexts() const
     {
@@ -71,7 +72,6 @@ public:
     QStringList calls;
     QString deviceMAC = QStringLiteral("00-00-00-00-00-00");
     std::array<QString, 3> macIdBytes{};
-    bool lanMode = true;
 
 private:
     TCOMControl &FLink;

@@ -85,8 +85,8 @@ void TestLanDialogs::init()
     FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags, *FDialogs);
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FGroup = std::make_unique<TLanDeviceGroup>(
-        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN},
-        &FTab);
+        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FDialogs, *FSearch, *FEditLAN}, &FTab);
+    FHost->Wire(*FGroup);
 }
 
 void TestLanDialogs::cleanup()

@@ -104,8 +104,9 @@ void TestLanNetnsDialogs::init()
     FSearch->Pinger().setTimings(FastPing());
     FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
     FTab = std::make_unique<QWidget>();
-    FGroup = new TLanDeviceGroup({*FLink, *FFlags, *FHost, *FHost, *FDialogs, *FSearch, *FEditLAN},
-                                 FTab.get());
+    FGroup =
+        new TLanDeviceGroup({*FLink, *FFlags, *FHost, *FDialogs, *FSearch, *FEditLAN}, FTab.get());
+    FHost->Wire(*FGroup);
     FGaugeCaptions.clear();
     // As the window does: search progress goes on to the dialog.
     connect(FLink.get(), &TCOMControl::message, this,
@@ -294,7 +295,7 @@ void TestLanNetnsDialogs::nothingFoundClosesWithNo()
     const QString kept = EntryOf(1, "Kept", kStaticIPText, kSameSubnetText);
     FGroup->AddEntry(kept);
     SelectEntry(kept);
-    FHost->lanMode = false;
+    FLink->setControlMode(TControlMode::cmCOM);
     TDialogScript script;
     script
         .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },

@@ -4,6 +4,7 @@
 // the port, X-Forwarded-Proto and -For, WebSocket upgrades passed on).
 #pragma once
 
+#include "selfsigned.h"
 #include "webfixture.h"
 
 #include <QDir>
@@ -13,29 +14,8 @@
 namespace WebTest {
 
 inline const QString kNginx = QStringLiteral("/usr/sbin/nginx");
-inline const QString kOpenssl = QStringLiteral("/usr/bin/openssl");
 // HTTPS's own port: a browser then sends Origin without a port, and the proxy's Host has none.
 inline constexpr quint16 kHttpsPort = 443;
-
-// cert.pem and key.pem in `folder`, a certificate for 127.0.0.1 signed by its own key. Empty
-// when made; the reason otherwise.
-inline QString MakeSelfSignedCertificate(const QString &folder)
-{
-    QProcess openssl;
-    openssl.setWorkingDirectory(folder);
-    openssl.start(kOpenssl,
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                   QStringLiteral("-keyout"), QStringLiteral("key.pem"), QStringLiteral("-out"),
-                   QStringLiteral("cert.pem")});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0)
-        return QStringLiteral("openssl made no certificate: ") +
-               QString::fromLocal8Bit(openssl.readAllStandardError());
-    return {};
-}
 
 class TNginxProxy {
 public:

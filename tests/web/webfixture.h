@@ -108,29 +108,31 @@ inline void TranscribeEvent(const QString &text)
 }
 
 // One keep-alive connection; every call waits for its answer. With `tls` it speaks HTTPS and
-// takes any certificate: the tests' servers show self-signed ones.
+// takes any certificate: the tests' servers show self-signed ones. Without, it is a plain
+// socket, so that benchmarks time no TLS layer.
 class THttpClient {
 public:
     THttpClient(const QHostAddress &host, quint16 port, bool tls = false)
-        : FHost(host), FPort(port), FTls(tls)
+        : FHost(host), FPort(port), FTls(tls ? new QSslSocket : nullptr),
+          FSocket(FTls ? FTls : new QTcpSocket)
     {
     }
 
     void Send(const QByteArray &method, const QByteArray &path, const QByteArray &body = {},
               const QList<QPair<QByteArray, QByteArray>> &headers = {})
     {
-        if (FSocket.state() != QAbstractSocket::ConnectedState) {
+        if (FSocket->state() != QAbstractSocket::ConnectedState) {
             if (FTls) {
-                FSocket.setPeerVerifyMode(QSslSocket::VerifyNone);
-                FSocket.connectToHostEncrypted(FHost.toString(), FPort);
-                FSocket.waitForEncrypted(kConnectMs);
+                FTls->setPeerVerifyMode(QSslSocket::VerifyNone);
+                FTls->connectToHostEncrypted(FHost.toString(), FPort);
+                FTls->waitForEncrypted(kConnectMs);
             } else {
-                FSocket.connectToHost(FHost, FPort);
-                FSocket.waitForConnected(kConnectMs);
+                FSocket->connectToHost(FHost, FPort);
+                FSocket->waitForConnected(kConnectMs);
             }
         }
-        FSocket.write(RequestBytes(FHost, FPort, method, path, body, headers));
-        FSocket.flush();
+        FSocket->write(RequestBytes(FHost, FPort, method, path, body, headers));
+        FSocket->flush();
         FAsked.append({method, path});
     }
 
@@ -149,9 +151,9 @@ public:
                 return answer;
             }
             const qint64 left = timeoutMs - clock.elapsed();
-            if (left <= 0 || (!FSocket.waitForReadyRead(int(left)) && !FSocket.bytesAvailable()))
+            if (left <= 0 || (!FSocket->waitForReadyRead(int(left)) && !FSocket->bytesAvailable()))
                 return answer;
-            FBuffer += FSocket.readAll();
+            FBuffer += FSocket->readAll();
         }
     }
 
@@ -163,14 +165,14 @@ public:
         return Receive();
     }
 
-    bool Encrypted() const { return FSocket.isEncrypted(); }
+    bool Encrypted() const { return FTls && FTls->isEncrypted(); }
 
 private:
     static constexpr int kConnectMs = 2000;
     QHostAddress FHost;
     quint16 FPort;
-    bool FTls;
-    QSslSocket FSocket;
+    QSslSocket *FTls;                    // the socket, when it speaks TLS
+    std::unique_ptr<QTcpSocket> FSocket; // owns it either way
     QByteArray FBuffer;
     QList<QPair<QByteArray, QByteArray>> FAsked; // method and path of each unanswered request
 };

@@ -1,0 +1,115 @@
+// matrix-web's link queue under load, end to end: anonymous clients that each keep a full line
+// of commands waiting are served in turn, so the matrix receives their routes interleaved, each
+// client's in its own order, every one once. The matrix runs at its real pace (57600 baud), so
+// the lines really fill while the link works.
+#include "webfixture.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+using namespace WebTest;
+
+namespace {
+const QHostAddress kLocal(QHostAddress::LocalHost);
+constexpr int kBaud = 57600;
+constexpr int kClients = 3;
+constexpr int kCommands = 8; // each client's, sent at once on one connection
+// While every client still has routes waiting, how far ahead of another one client may be: one
+// for the client whose request came first and ran alone, one for the turn in progress.
+constexpr int kMaxLead = 2;
+constexpr int kAnswersMs = 20000;
+
+// Client `c` (from 0) routes an output of its own to inputs 1, 2, ... in order.
+int OutputOf(int client)
+{
+    return client + 1;
+}
+} // namespace
+
+class tst_WebFair : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void anonymousClientsAreServedInTurn();
+
+private:
+    std::unique_ptr<mxsim::SimulatorThread> FSim;
+    TWebProcess FWeb;
+    quint16 FWebPort = 0;
+};
+
+void tst_WebFair::initTestCase()
+{
+    const quint16 simPort = FreePort();
+    FSim = std::make_unique<mxsim::SimulatorThread>(SimAt(simPort));
+    QVERIFY(FSim->start());
+    FSim->sim()->setBaudRate(kBaud);
+    FWebPort = FreePort();
+    // No token: clients on this computer may write anonymously, each address a client.
+    QVERIFY(FWeb.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(simPort),
+                        QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(FWebPort),
+                        QStringLiteral("--poll"), QStringLiteral("0")}));
+    THttpClient probe(kLocal, FWebPort);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(probe.Request("GET", "/api/v1/status").json()), 10000);
+}
+
+void tst_WebFair::anonymousClientsAreServedInTurn()
+{
+    // Every client connected first, from an address of its own, then all send at once.
+    std::array<QTcpSocket, kClients> clients;
+    for (int c = 0; c < kClients; ++c) {
+        QTcpSocket &socket = clients.at(std::size_t(c));
+        QVERIFY(socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(c + 2))));
+        socket.connectToHost(kLocal, FWebPort);
+        QVERIFY(socket.waitForConnected(2000));
+    }
+    FSim->sim()->clearReceived();
+    for (int c = 0; c < kClients; ++c) {
+        QByteArray pipeline;
+        for (int input = 1; input <= kCommands; ++input)
+            pipeline +=
+                RequestBytes(kLocal, FWebPort, "PUT",
+                             "/api/v1/outputs/" + QByteArray::number(OutputOf(c)) + "/input",
+                             QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}');
+        clients.at(std::size_t(c)).write(pipeline);
+    }
+    for (QTcpSocket &socket : clients)
+        socket.flush();
+
+    // Every command answered 200, each client's in order.
+    for (QTcpSocket &socket : clients) {
+        QByteArray buffer;
+        QList<int> statuses;
+        QElapsedTimer clock;
+        clock.start();
+        while (statuses.size() < kCommands && clock.elapsed() < kAnswersMs) {
+            THttpAnswer answer;
+            while (TakeAnswer(buffer, &answer))
+                statuses << answer.status;
+            if (statuses.size() < kCommands && socket.waitForReadyRead(100))
+                buffer += socket.readAll();
+        }
+        QCOMPARE(statuses, QList<int>(kCommands, 200));
+    }
+
+    // The matrix received every route once, each client's in order, and the clients in turn.
+    const QList<QByteArray> frames = RouteFrames(*FSim->sim());
+    QCOMPARE(frames.size(), kClients * kCommands);
+    QList<int> served(kClients);
+    QStringList order;
+    for (const QByteArray &frame : frames) {
+        const int client = frame[6] - 1;
+        QVERIFY(client >= 0 && client < kClients);
+        QCOMPARE(frame, RouteFrame(served[client] + 1, OutputOf(client)));
+        ++served[client];
+        order << QString::number(client);
+        const auto [least, most] = std::minmax_element(served.begin(), served.end());
+        if (*least < kCommands)
+            QVERIFY2(*most - *least <= kMaxLead, qPrintable(order.join(QLatin1Char(' '))));
+    }
+    qInfo("clients served in the order %s", qPrintable(order.join(QLatin1Char(' '))));
+}
+
+QTEST_GUILESS_MAIN(tst_WebFair)
+#include "tst_webfair.moc"
