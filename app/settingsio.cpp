@@ -67,8 +67,8 @@ void TForm1::LoadSettings()
     LoadTaggedParts(file);
 
     FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
-    for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        MacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
+    for (size_t i = 0; i < FMacIdBytes.size(); ++i)
+        FMacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
     LoadFollowingOptions();
 }
 
@@ -85,14 +85,14 @@ bool TForm1::SaveSettings()
     if (const QString port = FGeneral->cbCOMList->currentText(); !port.isEmpty())
         file.WriteString(Key::COMPort, Key::Name, port);
     FLanGroup->SaveSettings(file);
-    if (!FPortTags->SavePortTags(FCom->ControlMode(), CurrentDeviceMAC))
+    if (!FPortTags->SavePortTags(FCom->ControlMode(), FCurrentDeviceMAC))
         return refused(QStringLiteral("Unable to write to %1").arg(SettingsPath()));
     FSetting->Presets()->SavePresets(file);
     FPreSettingEdit->SaveKnownNames(file);
     FEdid->SaveSettings(file);
     WriteDisplayTag(file);
-    for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], MacIdBytes[i]);
+    for (size_t i = 0; i < FMacIdBytes.size(); ++i)
+        file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], FMacIdBytes[i]);
     if (!file.Flush())
         return refused(file.ErrorText());
     return true;
@@ -100,7 +100,7 @@ bool TForm1::SaveSettings()
 
 void TForm1::LoadTaggedParts(TProfileFile &file)
 {
-    FPortTags->LoadPortTags(FCom->ControlMode(), CurrentDeviceMAC);
+    FPortTags->LoadPortTags(FCom->ControlMode(), FCurrentDeviceMAC);
     FSetting->Presets()->LoadPresets(file);
     FPreSettingEdit->LoadKnownNames(file);
     FEdid->LoadSettings(file);
