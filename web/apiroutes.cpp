@@ -59,14 +59,6 @@ std::optional<bool> OnField(const QJsonObject &body, std::optional<TWebResult> *
     return std::nullopt;
 }
 
-std::optional<TSwitch> SwitchNamed(const QString &name)
-{
-    for (TSwitch which : {TSwitch::IR, TSwitch::Keys, TSwitch::Beeper, TSwitch::APM})
-        if (StateJson::SwitchName(which) == name)
-            return which;
-    return std::nullopt;
-}
-
 QJsonArray Strings(const std::array<QString, StoredTagPorts> &texts)
 {
     QJsonArray array;
@@ -182,7 +174,7 @@ void TApiServer::AddRoutes()
         call.respond({200, StateJson::Switches(FService.State())});
     });
     Add("PUT", QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
-        const std::optional<TSwitch> which = SwitchNamed(call.captures.value(0));
+        const std::optional<TSwitch> which = StateJson::SwitchNamed(call.captures.value(0));
         if (!which) {
             call.respond(ErrorResult(TApiError::NotFound,
                                      QStringLiteral("Switches are ir, keys, beeper and apm.")));
