@@ -21,7 +21,7 @@ public:
     // other platform's program or opened in its editors stays as it was.
     QByteArray Serialize() const;
 
-    // The stored value stripped of blanks and cut to MaxValueLength; nothing when the section
+    // The stored value stripped of blanks and cut to kMaxValueLength; nothing when the section
     // or key is missing. Look-ups ignore letter case; the first of duplicate names wins.
     std::optional<QString> Value(const QString &section, const QString &key) const;
     // Returns whether the text changed.
