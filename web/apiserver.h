@@ -4,6 +4,7 @@
 #pragma once
 
 #include "httpapplication.h"
+#include "statuscache.h"
 #include "webresult.h"
 #include "websettings.h"
 
@@ -41,6 +42,7 @@ private:
         QByteArray method;
         QRegularExpression path;
         THandler handler;
+        QString literal; // the whole path, when it has no variable part: compared, not matched
     };
     struct TMatch {
         const TRoute *route = nullptr;
@@ -51,6 +53,8 @@ private:
     void AddRoutes();
     void Add(const QByteArray &method, const QString &pattern, THandler handler);
     TMatch Find(const THttpRequest &request) const;
+    // Whether `path` is the route's; its variable parts, percent-decoded, into `captures`.
+    static bool Matches(const TRoute &route, const QString &path, QStringList *captures);
     bool HoldsToken(const THttpRequest &request) const;
     // The answer as JSON, with the headers its status and the request's origin call for.
     THttpResponse JsonResponse(const THttpRequest &request, const TWebResult &result) const;
@@ -66,6 +70,7 @@ private:
     QByteArray FToken; // empty: no token needed on a direct loopback connection
     QStringList FCorsOrigins;
     QElapsedTimer FLastFreshRead;
+    TStatusCache FStatusCache;
     std::vector<TRoute> FRoutes;
 };
 
