@@ -16,6 +16,7 @@
 #include "porttagtab.h"
 #include "profilefile.h"
 #include "routingview.h"
+#include "settingsschema.h"
 #include "settingtab.h"
 
 #include <QApplication>
@@ -25,10 +26,6 @@
 #include <QTabWidget>
 
 namespace {
-// The options live in a section of their own, written only when the operator changes one.
-const QString kFollowingSection = QStringLiteral("Following");
-const QString kFollowKey = QStringLiteral("Follow matrix");
-const QString kReconnectKey = QStringLiteral("Reconnect");
 const QString kJobFilter = QStringLiteral("Job files (*.json);;All files (*)");
 } // namespace
 
@@ -66,11 +63,11 @@ void TForm1::CreateExtraTabs()
 
     connect(FCrosspoint->cbFollowMatrix, &QCheckBox::toggled, this, [this](bool on) {
         FFollower->setEnabled(on);
-        SaveFollowingOption(kFollowKey, on);
+        SaveFollowingOption(Ini::FollowMatrixKey, on);
     });
     connect(FCrosspoint->cbReconnect, &QCheckBox::toggled, this, [this](bool on) {
         FLinkWatch->setEnabled(on);
-        SaveFollowingOption(kReconnectKey, on);
+        SaveFollowingOption(Ini::ReconnectKey, on);
     });
     connect(FCrosspoint->btnJobExport, &QPushButton::clicked, this, &TForm1::btnJobExportClick);
     connect(FCrosspoint->btnJobImport, &QPushButton::clicked, this, &TForm1::btnJobImportClick);
@@ -94,8 +91,10 @@ void TForm1::LoadFollowingOptions()
     const TProfileFile file(SettingsPath());
     const QSignalBlocker follow(FCrosspoint->cbFollowMatrix);
     const QSignalBlocker reconnect(FCrosspoint->cbReconnect);
-    FCrosspoint->cbFollowMatrix->setChecked(file.ReadBool(kFollowingSection, kFollowKey, false));
-    FCrosspoint->cbReconnect->setChecked(file.ReadBool(kFollowingSection, kReconnectKey, false));
+    FCrosspoint->cbFollowMatrix->setChecked(
+        file.ReadBool(Ini::FollowingSection, Ini::FollowMatrixKey, false));
+    FCrosspoint->cbReconnect->setChecked(
+        file.ReadBool(Ini::FollowingSection, Ini::ReconnectKey, false));
     FFollower->setEnabled(FCrosspoint->cbFollowMatrix->isChecked());
     FLinkWatch->setEnabled(FCrosspoint->cbReconnect->isChecked());
 }
@@ -103,7 +102,7 @@ void TForm1::LoadFollowingOptions()
 void TForm1::SaveFollowingOption(const QString &key, bool on)
 {
     TProfileFile file(SettingsPath());
-    file.WriteBool(kFollowingSection, key, on);
+    file.WriteBool(Ini::FollowingSection, key, on);
     if (!file.Flush())
         FDialogs.Error(file.ErrorText());
 }

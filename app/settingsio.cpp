@@ -14,6 +14,7 @@
 #include "presetspanel.h"
 #include "presettingedit.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 #include "settingtab.h"
 
 #include <QCheckBox>
@@ -21,30 +22,15 @@
 #include <QRadioButton>
 
 namespace {
-namespace Key {
-const QString Warning = QStringLiteral("WARNING");
-const QString Note = QStringLiteral("NOTE");
-const QString NoteText = QStringLiteral("DON'T MODIFY THIS FILE MANUALLY!");
-const QString ControlMode = QStringLiteral("Control mode");
-const QString Mode = QStringLiteral("Mode");
-const QString COMPort = QStringLiteral("COM port");
-const QString Name = QStringLiteral("Name");
-const QString DisplayTag = QStringLiteral("Display tag");
-const QString Value = QStringLiteral("Value");
-const QString MacIdBytes = QStringLiteral("MAC ID Bytes");
-const std::array<QString, 3> MacIdKeys{QStringLiteral("MAC ID B1"), QStringLiteral("MAC ID B2"),
-                                       QStringLiteral("MAC ID B3")};
-const std::array<QString, 3> MacIdDefaults{QStringLiteral("18"), QStringLiteral("98"),
-                                           QStringLiteral("66")};
-} // namespace Key
-
+const std::array<QString, 3> kMacIdDefaults{QStringLiteral("18"), QStringLiteral("98"),
+                                            QStringLiteral("66")};
 } // namespace
 
 void TForm1::LoadSettings()
 {
     TProfileFile file(SettingsPath());
 
-    const bool lan = file.ReadBool(Key::ControlMode, Key::Mode, true);
+    const bool lan = file.ReadBool(Ini::ControlModeSection, Ini::ControlModeKey, true);
     FGeneral->rbLANMode->setChecked(lan);
     FGeneral->rbCOMMode->setChecked(!lan);
     if (lan)
@@ -52,7 +38,7 @@ void TForm1::LoadSettings()
     else
         FConnection->rbCOMModeClick();
 
-    const QString port = file.ReadString(Key::COMPort, Key::Name);
+    const QString port = file.ReadString(Ini::ComPortSection, Ini::NameKey);
     FCom->setComPort(port);
     // A stored port the system does not enumerate (a pty) joins the list while it exists.
     FConnection->setRememberedPort(port);
@@ -66,9 +52,10 @@ void TForm1::LoadSettings()
 
     LoadTaggedParts(file);
 
-    FGeneral->cbDisplayTag->setChecked(file.ReadBool(Key::DisplayTag, Key::Value, false));
+    FGeneral->cbDisplayTag->setChecked(
+        file.ReadBool(Ini::DisplayTagSection, Ini::DisplayTagKey, false));
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        MacIdBytes[i] = file.ReadString(Key::MacIdBytes, Key::MacIdKeys[i], Key::MacIdDefaults[i]);
+        MacIdBytes[i] = file.ReadString(Ini::MacIdSection, Ini::MacIdKeys[i], kMacIdDefaults[i]);
     LoadFollowingOptions();
 }
 
@@ -80,10 +67,10 @@ bool TForm1::SaveSettings()
         return false;
     };
 
-    file.WriteString(Key::Warning, Key::Note, Key::NoteText);
-    file.WriteBool(Key::ControlMode, Key::Mode, FGeneral->rbLANMode->isChecked());
+    file.WriteString(Ini::WarningSection, Ini::WarningKey, Ini::WarningText);
+    file.WriteBool(Ini::ControlModeSection, Ini::ControlModeKey, FGeneral->rbLANMode->isChecked());
     if (const QString port = FGeneral->cbCOMList->currentText(); !port.isEmpty())
-        file.WriteString(Key::COMPort, Key::Name, port);
+        file.WriteString(Ini::ComPortSection, Ini::NameKey, port);
     FLanGroup->SaveSettings(file);
     if (!FPortTags->SavePortTags(FCom->ControlMode(), CurrentDeviceMAC))
         return refused(QStringLiteral("Unable to write to %1").arg(SettingsPath()));
@@ -92,7 +79,7 @@ bool TForm1::SaveSettings()
     FEdid->SaveSettings(file);
     WriteDisplayTag(file);
     for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        file.WriteString(Key::MacIdBytes, Key::MacIdKeys[i], MacIdBytes[i]);
+        file.WriteString(Ini::MacIdSection, Ini::MacIdKeys[i], MacIdBytes[i]);
     if (!file.Flush())
         return refused(file.ErrorText());
     return true;
@@ -108,7 +95,7 @@ void TForm1::LoadTaggedParts(TProfileFile &file)
 
 void TForm1::WriteDisplayTag(TProfileFile &file)
 {
-    file.WriteBool(Key::DisplayTag, Key::Value, FGeneral->cbDisplayTag->isChecked());
+    file.WriteBool(Ini::DisplayTagSection, Ini::DisplayTagKey, FGeneral->cbDisplayTag->isChecked());
 }
 
 void TForm1::StoreSettingsNow(const std::function<void(TProfileFile &)> &write)

@@ -1,5 +1,9 @@
-# mx_add_test(NAME SOURCES files... LIBS targets... LABELS labels... [TIMEOUT s] [ENV vars...] [GUI])
-# One Qt Test executable registered with CTest. GUI tests get the offscreen platform.
+# mx_add_test(NAME SOURCES files... LIBS targets... LABELS labels... [TIMEOUT s] [ENV vars...]
+#             [GUI | XVFB])
+# One Qt Test executable registered with CTest. GUI tests get the offscreen platform; XVFB tests
+# run on an X display of their own (scripts/on-xvfb) with the xcb platform, and their clicks take
+# the platform's input path, where a modal dialog blocks the window behind it as it does for the
+# operator.
 # Every label also names a build target, tests_<label>, that builds just the tests carrying it.
 
 if(MX_SANITIZE)
@@ -15,13 +19,18 @@ else()
 endif()
 
 function(mx_add_test name)
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI;XVFB" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     MX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MX_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_XVFB)
+    target_compile_definitions(${name} PRIVATE QTEST_QPA_MOUSE_HANDLING)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/on-xvfb $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

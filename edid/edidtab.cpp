@@ -8,6 +8,7 @@
 #include "edidrecord.h"
 #include "porttagsource.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -16,18 +17,9 @@
 #include <QPushButton>
 
 namespace {
-const QString kSection = QStringLiteral("EDID setting");
 const QString kEdidFilter = QStringLiteral("Binary file(*.bin)");
 const QString kSaveTitle = QStringLiteral("Save EDID file");
 const QString kOpenTitle = QStringLiteral("Open EDID file");
-
-// Keys of the six lists in the order they are restored and written.
-const QStringList kListKeys = {
-    QStringLiteral("EDID mode"),        QStringLiteral("In of EDID mode"),
-    QStringLiteral("Out of Copy EDID"), QStringLiteral("In of Copy EDID"),
-    QStringLiteral("Out of Read EDID"), QStringLiteral("In of Download EDID")};
-const QString kSavePathKey = QStringLiteral("Save EDID file");
-const QString kOpenPathKey = QStringLiteral("Open EDID file");
 
 void setItems(QComboBox *box, const QStringList &items)
 {
@@ -271,7 +263,7 @@ void TEdidTab::LoadSettings(TProfileFile &ini)
     const QList<QComboBox *> lists = {cbEDIDMode,      cbSetEDIDModeInput,   cbCopyEDIDOutput,
                                       cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
     for (int i = 0; i < lists.size(); ++i)
-        selectText(lists[i], ini.ReadString(kSection, kListKeys[i]));
+        selectText(lists[i], ini.ReadString(Ini::EdidSection, Ini::EdidListKeys[i]));
     edtSaveEDID->clear();
     edtOpenEDID->clear();
 }
@@ -282,7 +274,7 @@ void TEdidTab::SaveSettings(TProfileFile &ini) const
                                             cbCopyEDIDOutput,     cbCopyEDIDInput,
                                             cbReadEDIDDataOutput, cbDownloadEDIDInput};
     for (int i = 0; i < lists.size(); ++i)
-        ini.WriteString(kSection, kListKeys[i], lists[i]->currentText());
-    ini.WriteString(kSection, kSavePathKey, edtSaveEDID->text());
-    ini.WriteString(kSection, kOpenPathKey, edtOpenEDID->text());
+        ini.WriteString(Ini::EdidSection, Ini::EdidListKeys[i], lists[i]->currentText());
+    ini.WriteString(Ini::EdidSection, Ini::EdidSavePathKey, edtSaveEDID->text());
+    ini.WriteString(Ini::EdidSection, Ini::EdidOpenPathKey, edtOpenEDID->text());
 }

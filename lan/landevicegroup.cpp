@@ -9,17 +9,11 @@
 #include "lanrecords.h"
 #include "placed.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 #include "statuswriter.h"
 
 #include <QComboBox>
 #include <QPushButton>
-
-namespace {
-const QString kListSection = QStringLiteral("TCP control device list");
-const QString kListKeyPrefix = QStringLiteral("Device No.");
-const QString kSelectedSection = QStringLiteral("TCP control device");
-const QString kSelectedKey = QStringLiteral("Name");
-} // namespace
 
 TLanDeviceGroup::TLanDeviceGroup(const TParts &parts, QWidget *parent)
     : QGroupBox(QStringLiteral("TCP control mode"), parent), FParts(parts), FDeviceMAC(kNoMACText)
@@ -145,9 +139,9 @@ void TLanDeviceGroup::btnSearchDeviceClick()
 void TLanDeviceGroup::LoadSettings(TProfileFile &file)
 {
     cbLANDevice->clear();
-    for (const QString &entry : file.ReadList(kListSection))
+    for (const QString &entry : file.ReadList(Ini::DeviceListSection))
         AddEntry(entry);
-    const QString stored = file.ReadString(kSelectedSection, kSelectedKey);
+    const QString stored = file.ReadString(Ini::SelectedDeviceSection, Ini::NameKey);
     int row = stored.isEmpty() ? -1 : cbLANDevice->findText(stored, Qt::MatchFixedString);
     if (row < 0 && cbLANDevice->count() > 0)
         row = 0;
@@ -158,6 +152,6 @@ void TLanDeviceGroup::LoadSettings(TProfileFile &file)
 void TLanDeviceGroup::SaveSettings(TProfileFile &file) const
 {
     if (!SelectedEntry().isEmpty())
-        file.WriteString(kSelectedSection, kSelectedKey, SelectedEntry());
-    file.WriteList(kListSection, kListKeyPrefix, Entries());
+        file.WriteString(Ini::SelectedDeviceSection, Ini::NameKey, SelectedEntry());
+    file.WriteList(Ini::DeviceListSection, Ini::DeviceKeyPrefix, Entries());
 }

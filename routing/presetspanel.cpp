@@ -16,7 +16,6 @@
 #include <QTableWidget>
 
 namespace {
-const QString kDefaultName = QStringLiteral("Setting%1");
 const QString kSelectItem = QStringLiteral("Please select item.");
 // Entries past the eighth are kept with the row's name item, unseen and unused.
 constexpr int kExtraEntriesRole = Qt::UserRole;
@@ -50,7 +49,7 @@ TPresetsPanel::TPresetsPanel(TRoutingView &view, TfrmPreSettingEdit &editor,
         headers << QStringLiteral("Output%1").arg(k);
     FList->setHorizontalHeaderLabels(headers);
     for (int row = 0; row < kPresetCount; ++row)
-        SetPreset(row, kDefaultName.arg(row + 1), ParsePresetValue(QString()));
+        SetPreset(row, DefaultPresetName(row + 1), ParsePresetValue(QString()));
     LayOutColumns();
     connect(FList, &QTableWidget::cellDoubleClicked, this, [this] { btnPreEditClick(); });
 
@@ -106,7 +105,7 @@ QStringList TPresetsPanel::PresetEntries(int row) const
 
 bool TPresetsPanel::IsDefault(int row) const
 {
-    return PresetName(row) == kDefaultName.arg(row + 1) &&
+    return PresetName(row) == DefaultPresetName(row + 1) &&
            PresetEntries(row).mid(0, PresetOutputCount) == ParsePresetValue(QString());
 }
 

@@ -1,35 +1,21 @@
 #include "jobfile.h"
 
 #include "jsonpositions.h"
+#include "presetfile.h"
 #include "presetvalue.h"
 #include "profilefile.h"
 #include "regularfile.h"
+#include "settingsschema.h"
+#include "storedtags.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
-const QString TJob::kComTags = QStringLiteral("COM");
+const QString TJob::kComTags = Ini::ComTagOwner;
 
 namespace {
-namespace Ini {
-const QString DeviceList = QStringLiteral("TCP control device list");
-const QString DeviceKey = QStringLiteral("Device No.");
-const QString Selected = QStringLiteral("TCP control device");
-const QString Name = QStringLiteral("Name");
-const QString InputTags = QStringLiteral("Tag of Input - ");
-const QString OutputTags = QStringLiteral("Tag of Output - ");
-const QString TcpPrefix = QStringLiteral("TCP:");
-const QString PresetNames = QStringLiteral("Pre-Setting name");
-const QString PresetValues = QStringLiteral("Pre-Setting value");
-const QString InputNames = QStringLiteral("In device name");
-const QString InputNameKey = QStringLiteral("Device");
-const QString DisplayNames = QStringLiteral("Out display name");
-const QString DisplayNameKey = QStringLiteral("Display");
-const QString Edid = QStringLiteral("EDID setting");
-} // namespace Ini
-
 namespace Field {
 const QString Devices = QStringLiteral("devices");
 const QString Selected = QStringLiteral("selectedDevice");
@@ -51,15 +37,10 @@ constexpr int kEntryMACField = 5;
 const QRegularExpression kMAC(QStringLiteral("^[0-9A-F]{2}(-[0-9A-F]{2}){5}$"),
                               QRegularExpression::CaseInsensitiveOption);
 
+// The settings file's tag section of a job's tag owner (kComTags or a device MAC).
 QString TagSectionName(bool input, const QString &owner)
 {
-    return (input ? Ini::InputTags : Ini::OutputTags) +
-           (owner == TJob::kComTags ? owner : Ini::TcpPrefix + owner);
-}
-
-QString PresetKey(const QString &stem, int k)
-{
-    return stem + QString::number(k);
+    return TagSection(!input, owner == TJob::kComTags, owner);
 }
 
 QJsonArray ToArray(const QStringList &list)
@@ -79,10 +60,8 @@ TJob::TTags ReadTags(const TProfileFile &ini, const QString &owner)
 {
     TJob::TTags tags;
     for (int k = 1; k <= TJob::kPorts; ++k) {
-        tags.inputs[size_t(k - 1)] =
-            ini.ReadString(TagSectionName(true, owner), QStringLiteral("In%1").arg(k));
-        tags.outputs[size_t(k - 1)] =
-            ini.ReadString(TagSectionName(false, owner), QStringLiteral("Out%1").arg(k));
+        tags.inputs[size_t(k - 1)] = ini.ReadString(TagSectionName(true, owner), TagKey(false, k));
+        tags.outputs[size_t(k - 1)] = ini.ReadString(TagSectionName(false, owner), TagKey(true, k));
     }
     return tags;
 }
@@ -185,15 +164,6 @@ const QStringList kRootFields{kVersionField,  Field::Devices,    Field::Selected
 } // namespace
 
 namespace JobFile {
-const QStringList &EdidKeys()
-{
-    static const QStringList keys{
-        QStringLiteral("EDID mode"),        QStringLiteral("In of EDID mode"),
-        QStringLiteral("Out of Copy EDID"), QStringLiteral("In of Copy EDID"),
-        QStringLiteral("Out of Read EDID"), QStringLiteral("In of Download EDID")};
-    return keys;
-}
-
 QString EntryMAC(const QString &entry)
 {
     const QStringList fields = entry.split(kEntrySeparator);
@@ -207,8 +177,8 @@ QString EntryMAC(const QString &entry)
 TJob Read(const TProfileFile &ini)
 {
     TJob job;
-    job.devices = ini.ReadList(Ini::DeviceList);
-    job.selectedDevice = ini.ReadString(Ini::Selected, Ini::Name);
+    job.devices = ini.ReadList(Ini::DeviceListSection);
+    job.selectedDevice = ini.ReadString(Ini::SelectedDeviceSection, Ini::NameKey);
     QStringList owners{TJob::kComTags};
     for (const QString &entry : job.devices)
         if (const QString mac = EntryMAC(entry); !mac.isEmpty() && !owners.contains(mac))
@@ -220,18 +190,18 @@ TJob Read(const TProfileFile &ini)
     }
     for (int k = 1; k <= TJob::kPresets; ++k) {
         TJob::TPreset &preset = job.presets[size_t(k - 1)];
-        preset.name = ini.ReadString(Ini::PresetNames, PresetKey(QStringLiteral("Setting"), k),
-                                     PresetKey(QStringLiteral("Setting"), k));
-        const QStringList entries = ParsePresetValue(
-            ini.ReadString(Ini::PresetValues, PresetKey(QStringLiteral("value"), k)));
+        preset.name =
+            ini.ReadString(Ini::PresetNameSection, Ini::PresetNameKey.arg(k), DefaultPresetName(k));
+        const QStringList entries =
+            ParsePresetValue(ini.ReadString(Ini::PresetValueSection, Ini::PresetValueKey.arg(k)));
         // An entry that is no input number goes out as 0, which an import refuses.
         for (int j = 0; j < TJob::kPorts; ++j)
             preset.routes[size_t(j)] = entries.value(j).toInt();
     }
-    job.inputNames = ini.ReadList(Ini::InputNames);
-    job.displayNames = ini.ReadList(Ini::DisplayNames);
-    for (const QString &key : EdidKeys())
-        job.edid.insert(key, ini.ReadString(Ini::Edid, key));
+    job.inputNames = ini.ReadList(Ini::InputNamesSection);
+    job.displayNames = ini.ReadList(Ini::DisplayNamesSection);
+    for (const QString &key : Ini::EdidListKeys)
+        job.edid.insert(key, ini.ReadString(Ini::EdidSection, key));
     return job;
 }
 
@@ -367,7 +337,7 @@ TLoad Parse(const QByteArray &json)
         return failed();
     for (auto it = edid.constBegin(); it != edid.constEnd(); ++it) {
         const QString field = Field::Edid + QLatin1Char('.') + it.key();
-        if (!EdidKeys().contains(it.key())) {
+        if (!Ini::EdidListKeys.contains(it.key())) {
             r.Note(field, QStringLiteral("not one of the EDID selections a job carries; not "
                                          "imported"));
             continue;
@@ -459,9 +429,9 @@ QStringList Changes(const TJob &job, const TProfileFile &ini)
 
 void Write(const TJob &job, TProfileFile &ini)
 {
-    ini.WriteList(Ini::DeviceList, Ini::DeviceKey, job.devices);
+    ini.WriteList(Ini::DeviceListSection, Ini::DeviceKeyPrefix, job.devices);
     if (!job.selectedDevice.isEmpty())
-        ini.WriteString(Ini::Selected, Ini::Name, job.selectedDevice);
+        ini.WriteString(Ini::SelectedDeviceSection, Ini::NameKey, job.selectedDevice);
     for (auto it = job.tags.cbegin(); it != job.tags.cend(); ++it) {
         const auto writeSet = [&ini, &it](bool input,
                                           const std::array<QString, TJob::kPorts> &set) {
@@ -473,9 +443,7 @@ void Write(const TJob &job, TProfileFile &ini)
                 return;
             }
             for (int k = 1; k <= TJob::kPorts; ++k)
-                ini.WriteString(section,
-                                (input ? QStringLiteral("In%1") : QStringLiteral("Out%1")).arg(k),
-                                set[size_t(k - 1)]);
+                ini.WriteString(section, TagKey(!input, k), set[size_t(k - 1)]);
         };
         writeSet(true, it->inputs);
         writeSet(false, it->outputs);
@@ -485,13 +453,13 @@ void Write(const TJob &job, TProfileFile &ini)
         QStringList routes;
         for (int input : preset.routes)
             routes << QString::number(input);
-        ini.WriteString(Ini::PresetNames, PresetKey(QStringLiteral("Setting"), k), preset.name);
-        ini.WriteString(Ini::PresetValues, PresetKey(QStringLiteral("value"), k),
+        ini.WriteString(Ini::PresetNameSection, Ini::PresetNameKey.arg(k), preset.name);
+        ini.WriteString(Ini::PresetValueSection, Ini::PresetValueKey.arg(k),
                         FormatPresetValue(routes));
     }
-    ini.WriteList(Ini::InputNames, Ini::InputNameKey, job.inputNames);
-    ini.WriteList(Ini::DisplayNames, Ini::DisplayNameKey, job.displayNames);
+    ini.WriteList(Ini::InputNamesSection, Ini::InputNameKeyPrefix, job.inputNames);
+    ini.WriteList(Ini::DisplayNamesSection, Ini::DisplayNameKeyPrefix, job.displayNames);
     for (auto it = job.edid.cbegin(); it != job.edid.cend(); ++it)
-        ini.WriteString(Ini::Edid, it.key(), *it);
+        ini.WriteString(Ini::EdidSection, it.key(), *it);
 }
 } // namespace JobFile

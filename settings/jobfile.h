@@ -43,8 +43,6 @@ struct TJob {
 };
 
 namespace JobFile {
-// The "EDID setting" keys a job carries: the six selections, not the file paths.
-const QStringList &EdidKeys();
 // The MAC of a LAN device entry ("[name] - [mode] - [IP] - ... - [MAC] - [...]"); empty when the
 // entry does not have one.
 QString EntryMAC(const QString &entry);

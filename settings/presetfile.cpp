@@ -2,21 +2,22 @@
 
 #include "presetvalue.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 
-namespace {
-const QString kNameSection = QStringLiteral("Pre-Setting name");
-const QString kNameKey = QStringLiteral("Setting%1");
-const QString kValueSection = QStringLiteral("Pre-Setting value");
-const QString kValueKey = QStringLiteral("value%1");
-const QString kDefaultName = QStringLiteral("Setting%1");
-} // namespace
+QString DefaultPresetName(int k)
+{
+    return Ini::PresetNameKey.arg(k);
+}
 
 QList<TPreset> ReadPresets(const TProfileFile &file)
 {
     QList<TPreset> presets;
-    for (int k = 1; k <= kPresetCount; ++k)
-        presets.append({file.ReadString(kNameSection, kNameKey.arg(k), kDefaultName.arg(k)),
-                        ParsePresetValue(file.ReadString(kValueSection, kValueKey.arg(k)))});
+    for (int k = 1; k <= kPresetCount; ++k) {
+        presets.append({file.ReadString(Ini::PresetNameSection, Ini::PresetNameKey.arg(k),
+                                        DefaultPresetName(k)),
+                        ParsePresetValue(
+                            file.ReadString(Ini::PresetValueSection, Ini::PresetValueKey.arg(k)))});
+    }
     return presets;
 }
 
@@ -24,7 +25,8 @@ void WritePresets(TProfileFile &file, const QList<TPreset> &presets)
 {
     for (int k = 1; k <= kPresetCount && k <= presets.size(); ++k) {
         const TPreset &preset = presets[k - 1];
-        file.WriteString(kNameSection, kNameKey.arg(k), preset.name);
-        file.WriteString(kValueSection, kValueKey.arg(k), FormatPresetValue(preset.entries));
+        file.WriteString(Ini::PresetNameSection, Ini::PresetNameKey.arg(k), preset.name);
+        file.WriteString(Ini::PresetValueSection, Ini::PresetValueKey.arg(k),
+                         FormatPresetValue(preset.entries));
     }
 }

@@ -16,6 +16,8 @@ struct TPreset {
     QStringList entries; // the input for outputs 1..8, as stored; entries past the eighth kept
 };
 
+// The name of preset k (1-based) that was never named: its key in the file, "Setting" + k.
+QString DefaultPresetName(int k);
 // Always kPresetCount presets; a missing name is "Setting" + number, missing entries 1..8.
 QList<TPreset> ReadPresets(const TProfileFile &file);
 // Writes the first kPresetCount presets.

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "outputsettinggroup.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,10 +12,6 @@
 #include <QPushButton>
 
 namespace {
-const QString kInputNamesSection = QStringLiteral("In device name");
-const QString kInputNamesKey = QStringLiteral("Device");
-const QString kOutputNamesSection = QStringLiteral("Out display name");
-const QString kOutputNamesKey = QStringLiteral("Display");
 
 constexpr int kFontPixels = 16;
 constexpr QRect kGroupPlace{8, 8, 619, 280};
@@ -148,12 +145,12 @@ bool TfrmPreSettingEdit::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmPreSettingEdit::LoadKnownNames(const TProfileFile &file)
 {
-    FInputTags->SetKnownNames(file.ReadList(kInputNamesSection));
-    FOutputTags->SetKnownNames(file.ReadList(kOutputNamesSection));
+    FInputTags->SetKnownNames(file.ReadList(Ini::InputNamesSection));
+    FOutputTags->SetKnownNames(file.ReadList(Ini::DisplayNamesSection));
 }
 
 void TfrmPreSettingEdit::SaveKnownNames(TProfileFile &file) const
 {
-    file.WriteList(kInputNamesSection, kInputNamesKey, FInputTags->KnownNames());
-    file.WriteList(kOutputNamesSection, kOutputNamesKey, FOutputTags->KnownNames());
+    file.WriteList(Ini::InputNamesSection, Ini::InputNameKeyPrefix, FInputTags->KnownNames());
+    file.WriteList(Ini::DisplayNamesSection, Ini::DisplayNameKeyPrefix, FOutputTags->KnownNames());
 }

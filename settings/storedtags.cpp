@@ -1,17 +1,17 @@
 #include "storedtags.h"
 
 #include "profilefile.h"
+#include "settingsschema.h"
 
 QString TagSection(bool output, bool com, const QString &deviceMAC)
 {
-    const QString kind = output ? QStringLiteral("Output") : QStringLiteral("Input");
-    return com ? QStringLiteral("Tag of %1 - COM").arg(kind)
-               : QStringLiteral("Tag of %1 - TCP:").arg(kind) + deviceMAC;
+    return (output ? Ini::OutputTagSectionPrefix : Ini::InputTagSectionPrefix) +
+           (com ? Ini::ComTagOwner : Ini::TcpTagOwnerPrefix + deviceMAC);
 }
 
 QString TagKey(bool output, int k)
 {
-    return (output ? QStringLiteral("Out%1") : QStringLiteral("In%1")).arg(k);
+    return (output ? Ini::OutputTagKey : Ini::InputTagKey).arg(k);
 }
 
 TStoredTags ReadStoredTags(const TProfileFile &file, bool com, const QString &deviceMAC)

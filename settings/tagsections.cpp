@@ -1,12 +1,11 @@
 #include "tagsections.h"
 
 #include "profilefile.h"
+#include "settingsschema.h"
 
 #include <algorithm>
 
 namespace {
-const QString kTagSectionMark = QStringLiteral("Tag of");
-
 bool IsBlank(const QString &value)
 {
     return std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() <= 0x20; });
@@ -17,7 +16,7 @@ void PruneTagSections(TProfileFile &file)
 {
     const QStringList sections = file.ReadSections();
     for (const QString &section : sections) {
-        if (!section.contains(kTagSectionMark))
+        if (!section.contains(Ini::TagSectionMark))
             continue;
         const QStringList values = file.ReadList(section);
         if (std::all_of(values.begin(), values.end(), IsBlank))

@@ -2,12 +2,12 @@
 
 #include "deviceentry.h"
 #include "profilefile.h"
+#include "settingsschema.h"
 #include "weboptions.h"
 
 #include <QRegularExpression>
 
 namespace {
-const QString kDeviceListSection = QStringLiteral("TCP control device list");
 // A key that is all digits names a preset by number.
 const QRegularExpression kAllDigits(QStringLiteral("^[0-9]+$"));
 } // namespace
@@ -55,7 +55,7 @@ TStoredTags TWebSettings::Tags() const
     const TProfileFile file(FPath);
     if (FSerial)
         return ReadStoredTags(file, true, QString());
-    for (const QString &entry : file.ReadList(kDeviceListSection))
+    for (const QString &entry : file.ReadList(Ini::DeviceListSection))
         if (EntryField(entry, TEntryField::IP) == FHost)
             return ReadStoredTags(file, false, EntryField(entry, TEntryField::MAC));
     return {};

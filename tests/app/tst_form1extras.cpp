@@ -124,6 +124,7 @@ void TestForm1Extras::crosspointClickRoutesAndBothViewsAgree()
     QCOMPARE(f.panel(spActivity), QStringLiteral("Done"));
 
     // And the other way: the routing view's click shows on the grid.
+    f.form->Tabs().setCurrentWidget(f.form->Tab(TForm1::TTab::Setting));
     QTest::mouseClick(View(f).FindInputButton(2, 7), Qt::LeftButton);
     QVERIFY(ViewsAgree(f, 2, 7));
 }
@@ -301,6 +302,7 @@ void TestForm1Extras::logNamesEveryFrameOfAStatusRefreshAndSaves()
 
     const QString path = f.dir.filePath(QStringLiteral("support.txt"));
     f.dialogs.answerFile(path);
+    f.form->Tabs().setCurrentWidget(&Log(f));
     QTest::mouseClick(Log(f).findChild<QPushButton *>(QStringLiteral("btnLogSave")),
                       Qt::LeftButton);
     QFile saved(path);

@@ -16,9 +16,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 class TestForm1Lifecycle : public QObject {
     Q_OBJECT
@@ -254,8 +256,14 @@ public:
             ::getsockname(FSocket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         FPort = ntohs(address.sin_port);
-        FFiller.connectToHost(QHostAddress::LocalHost, FPort);
-        FFiller.waitForConnected(1000);
+        // How many connections a backlog of 0 queues differs between kernels: fill until one
+        // stays pending, which is the state the test needs.
+        for (int i = 0; i < kMaxFillers; ++i) {
+            auto &filler = FFillers.emplace_back(std::make_unique<QTcpSocket>());
+            filler->connectToHost(QHostAddress::LocalHost, FPort);
+            if (!filler->waitForConnected(kFillerWaitMs))
+                return;
+        }
     }
     ~TFullListener()
     {
@@ -265,9 +273,11 @@ public:
     quint16 Port() const { return FPort; }
 
 private:
+    static constexpr int kMaxFillers = 8;
+    static constexpr int kFillerWaitMs = 300;
     int FSocket = -1;
     quint16 FPort = 0;
-    QTcpSocket FFiller;
+    std::vector<std::unique_ptr<QTcpSocket>> FFillers;
 };
 } // namespace
 
@@ -291,8 +301,7 @@ void TestForm1Lifecycle::closingWhileConnectingIsRefused()
         closed = f.form->close();
     });
     f.form->Session().EnsureConnected();
-    if (!connecting)
-        QSKIP("the loopback listener accepted the connection at once");
+    QVERIFY2(connecting, "the full listener accepted the connection at once");
     QVERIFY(!closed);
     QCOMPARE(f.dialogs.texts(), QStringList{AppText::ConnectionInProcess});
     QVERIFY(!f.form->Flags().AppClosing);

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 enum class TSimWire { Tcp, Pty };
 Q_DECLARE_METATYPE(TSimWire)
 
@@ -47,3 +49,34 @@ inline QList<QByteArray> ReceivedItems(const mxsim::Simulator &sim, mxsim::RxRec
             items << r.bytes;
     return items;
 }
+
+// A fresh simulator (TCP on an ephemeral 127.0.0.1 port and its pty) and a link controller with
+// 1 ms poll cycles whose notices are kept in order: the rig of the link controller's own tests.
+struct TSimLinkRig {
+    std::unique_ptr<mxsim::Simulator> sim;
+    TSharedFlags flags;
+    std::unique_ptr<TCOMControl> link;
+    QList<int> messages;
+
+    bool Start(QString *error)
+    {
+        mxsim::SimOptions options;
+        options.tcpPort = 0;
+        options.pty = true;
+        sim = std::make_unique<mxsim::Simulator>(options);
+        if (!sim->start(error))
+            return false;
+        flags = TSharedFlags();
+        link = std::make_unique<TCOMControl>(flags);
+        link->setTimings(FastPolling());
+        messages.clear();
+        QObject::connect(link.get(), &TCOMControl::message, link.get(),
+                         [this](int number, int, int, const QString &) { messages << number; });
+        return true;
+    }
+    void Stop()
+    {
+        link.reset();
+        sim.reset();
+    }
+};

@@ -4,6 +4,7 @@
 #include "settingscontent.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -11,14 +12,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 namespace {
 constexpr int kKills = 50;
-// Long enough for a few whole saves, short enough that most kills land inside one.
-constexpr int kMaxRunMicroseconds = 15000;
+// Kills fall at random within this many saves' time, so that they land at every point of a save
+// and after an even or odd number of whole ones, however fast this build and machine save.
+constexpr int kSavesPerKillRange = 4;
+constexpr int kMinRunMicroseconds = 15000;
 constexpr int kProcessWaitMs = 10000;
 
 QByteArray ReadBytes(const QString &path)
@@ -65,6 +69,7 @@ private slots:
 private:
     QByteArray FBytesA;
     QByteArray FBytesB;
+    int FMaxRunMicroseconds = kMinRunMicroseconds;
 };
 
 void TestKilledSave::initTestCase()
@@ -77,7 +82,11 @@ void TestKilledSave::initTestCase()
     QVERIFY(SaveSettingsContent(path, TContent::A));
     QVERIFY(SaveSettingsContent(path, TContent::B));
     FBytesB = ReadBytes(path);
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(SaveSettingsContent(path, TContent::A));
+    const auto saveMicroseconds = int(clock.nsecsElapsed() / 1000);
+    FMaxRunMicroseconds = std::max(kMinRunMicroseconds, kSavesPerKillRange * saveMicroseconds);
     FBytesA = ReadBytes(path);
     QVERIFY(SaveSettingsContent(path, TContent::B));
     QCOMPARE(ReadBytes(path), FBytesB);
@@ -92,7 +101,7 @@ void TestKilledSave::killedSaveLeavesOldOrNewFile()
     WriteBytes(path, FBytesA);
 
     const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("random seed %u", seed);
+    qInfo("random seed %u, kills within %d us", seed, FMaxRunMicroseconds);
     QRandomGenerator random(seed);
     int seen[2] = {0, 0};
     for (int kill = 1; kill <= kKills; ++kill) {
@@ -101,7 +110,7 @@ void TestKilledSave::killedSaveLeavesOldOrNewFile()
         writer.start(QStringLiteral(MX_SETTINGS_WRITER), {path});
         QVERIFY(writer.waitForStarted(kProcessWaitMs));
         QVERIFY(writer.waitForReadyRead(kProcessWaitMs));
-        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(kMaxRunMicroseconds)));
+        std::this_thread::sleep_for(std::chrono::microseconds(random.bounded(FMaxRunMicroseconds)));
         writer.kill();
         QVERIFY(writer.waitForFinished(kProcessWaitMs));
         // A writer that stopped on its own had a save refused: that is a failure, not a kill.

@@ -42,49 +42,36 @@ private:
     QList<QByteArray> MgmtFrames() const;
     QList<int> Failures() const;
 
-    std::unique_ptr<mxsim::Simulator> FSim;
-    TSharedFlags FFlags;
-    std::unique_ptr<TCOMControl> FLink;
-    QList<int> FMessages;
+    TSimLinkRig FRig;
 };
 
 void TestLDCDExchange::init()
 {
-    mxsim::SimOptions options;
-    options.tcpPort = 0;
-    options.pty = true;
-    FSim = std::make_unique<mxsim::Simulator>(options);
     QString error;
-    QVERIFY2(FSim->start(&error), qPrintable(error));
-    FFlags = TSharedFlags();
-    FLink = std::make_unique<TCOMControl>(FFlags);
-    FLink->setTimings(FastPolling());
-    FMessages.clear();
-    connect(FLink.get(), &TCOMControl::message, this,
-            [this](int number, int, int, const QString &) { FMessages << number; });
+    QVERIFY2(FRig.Start(&error), qPrintable(error));
 }
 
 void TestLDCDExchange::cleanup()
 {
-    FLink.reset();
-    FSim.reset();
+    FRig.Stop();
 }
 
 void TestLDCDExchange::Connect(const QString &transport)
 {
-    PointLinkAt(*FLink, *FSim, transport == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
-    QVERIFY(FLink->Connect());
+    PointLinkAt(*FRig.link, *FRig.sim,
+                transport == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
+    QVERIFY(FRig.link->Connect());
 }
 
 QList<QByteArray> TestLDCDExchange::MgmtFrames() const
 {
-    return ReceivedItems(*FSim, mxsim::RxRecord::Kind::Mgmt);
+    return ReceivedItems(*FRig.sim, mxsim::RxRecord::Kind::Mgmt);
 }
 
 QList<int> TestLDCDExchange::Failures() const
 {
     QList<int> found;
-    for (int m : FMessages)
+    for (int m : FRig.messages)
         if (m == Msg::TimeOut || m == Msg::SendFailed || m == Msg::AccessFailed)
             found << m;
     return found;
@@ -100,7 +87,7 @@ void TestLDCDExchange::queryOverEitherTransport_data()
 void TestLDCDExchange::queryOverEitherTransport()
 {
     QFETCH(QString, transport);
-    FSim->editState([](mxsim::DeviceState &s) {
+    FRig.sim->editState([](mxsim::DeviceState &s) {
         s.modules[0].fwMajor = 2;
         s.modules[0].fwMinor = 10;
         s.modules[0].dhcp = 1;
@@ -108,7 +95,7 @@ void TestLDCDExchange::queryOverEitherTransport()
     });
     Connect(transport);
     TLDCDResult result;
-    FLink->ManageModule(MakeLDCDQuery(), result);
+    FRig.link->ManageModule(MakeLDCDQuery(), result);
     QVERIFY(result.ok);
     QCOMPARE(ModuleVersionText(result.frame), QStringLiteral("Version: Ver2.10"));
     QCOMPARE(ModuleDHCPText(result.frame), QStringLiteral("DHCP: Auto IP"));
@@ -121,7 +108,7 @@ void TestLDCDExchange::resetRequestIsPinned()
 {
     Connect(QStringLiteral("tcp"));
     TLDCDResult result;
-    FLink->ManageModule(MakeLDCDReset(), result);
+    FRig.link->ManageModule(MakeLDCDReset(), result);
     QVERIFY(result.ok);
     QCOMPARE(MgmtFrames().value(0).toHex().toUpper(), QByteArray("5C219E7A03D4B8614FE2970BC63A58ED"
                                                                  "FF000000C0A80064"
@@ -155,10 +142,10 @@ void TestLDCDExchange::invalidRepliesEndWithTheirNotice()
     QFETCH(bool, ok);
     QFETCH(QList<int>, failures);
     for (const QString &fault : faults)
-        QVERIFY(FSim->addFault(fault));
+        QVERIFY(FRig.sim->addFault(fault));
     Connect(QStringLiteral("tcp"));
     TLDCDResult result;
-    FLink->ManageModule(MakeLDCDQuery(), result);
+    FRig.link->ManageModule(MakeLDCDQuery(), result);
     QCOMPARE(result.ok, ok);
     QCOMPARE(Failures(), failures);
     QCOMPARE(MgmtFrames().size(), 5);
@@ -167,13 +154,13 @@ void TestLDCDExchange::invalidRepliesEndWithTheirNotice()
 void TestLDCDExchange::closingSendsNothing()
 {
     Connect(QStringLiteral("tcp"));
-    FFlags.AppClosing = true;
+    FRig.flags.AppClosing = true;
     TLDCDResult result;
     result.ok = true;
-    FLink->ManageModule(MakeLDCDQuery(), result);
+    FRig.link->ManageModule(MakeLDCDQuery(), result);
     QTest::qWait(50);
     QVERIFY(MgmtFrames().isEmpty());
-    QVERIFY(FMessages.isEmpty());
+    QVERIFY(FRig.messages.isEmpty());
 }
 
 // The groups on a stand-in tab, over the pseudo-terminal as in COM control mode.
@@ -187,19 +174,19 @@ struct GroupRig {
 
 void TestLDCDExchange::queryShowsTheModule()
 {
-    FSim->editState([](mxsim::DeviceState &s) {
+    FRig.sim->editState([](mxsim::DeviceState &s) {
         s.modules[0].fwMajor = 2;
         s.modules[0].fwMinor = 10;
     });
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink);
+    GroupRig rig(*FRig.link);
     rig.groups.btnQueryTCPModInfo->click();
     QCOMPARE(rig.groups.lblTCPVersion->text(), QStringLiteral("Version: Ver2.10"));
     QCOMPARE(rig.groups.lblTCPDHCP->text(), QStringLiteral("DHCP: Static IP"));
     QCOMPARE(rig.groups.lblTCPIPAddr->text(), QStringLiteral("IP Address: 192.168.0.100"));
     QCOMPARE(rig.host.activityTexts(),
              (QStringList{"Query TCP Module information ...", "Query TCP Module ok"}));
-    QVERIFY(FFlags.CommandIdle);
+    QVERIFY(FRig.flags.CommandIdle);
     QVERIFY(rig.groups.btnQueryTCPModInfo->isEnabled());
 }
 
@@ -216,9 +203,9 @@ void TestLDCDExchange::busyQuerySendsNothing()
 {
     QFETCH(bool, held);
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink);
+    GroupRig rig(*FRig.link);
     TCommandSession &session = rig.host.session;
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:150")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@1=delay:150")));
     QStringList activityAtClick;
     QTimer::singleShot(50, this, [&] {
         // A reset that got through would ask; the question is turned down at once.
@@ -239,7 +226,7 @@ void TestLDCDExchange::busyQuerySendsNothing()
              (QStringList{"In processing, command ignored", "In processing, command ignored"}));
     QTest::qWait(50);
     QVERIFY(MgmtFrames().isEmpty());
-    QVERIFY(FFlags.CommandIdle);
+    QVERIFY(FRig.flags.CommandIdle);
     // Once the command has ended the same click goes out.
     rig.groups.btnQueryTCPModInfo->click();
     QCOMPARE(MgmtFrames().size(), 1);
@@ -247,9 +234,9 @@ void TestLDCDExchange::busyQuerySendsNothing()
 
 void TestLDCDExchange::resetNeedsExactlyYes()
 {
-    FSim->editState([](mxsim::DeviceState &s) { s.modules[0].ip = {10, 9, 8, 7}; });
+    FRig.sim->editState([](mxsim::DeviceState &s) { s.modules[0].ip = {10, 9, 8, 7}; });
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink);
+    GroupRig rig(*FRig.link);
     QStringList stillOpen;
     QTimer::singleShot(0, this, [&] {
         TfrmEnterYes &d = rig.enterYes;
@@ -272,13 +259,13 @@ void TestLDCDExchange::resetNeedsExactlyYes()
     QCOMPARE(uint8_t(frames[1][LDCDAt::Command]), uint8_t(0x01));
     QCOMPARE(rig.groups.lblTCPIPAddr->text(), QStringLiteral("IP Address: 192.168.0.100"));
     QVERIFY(rig.host.activityTexts().contains(QStringLiteral("Reset Default ok")));
-    QVERIFY(FFlags.CommandIdle);
+    QVERIFY(FRig.flags.CommandIdle);
 }
 
 void TestLDCDExchange::resetCancelledSendsNothing()
 {
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink);
+    GroupRig rig(*FRig.link);
     QTimer::singleShot(0, this, [&] {
         rig.enterYes.edtYes->setText(QStringLiteral("Yes"));
         QTest::keyClick(&rig.enterYes, Qt::Key_Escape);
@@ -292,9 +279,9 @@ void TestLDCDExchange::resetCancelledSendsNothing()
 
 void TestLDCDExchange::failedQueryBlinks()
 {
-    QVERIFY(FSim->addFault(QStringLiteral("mgmt=badsum")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("mgmt=badsum")));
     Connect(QStringLiteral("pty"));
-    GroupRig rig(*FLink);
+    GroupRig rig(*FRig.link);
     rig.groups.btnQueryTCPModInfoClick();
     QCOMPARE(rig.host.lastText(spActivity), QStringLiteral("Query TCP Module failed"));
     QVERIFY(rig.host.lastBlinks(spActivity));

@@ -46,35 +46,21 @@ private:
     QList<int> failures() const;
     void transact(const TCommandFrame &request, TCommandReply &reply)
     {
-        FLink->Transact(request, reply);
+        FRig.link->Transact(request, reply);
     }
 
-    std::unique_ptr<mxsim::Simulator> FSim;
-    TSharedFlags FFlags;
-    std::unique_ptr<TCOMControl> FLink;
-    QList<int> FMessages;
+    TSimLinkRig FRig;
 };
 
 void TestComControl::init()
 {
-    mxsim::SimOptions options;
-    options.tcpPort = 0;
-    options.pty = true;
-    FSim = std::make_unique<mxsim::Simulator>(options);
     QString error;
-    QVERIFY2(FSim->start(&error), qPrintable(error));
-    FFlags = TSharedFlags();
-    FLink = std::make_unique<TCOMControl>(FFlags);
-    FLink->setTimings(FastPolling());
-    FMessages.clear();
-    connect(FLink.get(), &TCOMControl::message, this,
-            [this](int number, int, int, const QString &) { FMessages << number; });
+    QVERIFY2(FRig.Start(&error), qPrintable(error));
 }
 
 void TestComControl::cleanup()
 {
-    FLink.reset();
-    FSim.reset();
+    FRig.Stop();
 }
 
 void TestComControl::transports()
@@ -86,14 +72,15 @@ void TestComControl::transports()
 
 void TestComControl::useTransport(const QString &name)
 {
-    PointLinkAt(*FLink, *FSim, name == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
-    QVERIFY(FLink->Connect());
+    PointLinkAt(*FRig.link, *FRig.sim,
+                name == QLatin1String("tcp") ? TSimWire::Tcp : TSimWire::Pty);
+    QVERIFY(FRig.link->Connect());
 }
 
 QList<int> TestComControl::failures() const
 {
     QList<int> found;
-    for (int m : FMessages)
+    for (int m : FRig.messages)
         if (!FailureText(m, 0, TControlMode::cmLAN, {}, {}).isEmpty())
             found << m;
     return found;
@@ -107,11 +94,11 @@ void TestComControl::routesOverEitherTransport()
     transact(Cmd::Route(3, 5), reply);
     QVERIFY(reply.Ok);
     QCOMPARE(reply.frame.toByteArray().left(4), QByteArray::fromHex("a55b0203"));
-    QCOMPARE(FSim->state().routes[4], uint8_t(3));
+    QCOMPARE(FRig.sim->state().routes[4], uint8_t(3));
     transact(Cmd::ReadRoute(5), reply);
     QVERIFY(reply.Ok);
     QCOMPARE(reply[6], uint8_t(3));
-    QCOMPARE(FSim->receivedFrames().size(), 2);
+    QCOMPARE(FRig.sim->receivedFrames().size(), 2);
     QVERIFY(failures().isEmpty());
 }
 
@@ -135,12 +122,12 @@ void TestComControl::replyFaultsStillSucceed()
     QFETCH(QString, transport);
     QFETCH(QString, fault);
     QFETCH(int, framesSent);
-    QVERIFY(FSim->addFault(fault));
+    QVERIFY(FRig.sim->addFault(fault));
     useTransport(transport);
     TCommandReply reply;
     transact(Cmd::Route(2, 7), reply);
     QVERIFY(reply.Ok);
-    QCOMPARE(FSim->receivedFrames().size(), framesSent);
+    QCOMPARE(FRig.sim->receivedFrames().size(), framesSent);
     // Whatever surplus the fault left behind must not become the start of the next reply.
     transact(Cmd::ReadRoute(7), reply);
     QVERIFY(reply.Ok);
@@ -170,33 +157,33 @@ void TestComControl::failuresGiveOneNotification()
     QFETCH(QStringList, faults);
     QFETCH(int, expected);
     for (const QString &f : faults)
-        QVERIFY(FSim->addFault(f));
+        QVERIFY(FRig.sim->addFault(f));
     useTransport(transport);
     TCommandReply reply;
     transact(Cmd::Route(1, 1), reply);
     QVERIFY(!reply.Ok);
-    QCOMPARE(FSim->receivedFrames().size(), kAttempts);
+    QCOMPARE(FRig.sim->receivedFrames().size(), kAttempts);
     QCOMPARE(failures(), QList<int>{expected});
 }
 
 void TestComControl::lateReplyCountsForTheNextAttempt()
 {
     // The first answer comes after the first wait gave up; the second attempt's own answer is lost.
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:700")));
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@2=drop")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@1=delay:700")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@2=drop")));
     useTransport(QStringLiteral("tcp"));
     TCommandReply reply;
     QElapsedTimer clock;
     clock.start();
     transact(Cmd::Route(4, 4), reply);
     QVERIFY(reply.Ok);
-    QCOMPARE(FSim->receivedFrames().size(), 2);
+    QCOMPARE(FRig.sim->receivedFrames().size(), 2);
     QVERIFY(clock.elapsed() < 1000);
 }
 
 void TestComControl::closedConnectionIsAnAccessFailure()
 {
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=close")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@1=close")));
     useTransport(QStringLiteral("tcp"));
     TCommandReply reply;
     transact(Cmd::Route(1, 2), reply);
@@ -204,9 +191,9 @@ void TestComControl::closedConnectionIsAnAccessFailure()
     QCOMPARE(failures(), QList<int>{Msg::AccessFailed});
     QCOMPARE(FailureText(Msg::AccessFailed, 0, TControlMode::cmLAN, {}, {}),
              QStringLiteral("TCP control failed!"));
-    QVERIFY(!FLink->Connected());
+    QVERIFY(!FRig.link->Connected());
     // The next command connects again.
-    QVERIFY(FLink->Connect());
+    QVERIFY(FRig.link->Connect());
     transact(Cmd::Route(1, 2), reply);
     QVERIFY(reply.Ok);
 }
@@ -218,29 +205,31 @@ void TestComControl::refusedConnectFailsWithItsText()
     const quint16 port = closed.serverPort();
     closed.close();
     int wParam = -1;
-    connect(FLink.get(), &TCOMControl::message, this, [&](int number, int w, int, const QString &) {
-        if (number == Msg::ConnectFailed)
-            wParam = w;
-    });
-    FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
-    FLink->setDevicePort(port);
+    connect(FRig.link.get(), &TCOMControl::message, this,
+            [&](int number, int w, int, const QString &) {
+                if (number == Msg::ConnectFailed)
+                    wParam = w;
+            });
+    FRig.link->setDeviceIP(QStringLiteral("127.0.0.1"));
+    FRig.link->setDevicePort(port);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!FLink->Connect());
+    QVERIFY(!FRig.link->Connect());
     QVERIFY(clock.elapsed() < 3500);
     QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
-    QCOMPARE(FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FLink->DeviceIP()),
-             QStringLiteral("Connect 127.0.0.1 failed"));
-    QVERIFY(!FLink->Connecting());
+    QCOMPARE(
+        FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FRig.link->DeviceIP()),
+        QStringLiteral("Connect 127.0.0.1 failed"));
+    QVERIFY(!FRig.link->Connecting());
 }
 
 void TestComControl::missingSerialPortFailsWithItsText()
 {
-    FLink->setControlMode(TControlMode::cmCOM);
-    FLink->setComPort(QStringLiteral("/dev/no-such-serial-port"));
-    QVERIFY(!FLink->Connect());
+    FRig.link->setControlMode(TControlMode::cmCOM);
+    FRig.link->setComPort(QStringLiteral("/dev/no-such-serial-port"));
+    QVERIFY(!FRig.link->Connect());
     QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
-    QCOMPARE(FailureText(Msg::ConnectFailed, 0, TControlMode::cmCOM, FLink->ComPort(), {}),
+    QCOMPARE(FailureText(Msg::ConnectFailed, 0, TControlMode::cmCOM, FRig.link->ComPort(), {}),
              QStringLiteral("Open COM [/dev/no-such-serial-port] failed"));
 }
 
@@ -277,20 +266,20 @@ void TestComControl::portReachedThroughALinkIsLockedAsItsDevice()
 {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("usb-Matrix_Adapter-if00-port0"));
-    QVERIFY(QFile::link(FSim->ptyPath(), link));
-    FLink->setControlMode(TControlMode::cmCOM);
-    FLink->setComPort(link);
-    QVERIFY(FLink->Connect());
+    QVERIFY(QFile::link(FRig.sim->ptyPath(), link));
+    FRig.link->setControlMode(TControlMode::cmCOM);
+    FRig.link->setComPort(link);
+    QVERIFY(FRig.link->Connect());
 
     TSharedFlags otherFlags;
     TCOMControl other(otherFlags);
     other.setControlMode(TControlMode::cmCOM);
-    other.setComPort(FSim->ptyPath());
+    other.setComPort(FRig.sim->ptyPath());
     QVERIFY(!other.Connect());
     QVERIFY2(other.ConnectError().contains(QLatin1String("in use by another program")),
              qPrintable(other.ConnectError()));
 
-    FLink->Disconnect();
+    FRig.link->Disconnect();
     QVERIFY(other.Connect());
 }
 
@@ -298,18 +287,20 @@ void TestComControl::portReachedThroughALinkIsLockedAsItsDevice()
 void TestComControl::nullAddressIsRefusedWithNothingSent()
 {
     int wParam = -1;
-    connect(FLink.get(), &TCOMControl::message, this, [&](int number, int w, int, const QString &) {
-        if (number == Msg::ConnectFailed)
-            wParam = w;
-    });
-    FLink->setDeviceIP(QStringLiteral("0.0.0.0"));
-    FLink->setDevicePort(FSim->tcpPort());
-    QVERIFY(!FLink->Connect());
+    connect(FRig.link.get(), &TCOMControl::message, this,
+            [&](int number, int w, int, const QString &) {
+                if (number == Msg::ConnectFailed)
+                    wParam = w;
+            });
+    FRig.link->setDeviceIP(QStringLiteral("0.0.0.0"));
+    FRig.link->setDevicePort(FRig.sim->tcpPort());
+    QVERIFY(!FRig.link->Connect());
     QCOMPARE(failures(), QList<int>{Msg::ConnectFailed});
-    QCOMPARE(FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FLink->DeviceIP()),
-             QStringLiteral("Connect 0.0.0.0 failed"));
+    QCOMPARE(
+        FailureText(Msg::ConnectFailed, wParam, TControlMode::cmLAN, {}, FRig.link->DeviceIP()),
+        QStringLiteral("Connect 0.0.0.0 failed"));
     QTest::qWait(50);
-    QCOMPARE(FSim->tcpConnectionCount(), 0);
+    QCOMPARE(FRig.sim->tcpConnectionCount(), 0);
 }
 
 void TestComControl::closingEndsEveryWaitWithinACycle_data()
@@ -326,31 +317,31 @@ void TestComControl::closingEndsEveryWaitWithinACycle()
     QFETCH(QString, wait);
     TLinkTimings timings;                        // the shipped 10 ms cycle
     timings.tick = std::chrono::milliseconds(1); // the reboot grace passes at once
-    FLink->setTimings(timings);
-    QVERIFY(FSim->addFault(QStringLiteral("02:03=drop")));
-    QVERIFY(FSim->addFault(QStringLiteral("alive=drop")));
+    FRig.link->setTimings(timings);
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03=drop")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("alive=drop")));
     useTransport(QStringLiteral("tcp"));
     QElapsedTimer clock;
     constexpr int kCloseAfterMs = 300; // well inside the first alive check's wait
     QTimer::singleShot(kCloseAfterMs, this, [&] {
         clock.start();
-        FFlags.AppClosing = true;
+        FRig.flags.AppClosing = true;
     });
     TCommandReply reply;
     if (wait == QLatin1String("reply"))
         transact(Cmd::Route(1, 3), reply);
     else if (wait == QLatin1String("alive"))
-        FLink->AwaitReboot(reply);
+        FRig.link->AwaitReboot(reply);
     else
-        FLink->PumpDelay(kReplyCycles);
+        FRig.link->PumpDelay(kReplyCycles);
     QVERIFY(clock.isValid());
     QVERIFY(!reply.Ok);
     QVERIFY2(clock.elapsed() <= 30, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(failures().isEmpty());
     // Once closing, nothing more is sent.
-    const qsizetype sent = FSim->receivedFrames().size();
+    const qsizetype sent = FRig.sim->receivedFrames().size();
     transact(Cmd::Route(1, 3), reply);
-    QCOMPARE(FSim->receivedFrames().size(), sent);
+    QCOMPARE(FRig.sim->receivedFrames().size(), sent);
 }
 
 void TestComControl::chattyPeerNeverHangsTheController()
@@ -372,9 +363,9 @@ void TestComControl::chattyPeerNeverHangsTheController()
         peer->write(noise);
     });
     chatter.start(3);
-    FLink->setDeviceIP(QStringLiteral("127.0.0.1"));
-    FLink->setDevicePort(server.serverPort());
-    QVERIFY(FLink->Connect());
+    FRig.link->setDeviceIP(QStringLiteral("127.0.0.1"));
+    FRig.link->setDevicePort(server.serverPort());
+    QVERIFY(FRig.link->Connect());
     TCommandReply reply;
     QElapsedTimer clock;
     clock.start();
