@@ -12,15 +12,6 @@ namespace {
 constexpr int kRawParamBytes = 10; // bytes 2..11 of a frame
 const QString kAllOutputs = QStringLiteral("all");
 
-struct TSwitchName {
-    TSwitch which;
-    const char *name;
-};
-constexpr std::array<TSwitchName, kSwitchCount> kSwitchNames{{{TSwitch::IR, "ir"},
-                                                              {TSwitch::Keys, "keys"},
-                                                              {TSwitch::Beeper, "beeper"},
-                                                              {TSwitch::APM, "apm"}}};
-
 QString onOffText(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
@@ -64,11 +55,11 @@ QString readingText(TCliContext &c, const QString &query, const QString &value)
     return !failure.isEmpty() ? failure : value.isEmpty() ? QStringLiteral("unknown") : value;
 }
 
-void printSwitch(TCliContext &c, const TSwitchName &s)
+void printSwitch(TCliContext &c, TSwitch which)
 {
-    const std::optional<bool> on = c.session.State().switches[size_t(s.which)];
-    c.Fact(QLatin1String(s.name),
-           readingText(c, TCommandSession::SwitchQueryText(s.which), on ? onOffText(*on) : ""),
+    const std::optional<bool> on = c.session.State().switches[size_t(which)];
+    c.Fact(StateJson::SwitchName(which),
+           readingText(c, TCommandSession::SwitchQueryText(which), on ? onOffText(*on) : ""),
            StateJson::Switch(on));
 }
 
@@ -121,8 +112,8 @@ void printStatus(TCliContext &c)
                                port == TPortState::Unknown ? QString() : connectionText(port)),
                    QJsonValue());
         }
-    for (const TSwitchName &s : kSwitchNames)
-        printSwitch(c, s);
+    for (TSwitch which : StateJson::kSwitches)
+        printSwitch(c, which);
 }
 
 int status(TCliContext &c, const QStringList &args)
@@ -228,25 +219,17 @@ int routes(TCliContext &c, const QStringList &args)
     return outOfRange.isEmpty() ? ceOk : ceFailed;
 }
 
-const TSwitchName *switchNamed(const QString &name)
-{
-    for (const TSwitchName &s : kSwitchNames)
-        if (name == QLatin1String(s.name))
-            return &s;
-    return nullptr;
-}
-
 int switchCommand(TCliContext &c, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("state")}) {
         const bool read = c.QueryPower() && c.session.ReadSwitches();
-        for (const TSwitchName &s : kSwitchNames)
-            printSwitch(c, s);
+        for (TSwitch which : StateJson::kSwitches)
+            printSwitch(c, which);
         return read ? ceOk : c.Fail();
     }
     if (args.isEmpty())
         return c.Usage(QStringLiteral("needs ir, keys, beeper, apm or state"));
-    const TSwitchName *which = switchNamed(args[0]);
+    const std::optional<TSwitch> which = StateJson::SwitchNamed(args[0]);
     if (!which)
         return c.Usage(QStringLiteral("no switch named '%1' (ir, keys, beeper, apm)").arg(args[0]));
     if (args.size() != 2)
@@ -258,9 +241,9 @@ int switchCommand(TCliContext &c, const QStringList &args)
     // The state is read back after setting it: the matrix says what it took.
     TCommandReply reply;
     const bool set = c.QueryPower() &&
-                     c.session.SetSwitch(which->which, *on) == TCommandSession::TOutcome::Ok &&
-                     c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(which->which),
-                                                  Cmd::SwitchState(which->which),
+                     c.session.SetSwitch(*which, *on) == TCommandSession::TOutcome::Ok &&
+                     c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(*which),
+                                                  Cmd::SwitchState(*which),
                                                   reply) == TCommandSession::TOutcome::Ok;
     printSwitch(c, *which);
     return set ? ceOk : c.Fail();

@@ -25,6 +25,14 @@ QString SwitchName(TSwitch which)
     return QStringLiteral("apm");
 }
 
+std::optional<TSwitch> SwitchNamed(const QString &name)
+{
+    for (TSwitch which : kSwitches)
+        if (SwitchName(which) == name)
+            return which;
+    return std::nullopt;
+}
+
 QJsonValue Route(int input)
 {
     return input >= 1 && input <= kPortCount ? QJsonValue(input) : QJsonValue();

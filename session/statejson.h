@@ -13,6 +13,8 @@ inline constexpr std::array<TSwitch, kSwitchCount> kSwitches{TSwitch::IR, TSwitc
                                                              TSwitch::Beeper, TSwitch::APM};
 QString LinkText(bool online); // "online" / "offline"
 QString SwitchName(TSwitch which);
+// The switch a name of SwitchName stands for; nothing for any other text.
+std::optional<TSwitch> SwitchNamed(const QString &name);
 // null while not known.
 QJsonValue Route(int input);
 // On, off, or null while not known.

@@ -59,14 +59,6 @@ std::optional<bool> OnField(const QJsonObject &body, std::optional<TWebResult> *
     return std::nullopt;
 }
 
-std::optional<TSwitch> SwitchNamed(const QString &name)
-{
-    for (TSwitch which : {TSwitch::IR, TSwitch::Keys, TSwitch::Beeper, TSwitch::APM})
-        if (StateJson::SwitchName(which) == name)
-            return which;
-    return std::nullopt;
-}
-
 QJsonArray Strings(const std::array<QString, StoredTagPorts> &texts)
 {
     QJsonArray array;
@@ -182,7 +174,7 @@ void TApiServer::AddRoutes()
         call.respond({200, StateJson::Switches(FService.State())});
     });
     Add("PUT", QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
-        const std::optional<TSwitch> which = SwitchNamed(call.captures.value(0));
+        const std::optional<TSwitch> which = StateJson::SwitchNamed(call.captures.value(0));
         if (!which) {
             call.respond(ErrorResult(TApiError::NotFound,
                                      QStringLiteral("Switches are ir, keys, beeper and apm.")));
@@ -221,7 +213,7 @@ void TApiServer::AddRoutes()
     });
 }
 
-void TApiServer::ShowPreset(TApiCall &call, bool byName)
+std::optional<std::pair<int, TPreset>> TApiServer::PresetCalled(TApiCall &call, bool byName)
 {
     const QList<TPreset> presets = FSettings.Presets();
     TWebResult refusal;
@@ -229,22 +221,21 @@ void TApiServer::ShowPreset(TApiCall &call, bool byName)
         FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
     if (!index) {
         call.respond(refusal);
-        return;
+        return std::nullopt;
     }
-    call.respond({200, PresetJson(*index + 1, presets[*index])});
+    return std::pair{*index + 1, presets[*index]};
+}
+
+void TApiServer::ShowPreset(TApiCall &call, bool byName)
+{
+    if (const auto preset = PresetCalled(call, byName))
+        call.respond({200, PresetJson(preset->first, preset->second)});
 }
 
 void TApiServer::ApplyPreset(TApiCall &call, bool byName)
 {
-    const QList<TPreset> presets = FSettings.Presets();
-    TWebResult refusal;
-    const std::optional<int> index =
-        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
-    if (!index) {
-        call.respond(refusal);
-        return;
-    }
-    Queue(call, [this, preset = presets[*index]] { return FService.ApplyPreset(preset); });
+    if (const auto preset = PresetCalled(call, byName))
+        Queue(call, [this, chosen = preset->second] { return FService.ApplyPreset(chosen); });
 }
 
 void TApiServer::Queue(TApiCall &call, std::function<TWebResult()> work)

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TMatrixService;
@@ -62,6 +64,8 @@ private:
     // Queues work for the matrix and answers when it has run; 503 at once when the caller's
     // queue is full.
     void Queue(TApiCall &call, std::function<TWebResult()> work);
+    // The preset a call names, with its number; nothing when there is none, the refusal sent.
+    std::optional<std::pair<int, TPreset>> PresetCalled(TApiCall &call, bool byName);
     void ApplyPreset(TApiCall &call, bool byName);
     void ShowPreset(TApiCall &call, bool byName);
 
