@@ -83,7 +83,7 @@ QJsonObject PresetJson(int number, const TPreset &preset)
 void TApiServer::AddRoutes()
 {
     Add("GET", QStringLiteral("/api/v1/status"), [this](TApiCall &call) {
-        call.respond({200, StateJson::Status(FService.State(), FService.Online())});
+        call.respond({200, {}, FStatusCache.Json(FService.State(), FService.Online())});
     });
     Add("GET", QStringLiteral("/api/v1/link"), [this](TApiCall &call) {
         call.respond({200, {{QStringLiteral("link"), StateJson::LinkText(FService.Online())}}});
@@ -213,7 +213,7 @@ void TApiServer::AddRoutes()
     });
 }
 
-void TApiServer::ShowPreset(TApiCall &call, bool byName)
+std::optional<std::pair<int, TPreset>> TApiServer::PresetCalled(TApiCall &call, bool byName)
 {
     const QList<TPreset> presets = FSettings.Presets();
     TWebResult refusal;
@@ -221,22 +221,21 @@ void TApiServer::ShowPreset(TApiCall &call, bool byName)
         FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
     if (!index) {
         call.respond(refusal);
-        return;
+        return std::nullopt;
     }
-    call.respond({200, PresetJson(*index + 1, presets[*index])});
+    return std::pair{*index + 1, presets[*index]};
+}
+
+void TApiServer::ShowPreset(TApiCall &call, bool byName)
+{
+    if (const auto preset = PresetCalled(call, byName))
+        call.respond({200, PresetJson(preset->first, preset->second)});
 }
 
 void TApiServer::ApplyPreset(TApiCall &call, bool byName)
 {
-    const QList<TPreset> presets = FSettings.Presets();
-    TWebResult refusal;
-    const std::optional<int> index =
-        FindPresetIndex(presets, call.captures.value(0), byName, &refusal);
-    if (!index) {
-        call.respond(refusal);
-        return;
-    }
-    Queue(call, [this, preset = presets[*index]] { return FService.ApplyPreset(preset); });
+    if (const auto preset = PresetCalled(call, byName))
+        Queue(call, [this, chosen = preset->second] { return FService.ApplyPreset(chosen); });
 }
 
 void TApiServer::Queue(TApiCall &call, std::function<TWebResult()> work)

@@ -92,8 +92,23 @@ TApiServer::TApiServer(TMatrixService &service, const TWebOptions &options, cons
 
 void TApiServer::Add(const QByteArray &method, const QString &pattern, THandler handler)
 {
+    // A path with no pattern syntax in it is compared as it is, without the expression.
+    static const QRegularExpression syntax(QStringLiteral(R"([\\^$.|?*+()[\]{}])"));
+    const bool literal = !pattern.contains(syntax);
     FRoutes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
-                       std::move(handler)});
+                       std::move(handler), literal ? pattern : QString()});
+}
+
+bool TApiServer::Matches(const TRoute &route, const QString &path, QStringList *captures)
+{
+    if (!route.literal.isEmpty())
+        return path == route.literal;
+    const QRegularExpressionMatch match = route.path.match(path);
+    if (!match.hasMatch())
+        return false;
+    for (const QString &capture : match.capturedTexts().mid(1))
+        *captures << QString::fromUtf8(QByteArray::fromPercentEncoding(capture.toLatin1()));
+    return true;
 }
 
 TApiServer::TMatch TApiServer::Find(const THttpRequest &request) const
@@ -101,17 +116,15 @@ TApiServer::TMatch TApiServer::Find(const THttpRequest &request) const
     TMatch found;
     const QString path = QString::fromLatin1(request.path);
     for (const TRoute &route : FRoutes) {
-        const QRegularExpressionMatch match = route.path.match(path);
-        if (!match.hasMatch())
+        QStringList captures;
+        if (!Matches(route, path, &captures))
             continue;
         if (route.method != RouteMethod(request.method)) {
             found.allowed << route.method;
             continue;
         }
         found.route = &route;
-        for (const QString &capture : match.capturedTexts().mid(1))
-            found.captures << QString::fromUtf8(
-                QByteArray::fromPercentEncoding(capture.toLatin1()));
+        found.captures = captures;
         return found;
     }
     return found;
@@ -133,7 +146,9 @@ THeaders TApiServer::CorsHeaders(const THttpRequest &request) const
 THttpResponse TApiServer::JsonResponse(const THttpRequest &request, const TWebResult &result) const
 {
     THttpResponse response{result.status, kJson,
-                           QJsonDocument(result.body).toJson(QJsonDocument::Compact),
+                           result.json.isEmpty()
+                               ? QJsonDocument(result.body).toJson(QJsonDocument::Compact)
+                               : result.json,
                            CorsHeaders(request)};
     if (result.status == 503)
         response.headers.emplaceBack("Retry-After", kRetryAfter);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "httpapplication.h"
+#include "statuscache.h"
 #include "webresult.h"
 #include "websettings.h"
 
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TMatrixService;
@@ -41,6 +44,7 @@ private:
         QByteArray method;
         QRegularExpression path;
         THandler handler;
+        QString literal; // the whole path, when it has no variable part: compared, not matched
     };
     struct TMatch {
         const TRoute *route = nullptr;
@@ -51,6 +55,8 @@ private:
     void AddRoutes();
     void Add(const QByteArray &method, const QString &pattern, THandler handler);
     TMatch Find(const THttpRequest &request) const;
+    // Whether `path` is the route's; its variable parts, percent-decoded, into `captures`.
+    static bool Matches(const TRoute &route, const QString &path, QStringList *captures);
     bool HoldsToken(const THttpRequest &request) const;
     // The answer as JSON, with the headers its status and the request's origin call for.
     THttpResponse JsonResponse(const THttpRequest &request, const TWebResult &result) const;
@@ -58,6 +64,8 @@ private:
     // Queues work for the matrix and answers when it has run; 503 at once when the caller's
     // queue is full.
     void Queue(TApiCall &call, std::function<TWebResult()> work);
+    // The preset a call names, with its number; nothing when there is none, the refusal sent.
+    std::optional<std::pair<int, TPreset>> PresetCalled(TApiCall &call, bool byName);
     void ApplyPreset(TApiCall &call, bool byName);
     void ShowPreset(TApiCall &call, bool byName);
 
@@ -66,6 +74,7 @@ private:
     QByteArray FToken; // empty: no token needed on a direct loopback connection
     QStringList FCorsOrigins;
     QElapsedTimer FLastFreshRead;
+    TStatusCache FStatusCache;
     std::vector<TRoute> FRoutes;
 };
 
