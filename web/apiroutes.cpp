@@ -83,8 +83,7 @@ QJsonObject PresetJson(int number, const TPreset &preset)
 void TApiServer::AddRoutes()
 {
     Add("GET", "/api/v1/status", [this](TApiCall &call) {
-        call.respond(
-            TWebResult::Serialized(200, FStatus.Json(FService.State(), FService.Online())));
+        call.respond({200, {}, FStatusCache.Json(FService.State(), FService.Online())});
     });
     Add("GET", "/api/v1/link", [this](TApiCall &call) {
         call.respond({200, {{QStringLiteral("link"), StateJson::LinkText(FService.Online())}}});

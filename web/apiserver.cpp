@@ -130,7 +130,7 @@ THeaders TApiServer::CorsHeaders(const THttpRequest &request) const
 THttpResponse TApiServer::JsonResponse(const THttpRequest &request, const TWebResult &result) const
 {
     THttpResponse response{result.status, kJson,
-                           result.json.isNull()
+                           result.json.isEmpty()
                                ? QJsonDocument(result.body).toJson(QJsonDocument::Compact)
                                : result.json,
                            CorsHeaders(request)};

@@ -71,7 +71,7 @@ private:
     QByteArray FToken; // empty: no token needed on a direct loopback connection
     QStringList FCorsOrigins;
     QElapsedTimer FLastFreshRead;
-    TStatusCache FStatus;
+    TStatusCache FStatusCache;
     std::vector<TRoute> FRoutes;
 };
 

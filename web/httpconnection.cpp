@@ -13,15 +13,16 @@ constexpr qint64 kMaxChunkLine = 1024;
 const QByteArray kContinue = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
 // After a closing answer: how long, and how much, the client's further input is read and dropped.
 constexpr int kLingerMs = 2000;
-// The characters that end a token (RFC 9110's delimiters).
-constexpr std::string_view kDelimiters = "()<>@,;:\\\"/[]?={}";
 
-bool IsToken(QByteArrayView text)
+// The characters HTTP does not allow in a method or a header name.
+constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={}";
+
+bool IsToken(const QByteArray &text)
 {
     if (text.isEmpty())
         return false;
     for (char c : text)
-        if (c <= ' ' || c >= 127 || kDelimiters.find(c) != std::string_view::npos)
+        if (c <= ' ' || c >= 127 || kSeparators.find(c) != std::string_view::npos)
             return false;
     return true;
 }
@@ -87,7 +88,7 @@ THttpConnection::THttpConnection(QTcpSocket *socket, THttpApplication &applicati
     FSocket->setReadBufferSize(FLimits.requestLine + FLimits.headerBytes + FLimits.body +
                                kMaxChunkLine);
     // Each answer goes out in one write as soon as it is ready; held back until the client
-    // acknowledges the one before (Nagle), a pipelined answer would wait a delayed ACK.
+    // acknowledges the one before (Nagle), a pipelined answer would wait for a delayed ACK.
     FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &THttpConnection::TimedOut);
@@ -282,8 +283,7 @@ bool THttpConnection::TakeHead()
     FState = chunked ? TState::Chunks : hasBody ? TState::Body : TState::Head;
     if (FContinue && FSlots.empty()) {
         FContinue = false;
-        FSocket->write(kContinue);
-        FSocket->flush();
+        Write(kContinue);
     }
     if (FState == TState::Head)
         Dispatch();
@@ -417,7 +417,7 @@ void THttpConnection::Flush()
     while (!FSlots.empty() && FSlots.front().done) {
         const TSlot slot = std::move(FSlots.front());
         FSlots.pop_front();
-        FSocket->write(slot.bytes);
+        Write(slot.bytes);
         if (slot.close) {
             FSlots.clear();
             FState = TState::Closing;
@@ -427,12 +427,23 @@ void THttpConnection::Flush()
     }
     if (FContinue && FSlots.empty() && FState != TState::Closing) {
         FContinue = false;
-        FSocket->write(kContinue);
+        Write(kContinue);
     }
-    // Out now, not when the event loop next comes round: the client is waiting for it, and the
-    // queue may start the next command before the loop comes round again.
-    FSocket->flush();
     Process();
+}
+
+void THttpConnection::Write(const QByteArray &bytes)
+{
+    // Through the socket's buffer an answer would wait for a later turn of the event loop, with
+    // two wake-ups to turn the write notifier on and off; straight to the descriptor it usually
+    // leaves at once in one system call. Whatever the kernel does not take goes through the
+    // buffer, and TLS always does.
+    qint64 sent = 0;
+    if (!FTls && FSocket->bytesToWrite() == 0)
+        sent = std::max<qint64>(0, ::send(int(FSocket->socketDescriptor()), bytes.constData(),
+                                          size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+    if (sent < bytes.size())
+        FSocket->write(bytes.constData() + sent, bytes.size() - sent);
 }
 
 void THttpConnection::Linger()

@@ -6,10 +6,10 @@
 
 const QByteArray &TStatusCache::Json(const TDeviceState &state, bool online)
 {
-    const TSource now{state, online};
-    if (FSource != now) {
+    const TKey key{state, online};
+    if (FFor != key) {
         FJson = QJsonDocument(StateJson::Status(state, online)).toJson(QJsonDocument::Compact);
-        FSource = now;
+        FFor = key;
     }
     return FJson;
 }

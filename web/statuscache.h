@@ -1,6 +1,6 @@
-// GET /api/v1/status is what panels and scripts ask for most, and its answer changes only with
-// the state the session keeps and the link: it is kept serialised and made again only when
-// either differs from what it was made from.
+// GET /api/v1/status as sent, kept serialised: the service's most frequent read costs one
+// comparison of the known state, and the JSON is made again only when the state or the link
+// changed since the last answer.
 #pragma once
 
 #include "devicestate.h"
@@ -10,15 +10,14 @@
 
 class TStatusCache {
 public:
-    // The status as JSON text, the same as StateJson::Status gives.
     const QByteArray &Json(const TDeviceState &state, bool online);
 
 private:
-    struct TSource {
+    struct TKey {
         TDeviceState state;
         bool online = false;
-        bool operator==(const TSource &) const = default;
+        bool operator==(const TKey &) const = default;
     };
-    std::optional<TSource> FSource;
+    std::optional<TKey> FFor;
     QByteArray FJson;
 };

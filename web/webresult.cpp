@@ -43,10 +43,3 @@ TWebResult ErrorResult(TApiError error, const QString &message)
 {
     return {HttpStatus(error), {{QStringLiteral("error"), ErrorObject(error, message)}}};
 }
-
-TWebResult TWebResult::Serialized(int code, QByteArray text)
-{
-    TWebResult result(code, {});
-    result.json = std::move(text);
-    return result;
-}

@@ -9,14 +9,9 @@
 #include <QString>
 
 struct TWebResult {
-    TWebResult() = default;
-    TWebResult(int code, QJsonObject object) : status(code), body(std::move(object)) {}
-    // An answer kept ready: its body already serialised, sent as it is.
-    static TWebResult Serialized(int code, QByteArray text);
-
     int status = 200;
     QJsonObject body;
-    QByteArray json; // when not null, the body as sent, in place of `body`
+    QByteArray json = {}; // the body already serialised, sent in place of `body` when not empty
 };
 
 int HttpStatus(TApiError error);
