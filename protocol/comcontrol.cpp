@@ -52,12 +52,12 @@ bool IsTrafficNotice(int number)
     }
 }
 
-QString hex2(uint8_t b)
+QString Hex2(uint8_t b)
 {
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QChar printable(uint8_t b)
+QChar Printable(uint8_t b)
 {
     return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.');
 }
@@ -385,7 +385,7 @@ void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
     for (int i = 0; i < count; ++i) {
         if (i > 0 && i % kTraceLine == 0)
             dump += kCrLf;
-        dump += QStringLiteral("0x") + hex2(data[i]) + printable(data[i]) + QStringLiteral(", ");
+        dump += QStringLiteral("0x") + Hex2(data[i]) + Printable(data[i]) + QStringLiteral(", ");
     }
     post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
 }
@@ -594,10 +594,10 @@ void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int nu
 {
     if (!FTracing)
         return;
-    const QString body = hex2(f[0]) + ' ' + hex2(f[1]) + ' ' + hex2(f[2]) + ' ' + hex2(f[3]) +
-                         " [" + hex2(f[5]) + " UU " + hex2(f[4]) + "] [" + hex2(f[7]) + ' ' +
-                         hex2(f[6]) + "] [" + hex2(f[9]) + ' ' + hex2(f[8]) + "] [" + hex2(f[11]) +
-                         ' ' + hex2(f[10]) + "] " + hex2(f[12]) + ", RC=" + QString::number(number);
+    const QString body = Hex2(f[0]) + ' ' + Hex2(f[1]) + ' ' + Hex2(f[2]) + ' ' + Hex2(f[3]) +
+                         " [" + Hex2(f[5]) + " UU " + Hex2(f[4]) + "] [" + Hex2(f[7]) + ' ' +
+                         Hex2(f[6]) + "] [" + Hex2(f[9]) + ' ' + Hex2(f[8]) + "] [" + Hex2(f[11]) +
+                         ' ' + Hex2(f[10]) + "] " + Hex2(f[12]) + ", RC=" + QString::number(number);
     post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
 }
 
@@ -611,7 +611,7 @@ void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
             text += kCrLf;
         if (i == 4 || i == 6 || i == 8 || i == 10 || i == 12)
             text += QLatin1Char('|');
-        text += QStringLiteral("0x") + hex2(bytes[i]) + QStringLiteral(", ");
+        text += QStringLiteral("0x") + Hex2(bytes[i]) + QStringLiteral(", ");
     }
     post(Msg::ByteDump, 0, 0, text);
 }
