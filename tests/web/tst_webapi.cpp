@@ -26,11 +26,6 @@ const char *const kSettings = "[Pre-Setting name]\nSetting2=Evening\nSetting3=Br
                               "[Tag of Input - TCP:02-4D-58-00-00-01]\nIn2=Blu-ray\n"
                               "[Tag of Output - TCP:02-4D-58-00-00-01]\nOut5=Projector\n";
 
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
-
 QList<int> Ints(const QJsonValue &array)
 {
     QList<int> list;

@@ -4,7 +4,7 @@
 // tap reaches the matrix. A write that nginx relays from 127.0.0.1 is not a local client's:
 // it needs the token even from a service that takes anonymous writes on loopback.
 #include "nginxproxy.h"
-#include "webdriver.h"
+#include "panelview.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,11 +28,6 @@ url.protocol = 'wss:';
 window.probe = { socket: new WebSocket(url.href), events: [] };
 window.probe.socket.onmessage = (m) => window.probe.events.push(JSON.parse(m.data).event);
 )";
-
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
 } // namespace
 
 class tst_WebProxy : public QObject {
@@ -46,20 +41,8 @@ private slots:
     void relayedWritesNeedTheToken();
 
 private:
-    bool Pressed(int output, int input)
-    {
-        return FBrowser
-                   .Run(QStringLiteral("const b = document.getElementById('x-o%1-i%2');"
-                                       "return b ? b.getAttribute('aria-pressed') : null;")
-                            .arg(output)
-                            .arg(input))
-                   .toString() == QStringLiteral("true");
-    }
-    QString Link()
-    {
-        return FBrowser.Run(QStringLiteral("return document.getElementById('link').dataset.link;"))
-            .toString();
-    }
+    bool Pressed(int output, int input) { return PanelPressed(FBrowser, output, input); }
+    QString Link() { return PanelLink(FBrowser); }
     bool TokenAsked()
     {
         return FBrowser.Run(QStringLiteral("return !document.getElementById('token-form').hidden;"))
