@@ -17,7 +17,7 @@
 #include <QTabWidget>
 
 namespace {
-bool containsPort(const QStringList &ports, const QString &port)
+bool ContainsPort(const QStringList &ports, const QString &port)
 {
     return ports.contains(port, Qt::CaseInsensitive);
 }
@@ -26,7 +26,7 @@ bool containsPort(const QStringList &ports, const QString &port)
 // 10 ms of CPU); done every second, that walk was nearly all of the idle program's cost. Device
 // nodes come and go in /dev with the adapters, so the walk is repeated only when /dev has changed
 // since the last one. /dev is looked at before the walk, so a change during it shows next time.
-QStringList portNamesPresent()
+QStringList PortNamesPresent()
 {
     static bool scanned = false;
     static QDateTime scannedDevChange;
@@ -61,7 +61,7 @@ TConnectionControl::TConnectionControl(TCOMControl &com, TStatusWriter &status,
 
 QStringList TConnectionControl::SystemSerialPorts(const QString &rememberedPort)
 {
-    QStringList ports = portNamesPresent();
+    QStringList ports = PortNamesPresent();
     if (rememberedPort.startsWith(QLatin1Char('/')) && QFileInfo::exists(rememberedPort))
         ports << rememberedPort;
     return ports;
@@ -71,7 +71,7 @@ void TConnectionControl::RefreshComPortList()
 {
     QStringList ports;
     for (const QString &port : FPortSource())
-        if (!containsPort(ports, port))
+        if (!ContainsPort(ports, port))
             ports << port;
 
     QComboBox *list = FGeneral.cbCOMList;
@@ -80,13 +80,13 @@ void TConnectionControl::RefreshComPortList()
         entries << list->itemText(i);
     bool changed = ports.size() != entries.size();
     for (const QString &port : ports)
-        changed = changed || !containsPort(entries, port);
+        changed = changed || !ContainsPort(entries, port);
     if (!changed)
         return;
 
     list->clear();
     list->addItems(ports);
-    if (!containsPort(ports, FCom.ComPort())) {
+    if (!ContainsPort(ports, FCom.ComPort())) {
         if (FCom.Connected() && FCom.ControlMode() == TControlMode::cmCOM)
             btnConnectClick();
         list->setCurrentIndex(ports.isEmpty() ? -1 : 0);

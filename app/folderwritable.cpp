@@ -12,14 +12,7 @@ constexpr int kFallbackLetters = 8;
 constexpr int kMaxTries = 1000;
 const QString kSuffix = QStringLiteral(".tmp");
 
-QString withSeparator(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())
-               ? folder
-               : folder + QLatin1Char('/');
-}
-
-QString randomLetters(int count, QRandomGenerator &random)
+QString RandomLetters(int count, QRandomGenerator &random)
 {
     QString letters;
     letters.reserve(count);
@@ -29,10 +22,17 @@ QString randomLetters(int count, QRandomGenerator &random)
 }
 } // namespace
 
+QString WithSeparator(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())
+               ? folder
+               : folder + QLatin1Char('/');
+}
+
 QString ScratchFileName(const QString &folder, QRandomGenerator &random)
 {
-    const QString base = withSeparator(folder);
-    return base + randomLetters(std::max(0, kScratchNameLength - int(base.size())), random) +
+    const QString base = WithSeparator(folder);
+    return base + RandomLetters(std::max(0, kScratchNameLength - int(base.size())), random) +
            kSuffix;
 }
 
@@ -41,8 +41,8 @@ bool IsFolderWritable(const QString &folder)
     QRandomGenerator &random = *QRandomGenerator::global();
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         QString name = ScratchFileName(folder, random);
-        if (QFile::exists(name) && withSeparator(folder).size() >= kScratchNameLength)
-            name.insert(name.size() - kSuffix.size(), randomLetters(kFallbackLetters, random));
+        if (QFile::exists(name) && WithSeparator(folder).size() >= kScratchNameLength)
+            name.insert(name.size() - kSuffix.size(), RandomLetters(kFallbackLetters, random));
         if (QFile::exists(name))
             continue;
         QFile scratch(name);

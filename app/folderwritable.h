@@ -12,5 +12,8 @@ constexpr int kScratchNameLength = 240;
 // kScratchNameLength characters + ".tmp". A folder text already that long gets no letters.
 QString ScratchFileName(const QString &folder, QRandomGenerator &random);
 
+// The folder with a trailing separator (added when missing).
+QString WithSeparator(const QString &folder);
+
 // True when a new file can be created (and is then removed again) in the folder.
 bool IsFolderWritable(const QString &folder);

@@ -27,15 +27,10 @@ void MoveCaretToEnd(QLineEdit *edit)
 {
     edit->setCursorPosition(int(edit->text().size()));
 }
-
-QString withSeparator(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 } // namespace
 
 TForm1::TForm1(TDialogs &dialogs, const QString &appPath, QWidget *parent)
-    : QWidget(parent), FDialogs(dialogs), FAppPath(withSeparator(QDir::cleanPath(appPath))),
+    : QWidget(parent), FDialogs(dialogs), FAppPath(WithSeparator(QDir::cleanPath(appPath))),
       FCom(std::make_unique<TCOMControl>(FFlags)),
       FSession(std::make_unique<TCommandSession>(*FCom, FFlags))
 {
@@ -102,8 +97,8 @@ void TForm1::FormCreate()
     // The last built-in mode ("Auto EDID") is not offered. (The "Merge FW" box needs nothing here:
     // its tab builds it hidden and disabled, and nothing shows it again.)
     FEdid->DropLastMode();
-    CurrentDeviceMAC = AppText::NoMAC;
-    MacIdBytes.fill(QString());
+    FCurrentDeviceMAC = AppText::NoMAC;
+    FMacIdBytes.fill(QString());
 }
 
 void TForm1::showEvent(QShowEvent *event)

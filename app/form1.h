@@ -96,9 +96,10 @@ public:
     void setBlinkStep(std::chrono::milliseconds step);
     QTimer &Clock() { return tmr; }
 
-    // Window-wide state that the other parts share.
-    QString CurrentDeviceMAC;
-    std::array<QString, 3> MacIdBytes;
+    // The selected TCP device's MAC, which names its tag set.
+    QString CurrentDeviceMAC() const { return FCurrentDeviceMAC; }
+    // The first three MAC fields of the last successful module configuration.
+    const std::array<QString, 3> &MacIdBytes() const { return FMacIdBytes; }
 
 signals:
     // Firmware notifications (part refused, progress, reboot text) for the firmware tab.
@@ -168,6 +169,8 @@ private:
     TDeviceStatus *FDeviceStatus = nullptr;
     TMatrixFollower *FFollower = nullptr;
     TLinkWatch *FLinkWatch = nullptr;
+    QString FCurrentDeviceMAC;
+    std::array<QString, 3> FMacIdBytes;
     // A job import reloads the device list without dropping the live link (DisconnectLink).
     bool FKeepLink = false;
     QTimer tmr;

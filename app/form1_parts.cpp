@@ -23,7 +23,7 @@ void TForm1::WireConnectionParts()
     connect(FLanGroup, &TLanDeviceGroup::deviceAboutToChange, FPortTags,
             &TPortTagTab::ClearPortTags);
     connect(FLanGroup, &TLanDeviceGroup::deviceChanged, this, [this](const QString &mac) {
-        CurrentDeviceMAC = mac;
+        FCurrentDeviceMAC = mac;
         LoadPortTags();
     });
 
@@ -39,7 +39,7 @@ void TForm1::WireConnectionParts()
             FLanGroup->btnConfig->setFocus();
     });
     connect(FLanGroup, &TLanDeviceGroup::macIdBytesChanged, this,
-            [this](const std::array<QString, 3> &bytes) { MacIdBytes = bytes; });
+            [this](const std::array<QString, 3> &bytes) { FMacIdBytes = bytes; });
 
     connect(FLanGroup, &TLanDeviceGroup::linkReleaseRequested, this, &TForm1::DisconnectLink);
     connect(FSession.get(), &TCommandSession::connectRequested, FConnection,
@@ -56,7 +56,7 @@ void TForm1::DisconnectLink()
 
 void TForm1::LoadPortTags()
 {
-    FPortTags->LoadPortTags(FCom->ControlMode(), CurrentDeviceMAC);
+    FPortTags->LoadPortTags(FCom->ControlMode(), FCurrentDeviceMAC);
 }
 
 void TForm1::ApplyControlMode(bool busy)

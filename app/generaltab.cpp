@@ -31,7 +31,7 @@ constexpr int kInfoRightColumn = 208;
 constexpr int kInfoLabelWidth = 185;
 constexpr int kRowHeight = 20;
 
-QGroupBox *group(QWidget *parent, const char *name, const QString &caption, const QRect &place)
+QGroupBox *Group(QWidget *parent, const char *name, const QString &caption, const QRect &place)
 {
     return Placed(new QGroupBox(caption, parent), QLatin1String(name), place);
 }
@@ -61,14 +61,14 @@ TGeneralTab::TGeneralTab(QGroupBox &lanGroup, QWidget *parent) : QWidget(parent)
 
 void TGeneralTab::BuildConnectionGroups(QGroupBox &lanGroup)
 {
-    gbModeSelect = group(this, "gbModeSelect", tr("Control mode select"), kModeSelectPlace);
+    gbModeSelect = Group(this, "gbModeSelect", tr("Control mode select"), kModeSelectPlace);
     rbCOMMode = Placed(new QRadioButton(tr("COM control mode"), gbModeSelect), "rbCOMMode",
                        QRect(16, 24, 200, 24));
     rbLANMode = Placed(new QRadioButton(tr("TCP control mode"), gbModeSelect), "rbLANMode",
                        QRect(16, 54, 200, 24));
     rbLANMode->setChecked(true);
 
-    gbCOMMode = group(this, "gbCOMMode", tr("COM control mode"), kCOMModePlace);
+    gbCOMMode = Group(this, "gbCOMMode", tr("COM control mode"), kCOMModePlace);
     lblPort = Placed(new QLabel(tr("Port"), gbCOMMode), "lblPort", QRect(16, 40, 40, 20));
     cbCOMList = Placed(new QComboBox(gbCOMMode), "cbCOMList", QRect(64, 36, 241, 26));
     cbCOMList->setEditable(false);
@@ -80,7 +80,7 @@ void TGeneralTab::BuildConnectionGroups(QGroupBox &lanGroup)
     gbLANMode->show();
     SetCaptionColour(gbLANMode, true);
 
-    gbConnection = group(this, "gbConnection", tr("Connection"), kConnectionPlace);
+    gbConnection = Group(this, "gbConnection", tr("Connection"), kConnectionPlace);
     imgClose =
         Placed(new QLabel(gbConnection), "imgClose", QRect(24, 32, kLinkImageSize, kLinkImageSize));
     imgClose->setPixmap(LinkImage(false));
@@ -90,11 +90,11 @@ void TGeneralTab::BuildConnectionGroups(QGroupBox &lanGroup)
     btnConnect =
         Placed(new QPushButton(tr("&Connect"), gbConnection), "btnConnect", QRect(80, 32, 129, 33));
 
-    gbDeviceStatus = group(this, "gbDeviceStatus", tr("Refresh device status"), kDeviceStatusPlace);
+    gbDeviceStatus = Group(this, "gbDeviceStatus", tr("Refresh device status"), kDeviceStatusPlace);
     btnGetDevStatus = Placed(new QPushButton(tr("D&evice status"), gbDeviceStatus),
                              "btnGetDevStatus", QRect(80, 32, 129, 33));
 
-    gbTagSetting = group(this, "gbTagSetting", tr("Display tags setting"), kTagSettingPlace);
+    gbTagSetting = Group(this, "gbTagSetting", tr("Display tags setting"), kTagSettingPlace);
     cbDisplayTag = Placed(
         new QCheckBox(tr("Display Input, Output tags when focus setting buttons"), gbTagSetting),
         "cbDisplayTag", QRect(24, 36, 520, 24));
@@ -102,7 +102,7 @@ void TGeneralTab::BuildConnectionGroups(QGroupBox &lanGroup)
 
 void TGeneralTab::BuildDeviceInfo()
 {
-    gbDevInfo = group(this, "gbDevInfo", tr("Device information"), kDevInfoPlace);
+    gbDevInfo = Group(this, "gbDevInfo", tr("Device information"), kDevInfoPlace);
     lblDevice = Placed(new QLabel(tr("Device: Not known"), gbDevInfo), "lblDevice",
                        QRect(kInfoLeftColumn, 24, 380, kRowHeight));
     lblVersion = Placed(new QLabel(tr("Version: Not known"), gbDevInfo), "lblVersion",

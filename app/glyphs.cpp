@@ -7,7 +7,7 @@
 namespace {
 // The glyph is a lit lamp with the standby symbol: green while on, red while off, grey while
 // the state is not known.
-QColor lampColour(TPowerGlyph glyph)
+QColor LampColour(TPowerGlyph glyph)
 {
     switch (glyph) {
     case TPowerGlyph::On:
@@ -35,7 +35,7 @@ QPixmap PowerGlyph(TPowerGlyph glyph)
 
     const QRectF lamp(kLampMargin, kLampMargin, kPowerGlyphSize - 2 * kLampMargin,
                       kPowerGlyphSize - 2 * kLampMargin);
-    const QColor colour = lampColour(glyph);
+    const QColor colour = LampColour(glyph);
     QRadialGradient shade(lamp.center() - QPointF(lamp.width() / 5, lamp.height() / 5),
                           lamp.width() * 0.75);
     shade.setColorAt(0, colour.lighter(160));

@@ -54,8 +54,8 @@ void TForm1::LoadSettings()
 
     FGeneral->cbDisplayTag->setChecked(
         file.ReadBool(Ini::DisplayTagSection, Ini::DisplayTagKey, false));
-    for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        MacIdBytes[i] = file.ReadString(Ini::MacIdSection, Ini::MacIdKeys[i], kMacIdDefaults[i]);
+    for (size_t i = 0; i < FMacIdBytes.size(); ++i)
+        FMacIdBytes[i] = file.ReadString(Ini::MacIdSection, Ini::MacIdKeys[i], kMacIdDefaults[i]);
     LoadFollowingOptions();
 }
 
@@ -72,14 +72,14 @@ bool TForm1::SaveSettings()
     if (const QString port = FGeneral->cbCOMList->currentText(); !port.isEmpty())
         file.WriteString(Ini::ComPortSection, Ini::NameKey, port);
     FLanGroup->SaveSettings(file);
-    if (!FPortTags->SavePortTags(FCom->ControlMode(), CurrentDeviceMAC))
+    if (!FPortTags->SavePortTags(FCom->ControlMode(), FCurrentDeviceMAC))
         return refused(QStringLiteral("Unable to write to %1").arg(SettingsPath()));
     FSetting->Presets()->SavePresets(file);
     FPreSettingEdit->SaveKnownNames(file);
     FEdid->SaveSettings(file);
     WriteDisplayTag(file);
-    for (size_t i = 0; i < MacIdBytes.size(); ++i)
-        file.WriteString(Ini::MacIdSection, Ini::MacIdKeys[i], MacIdBytes[i]);
+    for (size_t i = 0; i < FMacIdBytes.size(); ++i)
+        file.WriteString(Ini::MacIdSection, Ini::MacIdKeys[i], FMacIdBytes[i]);
     if (!file.Flush())
         return refused(file.ErrorText());
     return true;
@@ -87,7 +87,7 @@ bool TForm1::SaveSettings()
 
 void TForm1::LoadTaggedParts(TProfileFile &file)
 {
-    FPortTags->LoadPortTags(FCom->ControlMode(), CurrentDeviceMAC);
+    FPortTags->LoadPortTags(FCom->ControlMode(), FCurrentDeviceMAC);
     FSetting->Presets()->LoadPresets(file);
     FPreSettingEdit->LoadKnownNames(file);
     FEdid->LoadSettings(file);

@@ -91,7 +91,7 @@ QLabel *TStatusBar::TextPanel(int panel) const
 QString TStatusBar::PanelText(int panel) const
 {
     if (panel == spActivity)
-        return FActivity->text();
+        return FActivity->Text();
     const QLabel *label = TextPanel(panel);
     return label ? label->text() : QString();
 }

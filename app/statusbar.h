@@ -15,7 +15,7 @@ class TActivityPanel : public QWidget {
     Q_OBJECT
 public:
     TActivityPanel(const TSharedFlags &flags, QWidget *parent = nullptr);
-    QString text() const { return FText; }
+    QString Text() const { return FText; }
     void setText(const QString &text) { FText = text; }
     // The colours of the current phase: button face with black text, or red with white text.
     QColor Background() const;

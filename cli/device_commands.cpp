@@ -13,12 +13,12 @@ namespace {
 constexpr int kRawParamBytes = 10; // bytes 2..11 of a frame
 const QString kAllOutputs = QStringLiteral("all");
 
-QString onOffText(bool on)
+QString OnOffText(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
-QString connectionText(TPortState state)
+QString ConnectionText(TPortState state)
 {
     switch (state) {
     case TPortState::Connected:
@@ -32,13 +32,13 @@ QString connectionText(TPortState state)
 }
 
 // "extra arguments" is the mistake of every command that takes none.
-int noArguments(TCliContext &c, const QStringList &args)
+int NoArguments(TCliContext &c, const QStringList &args)
 {
     return args.isEmpty() ? ceOk : c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
 }
 
 // An IN or OUT argument; prints what is wrong with it.
-std::optional<int> portArgument(TCliContext &c, const QString &role, const QString &text)
+std::optional<int> PortArgument(TCliContext &c, const QString &role, const QString &text)
 {
     const std::optional<int> port = ParsePort(text);
     if (!port)
@@ -50,51 +50,51 @@ std::optional<int> portArgument(TCliContext &c, const QString &role, const QStri
 }
 
 // A reading in words: its value, why its query failed, or "unknown" when it was never read.
-QString readingText(TCliContext &c, const QString &query, const QString &value)
+QString ReadingText(TCliContext &c, const QString &query, const QString &value)
 {
     const QString failure = c.FailureOf(query);
     return !failure.isEmpty() ? failure : value.isEmpty() ? QStringLiteral("unknown") : value;
 }
 
-void printSwitch(TCliContext &c, TSwitch which)
+void PrintSwitch(TCliContext &c, TSwitch which)
 {
     const std::optional<bool> on = c.session.State().switches[size_t(which)];
     c.Fact(StateJson::SwitchName(which),
-           readingText(c, TCommandSession::SwitchQueryText(which), on ? onOffText(*on) : ""),
+           ReadingText(c, TCommandSession::SwitchQueryText(which), on ? OnOffText(*on) : ""),
            StateJson::Switch(on));
 }
 
-QJsonValue powerJson(TPower power)
+QJsonValue PowerJson(TPower power)
 {
     return power == TPower::Unknown ? QJsonValue() : QJsonValue(power == TPower::On);
 }
 
-QString powerText(TPower power)
+QString PowerText(TPower power)
 {
-    return power == TPower::Unknown ? QString() : onOffText(power == TPower::On);
+    return power == TPower::Unknown ? QString() : OnOffText(power == TPower::On);
 }
 
 // Every reading of a status, the same members whatever was read: what failed or was never read
 // is null in JSON and says why in text.
-void printStatus(TCliContext &c)
+void PrintStatus(TCliContext &c)
 {
     const TDeviceState &state = c.session.State();
     if (c.json) {
         QJsonObject status = StateJson::Status(state, c.link.Connected());
         status.remove(QStringLiteral("routes")); // not read by a status
-        status.insert(QStringLiteral("power"), powerJson(state.power));
+        status.insert(QStringLiteral("power"), PowerJson(state.power));
         for (auto it = status.begin(); it != status.end(); ++it)
             c.Fact(it.key(), *it);
         return;
     }
     c.Fact(QStringLiteral("power"),
-           readingText(c, SessionText::PowerStatus, powerText(state.power)), QJsonValue());
+           ReadingText(c, SessionText::PowerStatus, PowerText(state.power)), QJsonValue());
     // A matrix in standby tells nothing more; its power is the whole status.
     if (state.power != TPower::On)
         return;
     const std::optional<TDeviceInfo> &info = state.info;
     const auto infoText = [&c, &info](const QString &value) {
-        return readingText(c, SessionText::DeviceInfo, info ? value : QString());
+        return ReadingText(c, SessionText::DeviceInfo, info ? value : QString());
     };
     c.Fact(QStringLiteral("type"), infoText(info ? DeviceTypeName(info->typeCode) : QString()),
            QJsonValue());
@@ -109,26 +109,26 @@ void printStatus(TCliContext &c)
         for (int n = 1; n <= kPortCount; ++n) {
             const TPortState port = (output ? state.outputs : state.inputs)[size_t(n - 1)];
             c.Fact((output ? QStringLiteral("output%1") : QStringLiteral("input%1")).arg(n),
-                   readingText(c, TCommandSession::ConnectionQueryText(n, output),
-                               port == TPortState::Unknown ? QString() : connectionText(port)),
+                   ReadingText(c, TCommandSession::ConnectionQueryText(n, output),
+                               port == TPortState::Unknown ? QString() : ConnectionText(port)),
                    QJsonValue());
         }
     for (TSwitch which : StateJson::kSwitches)
-        printSwitch(c, which);
+        PrintSwitch(c, which);
 }
 
-int status(TCliContext &c, const QStringList &args)
+int Status(TCliContext &c, const QStringList &args)
 {
-    if (noArguments(c, args) != ceOk)
+    if (NoArguments(c, args) != ceOk)
         return ceUsage;
     if (c.Connect())
         c.session.RefreshDeviceStatus();
-    printStatus(c);
+    PrintStatus(c);
     // A reading that failed is shown as such above; the failure decides the exit status.
     return c.HasFailures() || c.LinkMissing() ? c.Fail() : ceOk;
 }
 
-int power(TCliContext &c, const QStringList &args)
+int Power(TCliContext &c, const QStringList &args)
 {
     std::optional<bool> on;
     if (args.size() > 1)
@@ -139,16 +139,16 @@ int power(TCliContext &c, const QStringList &args)
                                          : c.session.QueryPower());
     const TPower power = c.session.State().power;
     if (done && power != TPower::Unknown) {
-        c.Fact(QStringLiteral("power"), powerText(power), powerJson(power));
+        c.Fact(QStringLiteral("power"), PowerText(power), PowerJson(power));
         return ceOk;
     }
-    c.Fact(QStringLiteral("power"), readingText(c, SessionText::PowerStatus, QString()),
+    c.Fact(QStringLiteral("power"), ReadingText(c, SessionText::PowerStatus, QString()),
            QJsonValue());
     return c.Fail(QStringLiteral("the power state is not known"));
 }
 
 // OUT[,OUT...] or "all"; prints what is wrong.
-std::optional<QList<int>> outputList(TCliContext &c, const QString &text)
+std::optional<QList<int>> OutputList(TCliContext &c, const QString &text)
 {
     QList<int> outputs;
     if (text == kAllOutputs) {
@@ -157,7 +157,7 @@ std::optional<QList<int>> outputList(TCliContext &c, const QString &text)
         return outputs;
     }
     for (const QString &part : text.split(QLatin1Char(','))) {
-        const std::optional<int> output = portArgument(c, QStringLiteral("OUT"), part);
+        const std::optional<int> output = PortArgument(c, QStringLiteral("OUT"), part);
         if (!output)
             return std::nullopt;
         if (outputs.contains(*output)) {
@@ -169,15 +169,15 @@ std::optional<QList<int>> outputList(TCliContext &c, const QString &text)
     return outputs;
 }
 
-int route(TCliContext &c, const QStringList &args)
+int Route(TCliContext &c, const QStringList &args)
 {
     if (args.size() != 2)
         return c.Usage(args.size() < 2 ? QStringLiteral("needs IN and OUT")
                                        : QStringLiteral("unexpected argument '%1'").arg(args[2]));
-    const std::optional<int> input = portArgument(c, QStringLiteral("IN"), args[0]);
+    const std::optional<int> input = PortArgument(c, QStringLiteral("IN"), args[0]);
     if (!input)
         return ceUsage;
-    const std::optional<QList<int>> outputs = outputList(c, args[1]);
+    const std::optional<QList<int>> outputs = OutputList(c, args[1]);
     if (!outputs)
         return ceUsage;
     QList<TRoute> routes;
@@ -194,9 +194,9 @@ int route(TCliContext &c, const QStringList &args)
     return run.Ok() ? ceOk : c.Fail();
 }
 
-int routes(TCliContext &c, const QStringList &args)
+int Routes(TCliContext &c, const QStringList &args)
 {
-    if (noArguments(c, args) != ceOk)
+    if (NoArguments(c, args) != ceOk)
         return ceUsage;
     const TRoutingRead read = c.QueryPower() ? ReadRouting(c.session) : TRoutingRead{};
     QStringList outOfRange;
@@ -220,12 +220,12 @@ int routes(TCliContext &c, const QStringList &args)
     return outOfRange.isEmpty() ? ceOk : ceFailed;
 }
 
-int switchCommand(TCliContext &c, const QStringList &args)
+int SwitchCommand(TCliContext &c, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("state")}) {
         const bool read = c.QueryPower() && c.session.ReadSwitches();
         for (TSwitch which : StateJson::kSwitches)
-            printSwitch(c, which);
+            PrintSwitch(c, which);
         return read ? ceOk : c.Fail();
     }
     if (args.isEmpty())
@@ -246,11 +246,11 @@ int switchCommand(TCliContext &c, const QStringList &args)
                      c.session.SendPoweredCommand(TCommandSession::SwitchQueryText(*which),
                                                   Cmd::SwitchState(*which),
                                                   reply) == TCommandSession::TOutcome::Ok;
-    printSwitch(c, *which);
+    PrintSwitch(c, *which);
     return set ? ceOk : c.Fail();
 }
 
-int raw(TCliContext &c, const QStringList &args)
+int Raw(TCliContext &c, const QStringList &args)
 {
     const QByteArray hex = args.join(QString()).remove(QLatin1Char(' ')).toLatin1();
     const QByteArray bytes = QByteArray::fromHex(hex);
@@ -286,18 +286,18 @@ QList<TCliCommand> DeviceCommands()
 {
     return {
         {"status", "", "power, type, size, version, the 16 port connections and the switches",
-         "--tcp 192.168.0.100 status", status},
+         "--tcp 192.168.0.100 status", Status},
         {"power", "[on|off]", "read the power state, or switch the matrix on or off",
-         "--tcp 192.168.0.100 power on", power},
+         "--tcp 192.168.0.100 power on", Power},
         {"route", "IN OUT[,OUT...]|all", "route input IN to the outputs named, in turn",
-         "--serial /dev/ttyUSB0 route 3 5,6", route},
+         "--serial /dev/ttyUSB0 route 3 5,6", Route},
         {"routes", "", "read the input routed to each output", "--json --tcp 192.168.0.100 routes",
-         routes},
+         Routes},
         {"switch", "ir|keys|beeper|apm on|off", "set IR, panel keys, beeper or APM",
-         "--tcp 192.168.0.100 switch beeper off", switchCommand},
+         "--tcp 192.168.0.100 switch beeper off", SwitchCommand},
         {"switch", "state", "read IR, panel keys, beeper and APM",
-         "--tcp 192.168.0.100 switch state", switchCommand},
+         "--tcp 192.168.0.100 switch state", SwitchCommand},
         {"raw", "HEX", "send bytes 2 to 11 of a frame, print the reply",
-         "--tcp 192.168.0.100 raw 02 03 01 00 05 00", raw},
+         "--tcp 192.168.0.100 raw 02 03 01 00 05 00", Raw},
     };
 }

@@ -11,7 +11,7 @@
 
 namespace {
 // Reports an outcome the operations leave to their caller; the rest was printed already.
-int finish(TCliContext &c, TEdidOutcome outcome, int output = 0)
+int Finish(TCliContext &c, TEdidOutcome outcome, int output = 0)
 {
     switch (outcome) {
     case TEdidOutcome::Done:
@@ -31,7 +31,7 @@ int finish(TCliContext &c, TEdidOutcome outcome, int output = 0)
 
 // "EDID content error.", then which of the record rules the bytes broke. `size` is the whole
 // length where only the start of a long file was read.
-int contentError(TCliContext &c, const QString &what, const QByteArray &bytes, qint64 size = -1)
+int ContentError(TCliContext &c, const QString &what, const QByteArray &bytes, qint64 size = -1)
 {
     c.err << EdidText::ContentError << Qt::endl << what;
     switch (TestEdidRecord(bytes)) {
@@ -54,7 +54,7 @@ int contentError(TCliContext &c, const QString &what, const QByteArray &bytes, q
 }
 
 // Usage mistakes: each says what was wrong and gives nothing.
-bool twoArguments(TCliContext &c, const QStringList &args, const QString &names)
+bool TwoArguments(TCliContext &c, const QStringList &args, const QString &names)
 {
     if (args.size() == 2)
         return true;
@@ -63,7 +63,7 @@ bool twoArguments(TCliContext &c, const QStringList &args, const QString &names)
     return false;
 }
 
-std::optional<int> outputArgument(TCliContext &c, const QString &text)
+std::optional<int> OutputArgument(TCliContext &c, const QString &text)
 {
     const auto output = ParsePortNumber(text);
     if (!output)
@@ -72,7 +72,7 @@ std::optional<int> outputArgument(TCliContext &c, const QString &text)
     return output;
 }
 
-std::optional<TEdidTarget> targetArgument(TCliContext &c, const QString &text, bool userMemories)
+std::optional<TEdidTarget> TargetArgument(TCliContext &c, const QString &text, bool userMemories)
 {
     const auto target = ParseEdidTarget(text, userMemories);
     if (!target)
@@ -83,11 +83,11 @@ std::optional<TEdidTarget> targetArgument(TCliContext &c, const QString &text, b
     return target;
 }
 
-int edidRead(TCliContext &c, const QStringList &args)
+int EdidRead(TCliContext &c, const QStringList &args)
 {
-    if (!twoArguments(c, args, QStringLiteral("OUT and FILE")))
+    if (!TwoArguments(c, args, QStringLiteral("OUT and FILE")))
         return ceUsage;
-    const auto output = outputArgument(c, args[0]);
+    const auto output = OutputArgument(c, args[0]);
     if (!output)
         return ceUsage;
     if (!c.QueryPower())
@@ -95,10 +95,10 @@ int edidRead(TCliContext &c, const QStringList &args)
     TEdidOperations operations(c.link, c.flags, c.session);
     const TEdidOutcome outcome = operations.Read(*output);
     if (outcome != TEdidOutcome::Done)
-        return finish(c, outcome, *output);
+        return Finish(c, outcome, *output);
     const QByteArray record = EdidRecordOf(operations.ReadData());
     if (record.isEmpty())
-        return contentError(c, QStringLiteral("the EDID read from output %1").arg(*output),
+        return ContentError(c, QStringLiteral("the EDID read from output %1").arg(*output),
                             operations.ReadData());
     const TEdidFileResult written = WriteEdidFile(args[1], record);
     if (!written.ok) {
@@ -109,11 +109,11 @@ int edidRead(TCliContext &c, const QStringList &args)
     return ceOk;
 }
 
-int edidDownload(TCliContext &c, const QStringList &args)
+int EdidDownload(TCliContext &c, const QStringList &args)
 {
-    if (!twoArguments(c, args, QStringLiteral("a target and FILE")))
+    if (!TwoArguments(c, args, QStringLiteral("a target and FILE")))
         return ceUsage;
-    const auto target = targetArgument(c, args[0], true);
+    const auto target = TargetArgument(c, args[0], true);
     if (!target)
         return ceUsage;
     const TEdidFileResult file = ReadEdidFile(args[1]);
@@ -127,14 +127,14 @@ int edidDownload(TCliContext &c, const QStringList &args)
     }
     const QByteArray record = EdidRecordOf(file.bytes);
     if (record.isEmpty())
-        return contentError(c, args[1], file.bytes, QFileInfo(args[1]).size());
+        return ContentError(c, args[1], file.bytes, QFileInfo(args[1]).size());
     if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, c.session).Download(record, *target));
+    return Finish(c, TEdidOperations(c.link, c.flags, c.session).Download(record, *target));
 }
 
 // The modes a script may name, by number or by text.
-int listModes(TCliContext &c)
+int ListModes(TCliContext &c)
 {
     const QStringList items = EdidModeItems();
     for (int p = 1; p < items.size(); ++p)
@@ -143,15 +143,15 @@ int listModes(TCliContext &c)
     return ceOk;
 }
 
-int edidMode(TCliContext &c, const QStringList &args)
+int EdidMode(TCliContext &c, const QStringList &args)
 {
     if (args == QStringList{QStringLiteral("--list")})
-        return listModes(c);
+        return ListModes(c);
     if (!c.RequireLink())
         return ceUsage;
-    if (!twoArguments(c, args, QStringLiteral("a target and MODE")))
+    if (!TwoArguments(c, args, QStringLiteral("a target and MODE")))
         return ceUsage;
-    const auto target = targetArgument(c, args[0], false);
+    const auto target = TargetArgument(c, args[0], false);
     if (!target)
         return ceUsage;
     const auto mode = ParseEdidMode(args[1]);
@@ -160,22 +160,22 @@ int edidMode(TCliContext &c, const QStringList &args)
             QStringLiteral("no EDID mode '%1' (edid-mode --list shows them)").arg(args[1]));
     if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, c.session).SetMode(*mode, *target));
+    return Finish(c, TEdidOperations(c.link, c.flags, c.session).SetMode(*mode, *target));
 }
 
-int edidCopy(TCliContext &c, const QStringList &args)
+int EdidCopy(TCliContext &c, const QStringList &args)
 {
-    if (!twoArguments(c, args, QStringLiteral("OUT and a target")))
+    if (!TwoArguments(c, args, QStringLiteral("OUT and a target")))
         return ceUsage;
-    const auto output = outputArgument(c, args[0]);
+    const auto output = OutputArgument(c, args[0]);
     if (!output)
         return ceUsage;
-    const auto target = targetArgument(c, args[1], false);
+    const auto target = TargetArgument(c, args[1], false);
     if (!target)
         return ceUsage;
     if (!c.QueryPower())
         return ceFailed;
-    return finish(c, TEdidOperations(c.link, c.flags, c.session).Copy(*output, *target), *output);
+    return Finish(c, TEdidOperations(c.link, c.flags, c.session).Copy(*output, *target), *output);
 }
 } // namespace
 
@@ -184,18 +184,18 @@ QList<TCliCommand> EdidCommands()
     return {
         {QStringLiteral("edid-read"), QStringLiteral("OUT FILE"),
          QStringLiteral("read the EDID of the display on output OUT into FILE (256 bytes)"),
-         QStringLiteral("--tcp 192.168.0.100 edid-read 2 display2.bin"), edidRead},
+         QStringLiteral("--tcp 192.168.0.100 edid-read 2 display2.bin"), EdidRead},
         {QStringLiteral("edid-download"), QStringLiteral("IN|all|user1|user2 FILE"),
          QStringLiteral("download an EDID file to an input, all inputs or a user memory"),
-         QStringLiteral("--tcp 192.168.0.100 edid-download all display2.bin"), edidDownload},
+         QStringLiteral("--tcp 192.168.0.100 edid-download all display2.bin"), EdidDownload},
         {QStringLiteral("edid-mode"), QStringLiteral("IN|all MODE"),
          QStringLiteral("set a built-in or user EDID mode (list text or number, or 'default')"),
-         QStringLiteral("--tcp 192.168.0.100 edid-mode 1 default"), edidMode, false},
+         QStringLiteral("--tcp 192.168.0.100 edid-mode 1 default"), EdidMode, false},
         {QStringLiteral("edid-mode"), QStringLiteral("--list"),
          QStringLiteral("list the EDID modes with their numbers"),
-         QStringLiteral("edid-mode --list"), edidMode, false},
+         QStringLiteral("edid-mode --list"), EdidMode, false},
         {QStringLiteral("edid-copy"), QStringLiteral("OUT IN|all"),
          QStringLiteral("copy the EDID of the display on output OUT to an input or all inputs"),
-         QStringLiteral("--tcp 192.168.0.100 edid-copy 2 all"), edidCopy},
+         QStringLiteral("--tcp 192.168.0.100 edid-copy 2 all"), EdidCopy},
     };
 }

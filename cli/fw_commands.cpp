@@ -96,7 +96,7 @@ private:
 };
 
 // The one PACKAGE argument of a command; prints what is wrong.
-bool onePackage(TCliContext &c, const QStringList &args)
+bool OnePackage(TCliContext &c, const QStringList &args)
 {
     if (args.size() == 1)
         return true;
@@ -105,9 +105,9 @@ bool onePackage(TCliContext &c, const QStringList &args)
     return false;
 }
 
-int fwUpgrade(TCliContext &c, const QStringList &args)
+int FwUpgrade(TCliContext &c, const QStringList &args)
 {
-    if (!onePackage(c, args))
+    if (!OnePackage(c, args))
         return ceUsage;
     TCliUpgradeView view(c);
     TFirmwareUpgrade upgrade(c.link, c.flags, c.session, view);
@@ -128,7 +128,7 @@ int fwUpgrade(TCliContext &c, const QStringList &args)
 
 // FILE or FILE:MAJOR[.MINOR]. A colon belongs to the path when the whole text names a file;
 // otherwise what follows the last one must be a version.
-std::optional<TMergeSource> parseSource(TCliContext &c, const QString &option, const QString &text)
+std::optional<TMergeSource> ParseSource(TCliContext &c, const QString &option, const QString &text)
 {
     const int colon = int(text.lastIndexOf(QLatin1Char(':')));
     if (colon <= 0 || QFileInfo(text).isFile())
@@ -149,7 +149,7 @@ std::optional<TMergeSource> parseSource(TCliContext &c, const QString &option, c
     return TMergeSource{text.left(colon), version.value(0), version.value(1)};
 }
 
-bool askYes(TCliContext &c, const QString &question)
+bool AskYes(TCliContext &c, const QString &question)
 {
     c.err << question << " [y/N] ";
     c.err.flush();
@@ -161,7 +161,7 @@ bool askYes(TCliContext &c, const QString &question)
     return std::fgets(answer, sizeof answer, stdin) && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-int fwMerge(TCliContext &c, const QStringList &args)
+int FwMerge(TCliContext &c, const QStringList &args)
 {
     TMergeSources sources;
     QString folder;
@@ -184,7 +184,7 @@ int fwMerge(TCliContext &c, const QStringList &args)
             folder = QFileInfo(value).absoluteFilePath();
             continue;
         }
-        const std::optional<TMergeSource> source = parseSource(c, option, value);
+        const std::optional<TMergeSource> source = ParseSource(c, option, value);
         if (!source)
             return ceUsage;
         sources[size_t(mcu)] = *source;
@@ -199,7 +199,7 @@ int fwMerge(TCliContext &c, const QStringList &args)
     TFirmwareMerge merge({[&c](const QString &line) {
                               c.Item(QStringLiteral("messages"), line, {{"text", line}});
                           },
-                          [&c, force](const QString &q) { return force || askYes(c, q); },
+                          [&c, force](const QString &q) { return force || AskYes(c, q); },
                           [&c](const QString &e) { c.err << e << Qt::endl; }});
     switch (merge.Merge(sources, folder)) {
     case TFirmwareMerge::TResult::Saved:
@@ -236,9 +236,9 @@ QString FaultText(const TPackageCheck &check, qsizetype size, const TPartHeader 
     }
 }
 
-int fwInfo(TCliContext &c, const QStringList &args)
+int FwInfo(TCliContext &c, const QStringList &args)
 {
-    if (!onePackage(c, args))
+    if (!OnePackage(c, args))
         return ceUsage;
     const TPackageFile file = ReadPackageFile(args[0]);
     if (file.tooLarge) {
@@ -299,14 +299,14 @@ QList<TCliCommand> FirmwareCommands()
     return {
         {QStringLiteral("fw-upgrade"), QStringLiteral("PACKAGE"),
          QStringLiteral("upgrade the matrix from a firmware package, then reboot it"),
-         QStringLiteral("--serial /dev/ttyUSB0 fw-upgrade matrix.pkg"), fwUpgrade},
+         QStringLiteral("--serial /dev/ttyUSB0 fw-upgrade matrix.pkg"), FwUpgrade},
         {QStringLiteral("fw-merge"), QStringLiteral("--main|--slave1|--ir|--panel FILE[:VER]..."),
          QStringLiteral("merge images into a package (VER = MAJOR.MINOR; [--out-dir DIR] "
                         "[--force] to overwrite)"),
-         QStringLiteral("fw-merge --main main.bin:1.10 --ir ir.bin:1.2 --out-dir out"), fwMerge,
+         QStringLiteral("fw-merge --main main.bin:1.10 --ir ir.bin:1.2 --out-dir out"), FwMerge,
          false},
         {QStringLiteral("fw-info"), QStringLiteral("PACKAGE"),
          QStringLiteral("list a package's parts, versions, lengths and header checksums"),
-         QStringLiteral("fw-info matrix.pkg"), fwInfo, false},
+         QStringLiteral("fw-info matrix.pkg"), FwInfo, false},
     };
 }

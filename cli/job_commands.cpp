@@ -19,7 +19,7 @@ QString SettingsPath(const TCliContext &c)
     return c.settingsPath.isEmpty() ? SettingsLocation::ProgramFile() : c.settingsPath;
 }
 
-int jobExport(TCliContext &c, const QStringList &args)
+int JobExport(TCliContext &c, const QStringList &args)
 {
     if (args.size() != 1)
         return ceUsage;
@@ -33,7 +33,7 @@ int jobExport(TCliContext &c, const QStringList &args)
     return ceOk;
 }
 
-int jobImport(TCliContext &c, const QStringList &args)
+int JobImport(TCliContext &c, const QStringList &args)
 {
     const bool yes = args.size() == 2 && args[0] == kYes;
     if (args.size() != (yes ? 2 : 1))
@@ -84,9 +84,9 @@ QList<TCliCommand> JobCommands()
 {
     return {{QStringLiteral("job-export"), QStringLiteral("FILE"),
              QStringLiteral("write the settings file's job (devices, tags, presets...) as JSON"),
-             QStringLiteral("--settings Settings.ini job-export site.json"), jobExport, false},
+             QStringLiteral("--settings Settings.ini job-export site.json"), JobExport, false},
             {QStringLiteral("job-import"), QStringLiteral("[--yes] FILE"),
              QStringLiteral("show what a job file changes; with --yes write it"),
-             QStringLiteral("--settings Settings.ini job-import --yes site.json"), jobImport,
+             QStringLiteral("--settings Settings.ini job-import --yes site.json"), JobImport,
              false}};
 }

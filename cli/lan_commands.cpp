@@ -57,7 +57,7 @@ bool ParseAddress(const QString &text, std::array<uint8_t, 4> &bytes)
 }
 
 // One entry per module found, as the search dialog lists them.
-int search(TCliContext &c, const QStringList &arguments)
+int Search(TCliContext &c, const QStringList &arguments)
 {
     QStringList args = arguments;
     bool directed = false, noPing = false;
@@ -132,7 +132,7 @@ bool CurrentName(TCliContext &c, const QString &mac, const QString &presentIP, Q
     return false;
 }
 
-int moduleConfig(TCliContext &c, const QStringList &arguments)
+int ModuleConfig(TCliContext &c, const QStringList &arguments)
 {
     QStringList args = arguments;
     TConfigRequest request;
@@ -222,7 +222,7 @@ int PrintInfo(TCliContext &c, const TLDCDFrame &reply)
     return ceOk;
 }
 
-int moduleInfo(TCliContext &c, const QStringList &args)
+int ModuleInfo(TCliContext &c, const QStringList &args)
 {
     if (!args.isEmpty())
         return c.Usage(QStringLiteral("unexpected argument '%1'").arg(args[0]));
@@ -232,7 +232,7 @@ int moduleInfo(TCliContext &c, const QStringList &args)
     return PrintInfo(c, result.frame);
 }
 
-int moduleReset(TCliContext &c, const QStringList &args)
+int ModuleReset(TCliContext &c, const QStringList &args)
 {
     // The window asks for "Yes" to be typed; a script says so on its command line.
     if (args != QStringList{QStringLiteral("--yes")})
@@ -252,18 +252,18 @@ QList<TCliCommand> LanCommands()
         {QStringLiteral("search"), QStringLiteral("[--ip ADDR] [--no-ping] [--tick MS]"),
          QStringLiteral(
              "find network modules by UDP (broadcast, or ADDR only); one entry per line"),
-         QStringLiteral("search --ip 192.168.0.100"), search, false},
+         QStringLiteral("search --ip 192.168.0.100"), Search, false},
         {QStringLiteral("module-config"), QStringLiteral("MAC (--static IP GW MASK|--dhcp) ..."),
          QStringLiteral(
              "new addresses by UDP; [--tag NAME] (default: kept), [--to PRESENT-IP] [--tick MS]"),
          QStringLiteral("module-config 02-4D-58-00-00-01 --static 192.168.0.120 192.168.0.1 "
                         "255.255.255.0"),
-         moduleConfig, false},
+         ModuleConfig, false},
         {QStringLiteral("module-info"), QString(),
          QStringLiteral("network module version, DHCP and address over the link"),
-         QStringLiteral("--tcp 192.168.0.100 module-info"), moduleInfo},
+         QStringLiteral("--tcp 192.168.0.100 module-info"), ModuleInfo},
         {QStringLiteral("module-reset"), QStringLiteral("--yes"),
          QStringLiteral("reset the network module to 192.168.0.100 over the link"),
-         QStringLiteral("--serial /dev/ttyUSB0 module-reset --yes"), moduleReset},
+         QStringLiteral("--serial /dev/ttyUSB0 module-reset --yes"), ModuleReset},
     };
 }

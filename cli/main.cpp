@@ -19,7 +19,7 @@ constexpr qint64 kShortestTimeLimitMs = 50;
 constexpr qint64 kLongestTimeLimitMs = INT_MAX;
 const QString kTryHelp = QStringLiteral("try: matrixctl --help");
 
-QList<TCliCommand> allCommands()
+QList<TCliCommand> AllCommands()
 {
     return DeviceCommands() + PresetCommands() + FirmwareCommands() + EdidCommands() +
            LanCommands() + JobCommands();
@@ -28,7 +28,7 @@ QList<TCliCommand> allCommands()
 // The one description of the program: --help prints it, the manual page is made from it
 // (help2man; its headings and two-blank columns are what it reads), and the README's command
 // list is checked against it.
-void help(QTextStream &s, const QList<TCliCommand> &commands)
+void Help(QTextStream &s, const QList<TCliCommand> &commands)
 {
     s << "Usage: matrixctl [--tcp HOST[:PORT] | --serial DEVICE] [OPTIONS] COMMAND [ARGS...]\n"
          "Controls an 8x8 HDMI matrix switcher from scripts and installers: routing, presets,\n"
@@ -92,13 +92,13 @@ void help(QTextStream &s, const QList<TCliCommand> &commands)
 }
 
 // A mistake before any command was chosen.
-int usageError(TCliContext &ctx, const QString &what)
+int UsageError(TCliContext &ctx, const QString &what)
 {
     ctx.err << "matrixctl: " << what << Qt::endl << kTryHelp << Qt::endl;
     return ceUsage;
 }
 
-bool setTcp(TCliContext &ctx, const QString &value, QString &mistake)
+bool SetTcp(TCliContext &ctx, const QString &value, QString &mistake)
 {
     QString why;
     const std::optional<THostPort> target = ParseHostPort(value, &why);
@@ -118,7 +118,7 @@ bool setTcp(TCliContext &ctx, const QString &value, QString &mistake)
     return true;
 }
 
-bool setTimeout(TCliContext &ctx, const QString &value, QString &mistake)
+bool SetTimeout(TCliContext &ctx, const QString &value, QString &mistake)
 {
     bool ok = false;
     const qint64 ms = value.toLongLong(&ok);
@@ -134,13 +134,13 @@ bool setTimeout(TCliContext &ctx, const QString &value, QString &mistake)
 
 // Global options up to the command's name; ceOk to go on, or the exit status.
 // `informed`: --help or --version was answered, which no JSON object follows.
-std::optional<int> readOptions(TCliContext &ctx, QStringList &args,
+std::optional<int> ReadOptions(TCliContext &ctx, QStringList &args,
                                const QList<TCliCommand> &commands, bool &informed)
 {
     while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
-            help(ctx.out, commands);
+            Help(ctx.out, commands);
             informed = true;
             return ceOk;
         }
@@ -151,26 +151,26 @@ std::optional<int> readOptions(TCliContext &ctx, QStringList &args,
         }
         const QStringList valued{"--tcp", "--serial", "--timeout", "--settings"};
         if (!valued.contains(option))
-            return usageError(ctx, QStringLiteral("unknown option '%1'").arg(option));
+            return UsageError(ctx, QStringLiteral("unknown option '%1'").arg(option));
         if (args.isEmpty())
-            return usageError(ctx, QStringLiteral("%1 needs a value").arg(option));
+            return UsageError(ctx, QStringLiteral("%1 needs a value").arg(option));
         const QString value = args.takeFirst();
         QString mistake;
         if (option == QLatin1String("--tcp")) {
-            if (!setTcp(ctx, value, mistake))
-                return usageError(ctx, mistake);
+            if (!SetTcp(ctx, value, mistake))
+                return UsageError(ctx, mistake);
         } else if (option == QLatin1String("--serial")) {
             if (value.isEmpty())
-                return usageError(ctx, QStringLiteral("--serial: no device given"));
+                return UsageError(ctx, QStringLiteral("--serial: no device given"));
             ctx.link.setControlMode(TControlMode::cmCOM);
             ctx.link.setComPort(value);
             ctx.linkOption = QStringLiteral("--serial ") + value;
         } else if (option == QLatin1String("--timeout")) {
-            if (!setTimeout(ctx, value, mistake))
-                return usageError(ctx, mistake);
+            if (!SetTimeout(ctx, value, mistake))
+                return UsageError(ctx, mistake);
         } else {
             if (value.isEmpty())
-                return usageError(ctx, QStringLiteral("--settings: no file given"));
+                return UsageError(ctx, QStringLiteral("--settings: no file given"));
             ctx.settingsPath = value;
         }
     }
@@ -178,13 +178,13 @@ std::optional<int> readOptions(TCliContext &ctx, QStringList &args,
     if (ctx.settingsPath.isEmpty() && SettingsLocation::ProgramInstalled())
         ctx.settingsPath = SettingsLocation::ProgramFile();
     if (args.isEmpty())
-        return usageError(ctx, QStringLiteral("no command given"));
+        return UsageError(ctx, QStringLiteral("no command given"));
     return std::nullopt;
 }
 
-int run(TCliContext &ctx, QStringList args, const QList<TCliCommand> &commands, bool &informed)
+int Run(TCliContext &ctx, QStringList args, const QList<TCliCommand> &commands, bool &informed)
 {
-    if (const std::optional<int> early = readOptions(ctx, args, commands, informed))
+    if (const std::optional<int> early = ReadOptions(ctx, args, commands, informed))
         return *early;
     ctx.command = args.takeFirst();
     QList<TCliCommand> forms;
@@ -192,7 +192,7 @@ int run(TCliContext &ctx, QStringList args, const QList<TCliCommand> &commands, 
         if (c.name == ctx.command)
             forms << c;
     if (forms.isEmpty())
-        return usageError(ctx, QStringLiteral("unknown command '%1'").arg(ctx.command));
+        return UsageError(ctx, QStringLiteral("unknown command '%1'").arg(ctx.command));
 
     ctx.StartClock();
     const int code =
@@ -212,14 +212,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MX_VERSION));
-    const QList<TCliCommand> commands = allCommands();
+    const QList<TCliCommand> commands = AllCommands();
     TCliContext ctx;
 
     QStringList args = app.arguments().mid(1);
     // --json may follow the command too, where scripts tend to add it.
     ctx.json = args.removeAll(QStringLiteral("--json")) > 0;
     bool informed = false;
-    const int code = run(ctx, args, commands, informed);
+    const int code = Run(ctx, args, commands, informed);
     if (ctx.json && !informed)
         ctx.out << QJsonDocument(ctx.JsonResult(code)).toJson(QJsonDocument::Indented);
     ctx.out.flush();

@@ -13,7 +13,7 @@ const QString kList = QStringLiteral("list");
 const QString kApply = QStringLiteral("apply");
 
 // The presets of --settings; prints why not and gives nothing.
-std::optional<QList<TPreset>> readPresets(TCliContext &c)
+std::optional<QList<TPreset>> ReadPresets(TCliContext &c)
 {
     if (c.settingsPath.isEmpty()) {
         c.Usage(QStringLiteral("needs --settings INI"));
@@ -32,7 +32,7 @@ std::optional<QList<TPreset>> readPresets(TCliContext &c)
     return ReadPresets(file);
 }
 
-int list(TCliContext &c, const QList<TPreset> &presets)
+int List(TCliContext &c, const QList<TPreset> &presets)
 {
     for (int n = 1; n <= presets.size(); ++n) {
         const TPreset &p = presets[n - 1];
@@ -50,7 +50,7 @@ int list(TCliContext &c, const QList<TPreset> &presets)
 }
 
 // N (1..8) or a preset's name, letter case ignored.
-std::optional<int> presetIndex(const QList<TPreset> &presets, const QString &text)
+std::optional<int> PresetIndex(const QList<TPreset> &presets, const QString &text)
 {
     bool isNumber = false;
     const int n = text.toInt(&isNumber);
@@ -64,7 +64,7 @@ std::optional<int> presetIndex(const QList<TPreset> &presets, const QString &tex
 
 // Output after output as the window's "Set" does, stopping at the first entry that is not an
 // input or the first route that fails.
-int apply(TCliContext &c, const TPreset &preset)
+int Apply(TCliContext &c, const TPreset &preset)
 {
     if (c.json)
         c.Fact(QStringLiteral("name"), preset.name);
@@ -81,7 +81,7 @@ int apply(TCliContext &c, const TPreset &preset)
     return c.Fail();
 }
 
-int preset(TCliContext &c, const QStringList &args)
+int Preset(TCliContext &c, const QStringList &args)
 {
     if (args.isEmpty() || (args[0] != kList && args[0] != kApply))
         return c.Usage(args.isEmpty() ? QStringLiteral("needs list or apply")
@@ -94,18 +94,18 @@ int preset(TCliContext &c, const QStringList &args)
                 : QStringLiteral("unexpected argument '%1'").arg(args[applying ? 2 : 1]));
     if (applying && !c.RequireLink())
         return ceUsage;
-    const std::optional<QList<TPreset>> presets = readPresets(c);
+    const std::optional<QList<TPreset>> presets = ReadPresets(c);
     if (!presets)
         return c.settingsPath.isEmpty() ? ceUsage : ceFailed;
     if (!applying)
-        return list(c, *presets);
-    const std::optional<int> index = presetIndex(*presets, args[1]);
+        return List(c, *presets);
+    const std::optional<int> index = PresetIndex(*presets, args[1]);
     if (!index) {
         c.err << "no preset '" << args[1] << "' in " << c.settingsPath << " (1 to "
               << presets->size() << " or a name)" << Qt::endl;
         return ceFailed;
     }
-    return apply(c, (*presets)[*index]);
+    return Apply(c, (*presets)[*index]);
 }
 } // namespace
 
@@ -113,9 +113,9 @@ QList<TCliCommand> PresetCommands()
 {
     return {
         {"preset", "list", "list the presets of the --settings file",
-         "--settings Settings.ini preset list", preset, false},
+         "--settings Settings.ini preset list", Preset, false},
         {"preset", "apply N|NAME",
          "route every output as preset N or NAME says, stopping at the first failure",
-         "--settings Settings.ini --tcp 192.168.0.100 preset apply Stage", preset, false},
+         "--settings Settings.ini --tcp 192.168.0.100 preset apply Stage", Preset, false},
     };
 }

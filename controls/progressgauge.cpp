@@ -30,7 +30,7 @@ Qt::Alignment TextAlignment(TGaugeTxtAlign align)
 TProgressGauge::TProgressGauge(QWidget *parent)
     : QWidget(parent), FFrame3DTopColor(palette().color(QPalette::Shadow))
 {
-    resize(DefaultWidth, DefaultHeight);
+    resize(kDefaultWidth, kDefaultHeight);
     setAttribute(Qt::WA_OpaquePaintEvent, !FTransparent);
 }
 

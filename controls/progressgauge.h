@@ -16,8 +16,8 @@ enum class TGaugeTxtAlign { taLeft = 0, taCenter = 1, taRight = 2 };
 class TProgressGauge : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int DefaultWidth = 300;
-    static constexpr int DefaultHeight = 24;
+    static constexpr int kDefaultWidth = 300;
+    static constexpr int kDefaultHeight = 24;
 
     explicit TProgressGauge(QWidget *parent = nullptr);
 

@@ -55,7 +55,7 @@ uint8_t blockSum(const QByteArray &b, int block)
     return uint8_t(sum);
 }
 
-QString pnpId(const QByteArray &b)
+QString PnpId(const QByteArray &b)
 {
     const int word = (at(b, kVendorOffset) << 8) | at(b, kVendorOffset + 1);
     QString id;
@@ -65,7 +65,7 @@ QString pnpId(const QByteArray &b)
 }
 
 // Descriptor text ends at a line feed and is padded with blanks.
-QString descriptorText(const QByteArray &b, int offset)
+QString DescriptorText(const QByteArray &b, int offset)
 {
     QByteArray text = b.mid(offset + kDescriptorTextOffset, kDescriptorTextMax);
     const qsizetype end = text.indexOf('\n');
@@ -74,12 +74,12 @@ QString descriptorText(const QByteArray &b, int offset)
     return QString::fromLatin1(text).trimmed();
 }
 
-bool isDisplayDescriptor(const QByteArray &b, int offset)
+bool IsDisplayDescriptor(const QByteArray &b, int offset)
 {
     return at(b, offset) == 0 && at(b, offset + 1) == 0;
 }
 
-bool decodeTiming(const QByteArray &b, int o, TEdidTiming &t)
+bool DecodeTiming(const QByteArray &b, int o, TEdidTiming &t)
 {
     const int clock = at(b, o) | (at(b, o + 1) << 8);
     if (clock == 0)
@@ -98,7 +98,7 @@ bool decodeTiming(const QByteArray &b, int o, TEdidTiming &t)
     return true;
 }
 
-void decodeCta(const QByteArray &b, int base, TEdidSummary &s)
+void DecodeCta(const QByteArray &b, int base, TEdidSummary &s)
 {
     s.hasCtaExtension = true;
     const int revision = at(b, base + kCtaRevisionOffset);
@@ -136,31 +136,31 @@ TEdidSummary DecodeEdid(const QByteArray &bytes)
     }
     s.decoded = true;
     s.baseChecksumOk = (blockSum(bytes, 0) == 0);
-    s.manufacturer = pnpId(bytes);
+    s.manufacturer = PnpId(bytes);
     s.productCode = uint16_t(at(bytes, kProductOffset) | (at(bytes, kProductOffset + 1) << 8));
     const quint32 serialNumber =
         quint32(at(bytes, kSerialOffset)) | quint32(at(bytes, kSerialOffset + 1)) << 8 |
         quint32(at(bytes, kSerialOffset + 2)) << 16 | quint32(at(bytes, kSerialOffset + 3)) << 24;
     for (const int offset : kDescriptorOffsets) {
-        if (!isDisplayDescriptor(bytes, offset))
+        if (!IsDisplayDescriptor(bytes, offset))
             continue;
         const uint8_t tag = at(bytes, offset + kDescriptorTagOffset);
         if (tag == kTagProductName && s.productName.isEmpty())
-            s.productName = descriptorText(bytes, offset);
+            s.productName = DescriptorText(bytes, offset);
         else if (tag == kTagSerialText && s.serial.isEmpty())
-            s.serial = descriptorText(bytes, offset);
+            s.serial = DescriptorText(bytes, offset);
     }
     if (s.serial.isEmpty() && serialNumber != 0)
         s.serial = QString::number(serialNumber);
-    if (!isDisplayDescriptor(bytes, kDescriptorOffsets[0]))
-        s.hasPreferredTiming = decodeTiming(bytes, kDescriptorOffsets[0], s.preferred);
+    if (!IsDisplayDescriptor(bytes, kDescriptorOffsets[0]))
+        s.hasPreferredTiming = DecodeTiming(bytes, kDescriptorOffsets[0], s.preferred);
     s.extensionCount = at(bytes, kExtensionCountOffset);
     for (int block = 1; block <= s.extensionCount; ++block) {
         const int base = block * kEdidBlockSize;
         if (base + kEdidBlockSize > bytes.size())
             break;
         if (at(bytes, base) == kCtaTag) {
-            decodeCta(bytes, base, s);
+            DecodeCta(bytes, base, s);
             break;
         }
     }

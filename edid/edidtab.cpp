@@ -21,20 +21,20 @@ const QString kEdidFilter = QStringLiteral("Binary file(*.bin)");
 const QString kSaveTitle = QStringLiteral("Save EDID file");
 const QString kOpenTitle = QStringLiteral("Open EDID file");
 
-void setItems(QComboBox *box, const QStringList &items)
+void SetItems(QComboBox *box, const QStringList &items)
 {
     box->clear();
     box->addItems(items);
     box->setCurrentIndex(0);
 }
 
-void selectText(QComboBox *box, const QString &text)
+void SelectText(QComboBox *box, const QString &text)
 {
     const int found = box->findText(text, Qt::MatchFixedString); // letter case ignored
     box->setCurrentIndex(found >= 0 ? found : 0);
 }
 
-void showPath(QLineEdit *field, const QString &path)
+void ShowPath(QLineEdit *field, const QString &path)
 {
     field->setText(path);
     field->end(false);
@@ -89,12 +89,12 @@ void TEdidTab::FillEDIDPortLists()
 {
     const TPortTagLookup tags = TagLookup();
     const QStringList inputs = EdidInputItems(tags, false);
-    setItems(cbSetEDIDModeInput, inputs);
-    setItems(cbCopyEDIDInput, inputs);
-    setItems(cbDownloadEDIDInput, EdidInputItems(tags, true));
+    SetItems(cbSetEDIDModeInput, inputs);
+    SetItems(cbCopyEDIDInput, inputs);
+    SetItems(cbDownloadEDIDInput, EdidInputItems(tags, true));
     const QStringList outputs = EdidOutputItems(tags);
-    setItems(cbCopyEDIDOutput, outputs);
-    setItems(cbReadEDIDDataOutput, outputs);
+    SetItems(cbCopyEDIDOutput, outputs);
+    SetItems(cbReadEDIDDataOutput, outputs);
 }
 
 void TEdidTab::RefreshEDIDPortLists()
@@ -175,7 +175,7 @@ void TEdidTab::btnSaveEDIDClick()
     if (chosen.isEmpty())
         return;
     const QString name = EdidSaveName(chosen);
-    showPath(edtSaveEDID, name);
+    ShowPath(edtSaveEDID, name);
     if (QFileInfo::exists(name) && !FDialogs.Confirm(EdidText::OverwriteQuestion(name)))
         return;
     const TEdidFileResult written = WriteEdidFile(name, record);
@@ -188,7 +188,7 @@ void TEdidTab::btnOpenEDIDClick()
     const QString path = FDialogs.OpenFileName(kOpenTitle, kEdidFilter, QString());
     if (path.isEmpty())
         return;
-    showPath(edtOpenEDID, path);
+    ShowPath(edtOpenEDID, path);
     const TEdidFileResult file = ReadEdidFile(path);
     if (file.notRegular) {
         FLink.setSendData(QByteArray());
@@ -263,7 +263,7 @@ void TEdidTab::LoadSettings(TProfileFile &ini)
     const QList<QComboBox *> lists = {cbEDIDMode,      cbSetEDIDModeInput,   cbCopyEDIDOutput,
                                       cbCopyEDIDInput, cbReadEDIDDataOutput, cbDownloadEDIDInput};
     for (int i = 0; i < lists.size(); ++i)
-        selectText(lists[i], ini.ReadString(Ini::EdidSection, Ini::EdidListKeys[i]));
+        SelectText(lists[i], ini.ReadString(Ini::EdidSection, Ini::EdidListKeys[i]));
     edtSaveEDID->clear();
     edtOpenEDID->clear();
 }

@@ -31,25 +31,25 @@ constexpr int kFieldHeight = 26;
 constexpr int kFirstRowTop = 28;
 constexpr int kRowStep = 46;
 
-QRect fieldAt(int row, int left, int width)
+QRect FieldAt(int row, int left, int width)
 {
     return {left, kFirstRowTop + row * kRowStep, width, kFieldHeight};
 }
 
-QRect buttonAt(int row)
+QRect ButtonAt(int row)
 {
     return {kButtonLeft, kFirstRowTop + row * kRowStep - 2, kButtonWidth, kButtonHeight};
 }
 
-QLabel *label(QWidget *parent, const QString &text, int row, int left = kLabelLeft,
+QLabel *Label(QWidget *parent, const QString &text, int row, int left = kLabelLeft,
               int width = kLabelWidth)
 {
     auto *l = new QLabel(text, parent);
-    l->setGeometry(fieldAt(row, left, width));
+    l->setGeometry(FieldAt(row, left, width));
     return l;
 }
 
-QComboBox *list(QWidget *parent, const QString &name, int rows, const QRect &place)
+QComboBox *List(QWidget *parent, const QString &name, int rows, const QRect &place)
 {
     auto *c = new QComboBox(parent);
     c->setObjectName(name);
@@ -58,22 +58,22 @@ QComboBox *list(QWidget *parent, const QString &name, int rows, const QRect &pla
     return c;
 }
 
-QPushButton *button(QWidget *parent, const QString &name, const QString &caption,
+QPushButton *Button(QWidget *parent, const QString &name, const QString &caption,
                     const QRect &place)
 {
     return Placed(new QPushButton(caption, parent), name, place);
 }
 
-QLineEdit *pathField(QWidget *parent, const QString &name, int row)
+QLineEdit *PathField(QWidget *parent, const QString &name, int row)
 {
     auto *e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(true); // shows the last chosen path; nothing reads a typed one
-    e->setGeometry(fieldAt(row, kListLeft, kWideFieldWidth));
+    e->setGeometry(FieldAt(row, kListLeft, kWideFieldWidth));
     return e;
 }
 
-QGroupBox *group(QWidget *parent, const QString &name, const QString &caption, const QRect &place)
+QGroupBox *Group(QWidget *parent, const QString &name, const QString &caption, const QRect &place)
 {
     return Placed(new QGroupBox(caption, parent), name, place);
 }
@@ -90,43 +90,43 @@ constexpr int kSummaryFontPixels = 13;
 
 void TEdidTab::BuildLayout()
 {
-    gbEDIDModeControl = group(this, "gbEDIDModeControl", "EDID mode control", kModeGroupPlace);
-    label(gbEDIDModeControl, "Set EDID mode", 0);
+    gbEDIDModeControl = Group(this, "gbEDIDModeControl", "EDID mode control", kModeGroupPlace);
+    Label(gbEDIDModeControl, "Set EDID mode", 0);
     cbEDIDMode =
-        list(gbEDIDModeControl, "cbEDIDMode", kModeListRows, fieldAt(0, kListLeft, kListWidth));
-    label(gbEDIDModeControl, "to", 0, kToLeft, kToWidth);
-    cbSetEDIDModeInput = list(gbEDIDModeControl, "cbSetEDIDModeInput", kPortListRows,
-                              fieldAt(0, kSecondListLeft, kSecondListWidth));
-    btnSetEDIDMode = button(gbEDIDModeControl, "btnSetEDIDMode", "&Set", buttonAt(0));
-    label(gbEDIDModeControl, "Copy EDID from", 1);
-    cbCopyEDIDOutput = list(gbEDIDModeControl, "cbCopyEDIDOutput", kPortListRows,
-                            fieldAt(1, kListLeft, kListWidth));
-    label(gbEDIDModeControl, "to", 1, kToLeft, kToWidth);
-    cbCopyEDIDInput = list(gbEDIDModeControl, "cbCopyEDIDInput", kPortListRows,
-                           fieldAt(1, kSecondListLeft, kSecondListWidth));
-    btnCopyEDID = button(gbEDIDModeControl, "btnCopyEDID", "&Copy", buttonAt(1));
+        List(gbEDIDModeControl, "cbEDIDMode", kModeListRows, FieldAt(0, kListLeft, kListWidth));
+    Label(gbEDIDModeControl, "to", 0, kToLeft, kToWidth);
+    cbSetEDIDModeInput = List(gbEDIDModeControl, "cbSetEDIDModeInput", kPortListRows,
+                              FieldAt(0, kSecondListLeft, kSecondListWidth));
+    btnSetEDIDMode = Button(gbEDIDModeControl, "btnSetEDIDMode", "&Set", ButtonAt(0));
+    Label(gbEDIDModeControl, "Copy EDID from", 1);
+    cbCopyEDIDOutput = List(gbEDIDModeControl, "cbCopyEDIDOutput", kPortListRows,
+                            FieldAt(1, kListLeft, kListWidth));
+    Label(gbEDIDModeControl, "to", 1, kToLeft, kToWidth);
+    cbCopyEDIDInput = List(gbEDIDModeControl, "cbCopyEDIDInput", kPortListRows,
+                           FieldAt(1, kSecondListLeft, kSecondListWidth));
+    btnCopyEDID = Button(gbEDIDModeControl, "btnCopyEDID", "&Copy", ButtonAt(1));
 
-    gbEDIDDataControl = group(this, "gbEDIDDataControl", "EDID data control", kDataGroupPlace);
-    label(gbEDIDDataControl, "Read EDID from", 0);
-    cbReadEDIDDataOutput = list(gbEDIDDataControl, "cbReadEDIDDataOutput", kPortListRows,
-                                fieldAt(0, kListLeft, kListWidth));
-    btnReadEDIDData = button(gbEDIDDataControl, "btnReadEDIDData", "&Read", buttonAt(0));
-    label(gbEDIDDataControl, "Save to file", 1);
-    edtSaveEDID = pathField(gbEDIDDataControl, "edtSaveEDID", 1);
-    btnSaveEDID = button(gbEDIDDataControl, "btnSaveEDID", "Sa&ve", buttonAt(1));
-    label(gbEDIDDataControl, "Open file", 2);
-    edtOpenEDID = pathField(gbEDIDDataControl, "edtOpenEDID", 2);
-    btnOpenEDID = button(gbEDIDDataControl, "btnOpenEDID", "&Open", buttonAt(2));
-    label(gbEDIDDataControl, "Download EDID to", 3);
-    cbDownloadEDIDInput = list(gbEDIDDataControl, "cbDownloadEDIDInput", kPortListRows,
-                               fieldAt(3, kListLeft, kListWidth));
-    btnDownloadEDID = button(gbEDIDDataControl, "btnDownloadEDID", "&Download", buttonAt(3));
+    gbEDIDDataControl = Group(this, "gbEDIDDataControl", "EDID data control", kDataGroupPlace);
+    Label(gbEDIDDataControl, "Read EDID from", 0);
+    cbReadEDIDDataOutput = List(gbEDIDDataControl, "cbReadEDIDDataOutput", kPortListRows,
+                                FieldAt(0, kListLeft, kListWidth));
+    btnReadEDIDData = Button(gbEDIDDataControl, "btnReadEDIDData", "&Read", ButtonAt(0));
+    Label(gbEDIDDataControl, "Save to file", 1);
+    edtSaveEDID = PathField(gbEDIDDataControl, "edtSaveEDID", 1);
+    btnSaveEDID = Button(gbEDIDDataControl, "btnSaveEDID", "Sa&ve", ButtonAt(1));
+    Label(gbEDIDDataControl, "Open file", 2);
+    edtOpenEDID = PathField(gbEDIDDataControl, "edtOpenEDID", 2);
+    btnOpenEDID = Button(gbEDIDDataControl, "btnOpenEDID", "&Open", ButtonAt(2));
+    Label(gbEDIDDataControl, "Download EDID to", 3);
+    cbDownloadEDIDInput = List(gbEDIDDataControl, "cbDownloadEDIDInput", kPortListRows,
+                               FieldAt(3, kListLeft, kListWidth));
+    btnDownloadEDID = Button(gbEDIDDataControl, "btnDownloadEDID", "&Download", ButtonAt(3));
 
-    gbEDIDContent = group(this, "gbEDIDContent", "EDID content", kContentGroupPlace);
+    gbEDIDContent = Group(this, "gbEDIDContent", "EDID content", kContentGroupPlace);
     sgEDIDContent = new TEdidContentGrid(gbEDIDContent);
     sgEDIDContent->move(kGridLeft, kGridTop);
     const int gridRight = kGridLeft + sgEDIDContent->width();
-    btnClearEDIDContent = button(gbEDIDContent, "btnClearEDIDContent", "C&lear",
+    btnClearEDIDContent = Button(gbEDIDContent, "btnClearEDIDContent", "C&lear",
                                  {kContentGroupPlace.width() - kGridLeft - kClearWidth, kGridTop,
                                   kClearWidth, kButtonHeight});
     Q_ASSERT(btnClearEDIDContent->x() > gridRight);

@@ -40,7 +40,7 @@ TValues ReadAll(const TProfileFile &file)
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const QString value = file.ReadString(section, keys[i], missing);
             FUZZ_REQUIRE(value != missing);
-            FUZZ_REQUIRE(value.size() <= TProfileDocument::MaxValueLength);
+            FUZZ_REQUIRE(value.size() <= TProfileDocument::kMaxValueLength);
             FUZZ_REQUIRE(list[i] == value);
             const int number = file.ReadInteger(section, keys[i], -1);
             const auto parsed = ParseProfileInteger(value);
@@ -56,7 +56,7 @@ TValues ReadAll(const TProfileFile &file)
 // Text that must read back exactly as written: nothing the file format cannot carry.
 bool Plain(const QString &text)
 {
-    if (!text.isValidUtf16() || text.size() > TProfileDocument::MaxValueLength)
+    if (!text.isValidUtf16() || text.size() > TProfileDocument::kMaxValueLength)
         return false;
     for (QChar c : text) {
         if (c == u'\r' || c == u'\n' || c == QChar(0))

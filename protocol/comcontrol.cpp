@@ -52,12 +52,12 @@ bool IsTrafficNotice(int number)
     }
 }
 
-QString hex2(uint8_t b)
+QString Hex2(uint8_t b)
 {
     return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QChar printable(uint8_t b)
+QChar Printable(uint8_t b)
 {
     return (b >= 0x20 && b < 0x7F) ? QChar(b) : QLatin1Char('.');
 }
@@ -217,7 +217,7 @@ bool TCOMControl::Connect()
     const bool ok = FControlMode == TControlMode::cmCOM ? OpenSerial() : ConnectTcp();
     if (!ok) {
         FTcp->abort();
-        post(Msg::ConnectFailed, Connected() ? 1 : 0);
+        Post(Msg::ConnectFailed, Connected() ? 1 : 0);
     }
     return ok;
 }
@@ -237,7 +237,7 @@ bool TCOMControl::Disconnect()
             FTcp->abort();
     }
     if (Connected()) {
-        post(Msg::ConnectFailed, 1);
+        Post(Msg::ConnectFailed, 1);
         return false;
     }
     return true;
@@ -271,7 +271,7 @@ void TCOMControl::NoteLinkState(const QString &cause)
     emit linkChanged(up);
 }
 
-void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
+void TCOMControl::Post(int number, int wParam, int lParam, const QString &text)
 {
     if (!FQuiet || !IsTrafficNotice(number))
         emit message(number, wParam, lParam, text);
@@ -362,7 +362,7 @@ void TCOMControl::RxBufHandler(const uint8_t *data, int count)
     if (FFlags.AppClosing)
         return;
     if (FTracing)
-        post(Msg::ByteDump, 0, 0,
+        Post(Msg::ByteDump, 0, 0,
              QStringLiteral("CopyDataPosition = %1").arg(FRx.Position()) + kCrLf);
     TraceBatch(data, count, false);
 }
@@ -377,7 +377,7 @@ void TCOMControl::FetchTcpBytes()
 void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
 {
     FRx.Feed(data, count);
-    post(Msg::BytesReceived, count);
+    Post(Msg::BytesReceived, count);
     if (!FTracing)
         return;
 
@@ -385,9 +385,9 @@ void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
     for (int i = 0; i < count; ++i) {
         if (i > 0 && i % kTraceLine == 0)
             dump += kCrLf;
-        dump += QStringLiteral("0x") + hex2(data[i]) + printable(data[i]) + QStringLiteral(", ");
+        dump += QStringLiteral("0x") + Hex2(data[i]) + Printable(data[i]) + QStringLiteral(", ");
     }
-    post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
+    Post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
 }
 
 bool TCOMControl::WaitForReply()
@@ -472,7 +472,7 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
         reply.Ok = false;
         Sleep(FTimings.retryPause);
     }
-    post(Msg::SendFailed);
+    Post(Msg::SendFailed);
 }
 
 struct TCOMControl::TQuietRead {
@@ -564,7 +564,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
     if (IsTransportFault()) {
         reply.Ok = false;
         Report(TLinkExchange::TDirection::Fault);
-        post(Msg::AccessFailed);
+        Post(Msg::AccessFailed);
         return TAttemptResult::Stop;
     }
     if (TimedOut(FReplyCycles) && FRx.Dropped() > 0) {
@@ -580,7 +580,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         if (!lastAttempt)
             return TAttemptResult::Retry;
         reply.Ok = false;
-        post(Msg::TimeOut);
+        Post(Msg::TimeOut);
         return TAttemptResult::Stop;
     }
     FRxFrame = FRx.Frame();
@@ -594,11 +594,11 @@ void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int nu
 {
     if (!FTracing)
         return;
-    const QString body = hex2(f[0]) + ' ' + hex2(f[1]) + ' ' + hex2(f[2]) + ' ' + hex2(f[3]) +
-                         " [" + hex2(f[5]) + " UU " + hex2(f[4]) + "] [" + hex2(f[7]) + ' ' +
-                         hex2(f[6]) + "] [" + hex2(f[9]) + ' ' + hex2(f[8]) + "] [" + hex2(f[11]) +
-                         ' ' + hex2(f[10]) + "] " + hex2(f[12]) + ", RC=" + QString::number(number);
-    post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
+    const QString body = Hex2(f[0]) + ' ' + Hex2(f[1]) + ' ' + Hex2(f[2]) + ' ' + Hex2(f[3]) +
+                         " [" + Hex2(f[5]) + " UU " + Hex2(f[4]) + "] [" + Hex2(f[7]) + ' ' +
+                         Hex2(f[6]) + "] [" + Hex2(f[9]) + ' ' + Hex2(f[8]) + "] [" + Hex2(f[11]) +
+                         ' ' + Hex2(f[10]) + "] " + Hex2(f[12]) + ", RC=" + QString::number(number);
+    Post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
 }
 
 void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
@@ -611,7 +611,7 @@ void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
             text += kCrLf;
         if (i == 4 || i == 6 || i == 8 || i == 10 || i == 12)
             text += QLatin1Char('|');
-        text += QStringLiteral("0x") + hex2(bytes[i]) + QStringLiteral(", ");
+        text += QStringLiteral("0x") + Hex2(bytes[i]) + QStringLiteral(", ");
     }
-    post(Msg::ByteDump, 0, 0, text);
+    Post(Msg::ByteDump, 0, 0, text);
 }

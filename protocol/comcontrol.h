@@ -28,7 +28,7 @@ class TCOMControl : public QObject {
     Q_OBJECT
 public:
     // Expected reply kinds and their lengths.
-    enum RxKind {
+    enum TRxKind {
         rkCommand = 0,
         rkEdidBlock = 1,
         rkFirmwareBlock = 3,
@@ -105,7 +105,7 @@ public:
     TConfigResult SetModuleConfig(const TModuleConfig &record);
     int ModuleCount() const;
     QString ModuleField(int n, int k) const;
-    void ClearModules() { FModules.clear(); }
+    void ClearModules() { FModules.Clear(); }
     bool Searching() const { return FSearching; }
     void CancelSearch() { FSearching = false; }
     bool Configuring() const { return FConfiguring; }
@@ -155,7 +155,7 @@ signals:
     void exchanged(const TLinkExchange &exchange);
 
 private:
-    void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void Post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
     void Report(TLinkExchange::TDirection direction, const uint8_t *bytes = nullptr, int n = 0);
     // cause: why a link that goes down now went, when the caller knows better than the socket.
     void NoteLinkState(const QString &cause = QString());

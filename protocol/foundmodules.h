@@ -16,7 +16,7 @@ public:
     int Count() const { return int(FTexts.size()) / kModuleFieldCount; }
     // Module n counted from 1; the table's default for a module that does not exist.
     QString Field(int n, int k) const;
-    void clear() { FTexts.clear(); }
+    void Clear() { FTexts.clear(); }
     const QStringList &Texts() const { return FTexts; }
 
 private:

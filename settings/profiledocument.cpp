@@ -57,16 +57,16 @@ QString TProfileDocument::CleanName(const QString &name)
     return StripBlanks(CleanText(name));
 }
 
-TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes)
+TProfileDocument::TLine TProfileDocument::ParseLine(const QByteArray &bytes)
 {
-    Line line;
+    TLine line;
     line.raw = bytes;
     const QString text = DecodeLine(bytes);
     const QString stripped = StripBlanks(text);
     if (stripped.startsWith(u'[')) {
         const qsizetype close = stripped.lastIndexOf(u']');
         const qsizetype length = close > 0 ? close - 1 : stripped.size() - 1;
-        line.kind = LineKind::Section;
+        line.kind = TLineKind::Section;
         line.name = CleanName(stripped.mid(1, length));
         return line;
     }
@@ -78,7 +78,7 @@ TProfileDocument::Line TProfileDocument::ParseLine(const QByteArray &bytes)
     const QString key = CleanName(text.left(equals));
     if (key.isEmpty())
         return line;
-    line.kind = LineKind::Key;
+    line.kind = TLineKind::Key;
     line.name = key;
     line.value = text.mid(equals + 1);
     return line;
@@ -112,10 +112,10 @@ QByteArray TProfileDocument::Serialize() const
     QByteArray out;
     if (FByteOrderMark)
         out += Utf8ByteOrderMark;
-    for (const Line &line : FLines) {
+    for (const TLine &line : FLines) {
         if (!line.rewritten)
             out += line.raw;
-        else if (line.kind == LineKind::Section)
+        else if (line.kind == TLineKind::Section)
             out += (u'[' + line.name + u']').toUtf8();
         else
             out += (line.name + u'=' + line.value).toUtf8();
@@ -124,24 +124,25 @@ QByteArray TProfileDocument::Serialize() const
     return out;
 }
 
-std::optional<TProfileDocument::Extent> TProfileDocument::FindSection(const QString &section,
-                                                                      std::size_t from) const
+std::optional<TProfileDocument::TExtent> TProfileDocument::FindSection(const QString &section,
+                                                                       std::size_t from) const
 {
     for (std::size_t i = from; i < FLines.size(); ++i) {
-        if (FLines[i].kind != LineKind::Section || !SameName(FLines[i].name, section))
+        if (FLines[i].kind != TLineKind::Section || !SameName(FLines[i].name, section))
             continue;
         std::size_t end = i + 1;
-        while (end < FLines.size() && FLines[end].kind != LineKind::Section)
+        while (end < FLines.size() && FLines[end].kind != TLineKind::Section)
             ++end;
-        return Extent{i, end};
+        return TExtent{i, end};
     }
     return std::nullopt;
 }
 
-std::optional<std::size_t> TProfileDocument::FindKey(const Extent &extent, const QString &key) const
+std::optional<std::size_t> TProfileDocument::FindKey(const TExtent &extent,
+                                                     const QString &key) const
 {
     for (std::size_t i = extent.header + 1; i < extent.end; ++i) {
-        if (FLines[i].kind == LineKind::Key && SameName(FLines[i].name, key))
+        if (FLines[i].kind == TLineKind::Key && SameName(FLines[i].name, key))
             return i;
     }
     return std::nullopt;
@@ -156,8 +157,8 @@ std::optional<QString> TProfileDocument::Value(const QString &section, const QSt
     if (!index)
         return std::nullopt;
     QString value = StripBlanks(FLines[*index].value);
-    if (value.size() > MaxValueLength) {
-        qsizetype keep = MaxValueLength;
+    if (value.size() > kMaxValueLength) {
+        qsizetype keep = kMaxValueLength;
         // Never leave half of a surrogate pair behind.
         if (value.at(keep - 1).isHighSurrogate())
             --keep;
@@ -174,16 +175,16 @@ bool TProfileDocument::SetValue(const QString &section, const QString &key, cons
     if (keyName.isEmpty())
         return false;
 
-    Line keyLine;
-    keyLine.kind = LineKind::Key;
+    TLine keyLine;
+    keyLine.kind = TLineKind::Key;
     keyLine.name = keyName;
     keyLine.value = text;
     keyLine.rewritten = true;
 
     const auto extent = FindSection(sectionName);
     if (!extent) {
-        Line header;
-        header.kind = LineKind::Section;
+        TLine header;
+        header.kind = TLineKind::Section;
         header.name = sectionName;
         header.rewritten = true;
         FLines.push_back(header);
@@ -191,7 +192,7 @@ bool TProfileDocument::SetValue(const QString &section, const QString &key, cons
         return true;
     }
     if (const auto index = FindKey(*extent, keyName)) {
-        Line &line = FLines[*index];
+        TLine &line = FLines[*index];
         if (line.value == text)
             return false;
         line.value = text;
@@ -231,7 +232,7 @@ QStringList TProfileDocument::LimitListing(const QStringList &names)
         if (seen.contains(folded))
             continue;
         const qsizetype needed = name.toUtf8().size() + 1; // the name's terminating zero
-        if (used + needed > MaxListingBytes)
+        if (used + needed > kMaxListingBytes)
             break;
         used += needed;
         seen.insert(folded);
@@ -247,7 +248,7 @@ QStringList TProfileDocument::SectionKeys(const QString &section) const
         return {};
     QStringList keys;
     for (std::size_t i = extent->header + 1; i < extent->end; ++i) {
-        if (FLines[i].kind == LineKind::Key)
+        if (FLines[i].kind == TLineKind::Key)
             keys << FLines[i].name;
     }
     return LimitListing(keys);
@@ -256,8 +257,8 @@ QStringList TProfileDocument::SectionKeys(const QString &section) const
 QStringList TProfileDocument::Sections() const
 {
     QStringList sections;
-    for (const Line &line : FLines) {
-        if (line.kind == LineKind::Section)
+    for (const TLine &line : FLines) {
+        if (line.kind == TLineKind::Section)
             sections << line.name;
     }
     return LimitListing(sections);

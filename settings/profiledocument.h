@@ -12,16 +12,16 @@
 class TProfileDocument {
 public:
     // A value is read through a 2048-byte buffer on the platform these files come from.
-    static constexpr int MaxValueLength = 2047;
+    static constexpr int kMaxValueLength = 2047;
     // Key and section listings fill a 16384-byte buffer of zero-terminated names.
-    static constexpr int MaxListingBytes = 16384;
+    static constexpr int kMaxListingBytes = 16384;
 
     static TProfileDocument Parse(const QByteArray &bytes);
     // Lines end in CR LF, the form these files have always had, so a file moved to or from the
     // other platform's program or opened in its editors stays as it was.
     QByteArray Serialize() const;
 
-    // The stored value stripped of blanks and cut to MaxValueLength; nothing when the section
+    // The stored value stripped of blanks and cut to kMaxValueLength; nothing when the section
     // or key is missing. Look-ups ignore letter case; the first of duplicate names wins.
     std::optional<QString> Value(const QString &section, const QString &key) const;
     // Returns whether the text changed.
@@ -36,24 +36,24 @@ public:
     static QString CleanName(const QString &name);
 
 private:
-    enum class LineKind { Text, Section, Key };
-    struct Line {
-        LineKind kind = LineKind::Text;
+    enum class TLineKind { Text, Section, Key };
+    struct TLine {
+        TLineKind kind = TLineKind::Text;
         QByteArray raw; // the bytes read, written back unless the line was rewritten
         QString name;   // section or key name, blanks stripped
         QString value;  // key value as stored, blanks included
         bool rewritten = false;
     };
-    struct Extent {
+    struct TExtent {
         std::size_t header; // index of the section's header line
         std::size_t end;    // one past its last line
     };
 
-    static Line ParseLine(const QByteArray &bytes);
+    static TLine ParseLine(const QByteArray &bytes);
     static QStringList LimitListing(const QStringList &names);
-    std::optional<Extent> FindSection(const QString &section, std::size_t from = 0) const;
-    std::optional<std::size_t> FindKey(const Extent &extent, const QString &key) const;
+    std::optional<TExtent> FindSection(const QString &section, std::size_t from = 0) const;
+    std::optional<std::size_t> FindKey(const TExtent &extent, const QString &key) const;
 
-    std::vector<Line> FLines;
+    std::vector<TLine> FLines;
     bool FByteOrderMark = false;
 };

@@ -90,28 +90,25 @@ TApiServer::TApiServer(TMatrixService &service, const TWebOptions &options, cons
     AddRoutes();
 }
 
-void TApiServer::Add(const QByteArray &method, const QString &pattern, THandler handler)
+void TApiServer::Add(const QByteArray &method, QByteArrayView pattern, THandler handler)
 {
-    FRoutes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
-                       std::move(handler)});
+    FRoutes.push_back({method, TPathPattern(pattern), std::move(handler)});
 }
 
 TApiServer::TMatch TApiServer::Find(const THttpRequest &request) const
 {
     TMatch found;
-    const QString path = QString::fromLatin1(request.path);
     for (const TRoute &route : FRoutes) {
-        const QRegularExpressionMatch match = route.path.match(path);
-        if (!match.hasMatch())
+        const std::optional<QByteArrayList> captures = route.path.Match(request.path);
+        if (!captures)
             continue;
         if (route.method != RouteMethod(request.method)) {
             found.allowed << route.method;
             continue;
         }
         found.route = &route;
-        for (const QString &capture : match.capturedTexts().mid(1))
-            found.captures << QString::fromUtf8(
-                QByteArray::fromPercentEncoding(capture.toLatin1()));
+        for (const QByteArray &capture : *captures)
+            found.captures << QString::fromUtf8(QByteArray::fromPercentEncoding(capture));
         return found;
     }
     return found;
@@ -133,7 +130,9 @@ THeaders TApiServer::CorsHeaders(const THttpRequest &request) const
 THttpResponse TApiServer::JsonResponse(const THttpRequest &request, const TWebResult &result) const
 {
     THttpResponse response{result.status, kJson,
-                           QJsonDocument(result.body).toJson(QJsonDocument::Compact),
+                           result.json.isEmpty()
+                               ? QJsonDocument(result.body).toJson(QJsonDocument::Compact)
+                               : result.json,
                            CorsHeaders(request)};
     if (result.status == 503)
         response.headers.emplaceBack("Retry-After", kRetryAfter);

@@ -4,14 +4,17 @@
 #pragma once
 
 #include "httpapplication.h"
+#include "pathpattern.h"
+#include "statuscache.h"
 #include "webresult.h"
 #include "websettings.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class TMatrixService;
@@ -39,7 +42,7 @@ private:
     using THandler = std::function<void(TApiCall &)>;
     struct TRoute {
         QByteArray method;
-        QRegularExpression path;
+        TPathPattern path;
         THandler handler;
     };
     struct TMatch {
@@ -49,7 +52,7 @@ private:
     };
 
     void AddRoutes();
-    void Add(const QByteArray &method, const QString &pattern, THandler handler);
+    void Add(const QByteArray &method, QByteArrayView pattern, THandler handler);
     TMatch Find(const THttpRequest &request) const;
     bool HoldsToken(const THttpRequest &request) const;
     // The answer as JSON, with the headers its status and the request's origin call for.
@@ -58,6 +61,8 @@ private:
     // Queues work for the matrix and answers when it has run; 503 at once when the caller's
     // queue is full.
     void Queue(TApiCall &call, std::function<TWebResult()> work);
+    // The preset a call names, with its number; nothing when there is none, the refusal sent.
+    std::optional<std::pair<int, TPreset>> PresetCalled(TApiCall &call, bool byName);
     void ApplyPreset(TApiCall &call, bool byName);
     void ShowPreset(TApiCall &call, bool byName);
 
@@ -66,6 +71,7 @@ private:
     QByteArray FToken; // empty: no token needed on a direct loopback connection
     QStringList FCorsOrigins;
     QElapsedTimer FLastFreshRead;
+    TStatusCache FStatusCache;
     std::vector<TRoute> FRoutes;
 };
 

@@ -4,6 +4,7 @@
 #include "httpwire.h"
 #include "proxytrust.h"
 
+#include <string_view>
 #include <sys/socket.h>
 
 namespace {
@@ -13,12 +14,15 @@ const QByteArray kContinue = QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n");
 // After a closing answer: how long, and how much, the client's further input is read and dropped.
 constexpr int kLingerMs = 2000;
 
+// The characters HTTP does not allow in a method or a header name.
+constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={}";
+
 bool IsToken(const QByteArray &text)
 {
     if (text.isEmpty())
         return false;
     for (char c : text)
-        if (c <= ' ' || c >= 127 || QByteArray("()<>@,;:\\\"/[]?={}").contains(c))
+        if (c <= ' ' || c >= 127 || kSeparators.find(c) != std::string_view::npos)
             return false;
     return true;
 }
@@ -83,6 +87,9 @@ THttpConnection::THttpConnection(QTcpSocket *socket, THttpApplication &applicati
     // client's sends wait in the kernel.
     FSocket->setReadBufferSize(FLimits.requestLine + FLimits.headerBytes + FLimits.body +
                                kMaxChunkLine);
+    // Each answer goes out in one write as soon as it is ready; held back until the client
+    // acknowledges the one before (Nagle), a pipelined answer would wait for a delayed ACK.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &THttpConnection::TimedOut);
     connect(FSocket, &QTcpSocket::readyRead, this, &THttpConnection::Process);
@@ -276,7 +283,7 @@ bool THttpConnection::TakeHead()
     FState = chunked ? TState::Chunks : hasBody ? TState::Body : TState::Head;
     if (FContinue && FSlots.empty()) {
         FContinue = false;
-        FSocket->write(kContinue);
+        Write(kContinue);
     }
     if (FState == TState::Head)
         Dispatch();
@@ -410,7 +417,7 @@ void THttpConnection::Flush()
     while (!FSlots.empty() && FSlots.front().done) {
         const TSlot slot = std::move(FSlots.front());
         FSlots.pop_front();
-        FSocket->write(slot.bytes);
+        Write(slot.bytes);
         if (slot.close) {
             FSlots.clear();
             FState = TState::Closing;
@@ -420,9 +427,23 @@ void THttpConnection::Flush()
     }
     if (FContinue && FSlots.empty() && FState != TState::Closing) {
         FContinue = false;
-        FSocket->write(kContinue);
+        Write(kContinue);
     }
     Process();
+}
+
+void THttpConnection::Write(const QByteArray &bytes)
+{
+    // Through the socket's buffer an answer would wait for a later turn of the event loop, with
+    // two wake-ups to turn the write notifier on and off; straight to the descriptor it usually
+    // leaves at once in one system call. Whatever the kernel does not take goes through the
+    // buffer, and TLS always does.
+    qint64 sent = 0;
+    if (!FTls && FSocket->bytesToWrite() == 0)
+        sent = std::max<qint64>(0, ::send(int(FSocket->socketDescriptor()), bytes.constData(),
+                                          size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+    if (sent < bytes.size())
+        FSocket->write(bytes.constData() + sent, bytes.size() - sent);
 }
 
 void THttpConnection::Linger()

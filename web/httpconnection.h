@@ -52,6 +52,7 @@ private:
     void Queue(const THttpResponse &response, bool close, bool head = false);
     void Respond(quint64 id, const THttpResponse &response);
     void Flush();
+    void Write(const QByteArray &bytes);
     void Linger();
     void UpdateTimer();
     void TimedOut();

@@ -22,7 +22,6 @@ public:
                QObject *parent = nullptr);
 
     void setTls(const QSslConfiguration &configuration) { FTls = configuration; }
-    int openConnections() const { return FTotal; }
 
 signals:
     // An accepted event socket; the receiver owns it.

@@ -1,5 +1,10 @@
 #include "httpwire.h"
 
+namespace {
+// Room for a head with a few headers of the service's own; a longer one grows the buffer.
+constexpr qsizetype kHeadRoom = 512;
+} // namespace
+
 QByteArray ReasonPhrase(int status)
 {
     switch (status) {
@@ -48,16 +53,32 @@ QByteArray ReasonPhrase(int status)
 
 QByteArray ResponseBytes(const THttpResponse &response, bool withBody, bool close)
 {
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                      ReasonPhrase(response.status) + "\r\n";
-    if (!response.contentType.isEmpty())
-        head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
-    for (const auto &[name, value] : response.headers)
-        head += name + ": " + value + "\r\n";
+    // One buffer, sized once, for the head and the body: the answer goes out in one write.
+    QByteArray bytes;
+    bytes.reserve(kHeadRoom + response.body.size());
+    bytes += "HTTP/1.1 ";
+    bytes += QByteArray::number(response.status);
+    bytes += ' ';
+    bytes += ReasonPhrase(response.status);
+    bytes += "\r\n";
+    if (!response.contentType.isEmpty()) {
+        bytes += "Content-Type: ";
+        bytes += response.contentType;
+        bytes += "\r\n";
+    }
+    bytes += "Content-Length: ";
+    bytes += QByteArray::number(response.body.size());
+    bytes += "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+    for (const auto &[name, value] : response.headers) {
+        bytes += name;
+        bytes += ": ";
+        bytes += value;
+        bytes += "\r\n";
+    }
     if (close)
-        head += "Connection: close\r\n";
-    head += "\r\n";
-    return withBody ? head + response.body : head;
+        bytes += "Connection: close\r\n";
+    bytes += "\r\n";
+    if (withBody)
+        bytes += response.body;
+    return bytes;
 }

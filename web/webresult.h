@@ -4,12 +4,14 @@
 
 #include "apierror.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
 struct TWebResult {
     int status = 200;
     QJsonObject body;
+    QByteArray json = {}; // the body already serialised, sent in place of `body` when not empty
 };
 
 int HttpStatus(TApiError error);

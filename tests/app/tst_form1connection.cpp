@@ -145,7 +145,7 @@ void TestForm1Connection::modeSwitchWhileConnectedDisconnectsFirst()
                                                           : QStringLiteral(", closed"));
     });
     QVERIFY(f.show());
-    QCOMPARE(f.form->CurrentDeviceMAC, kSimMAC);
+    QCOMPARE(f.form->CurrentDeviceMAC(), kSimMAC);
     QVERIFY(!modInfo->isEnabled());
     QVERIFY(f.form->Session().EnsureConnected());
     QTRY_COMPARE(f.sim->tcpConnectionCount(), 1);

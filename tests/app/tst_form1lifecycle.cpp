@@ -110,8 +110,8 @@ void TestForm1Lifecycle::storedValuesSurviveTheSave()
     f.makeForm();
     QVERIFY(f.show());
     QVERIFY(f.form->General().cbDisplayTag->isChecked());
-    QCOMPARE(f.form->MacIdBytes[0], QStringLiteral("0A"));
-    QCOMPARE(f.form->MacIdBytes[2], QString());
+    QCOMPARE(f.form->MacIdBytes()[0], QStringLiteral("0A"));
+    QCOMPARE(f.form->MacIdBytes()[2], QString());
 
     f.form->General().cbDisplayTag->setChecked(false);
     QVERIFY(f.form->close());

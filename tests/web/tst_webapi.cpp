@@ -26,11 +26,6 @@ const char *const kSettings = "[Pre-Setting name]\nSetting2=Evening\nSetting3=Br
                               "[Tag of Input - TCP:02-4D-58-00-00-01]\nIn2=Blu-ray\n"
                               "[Tag of Output - TCP:02-4D-58-00-00-01]\nOut5=Projector\n";
 
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
-
 QList<int> Ints(const QJsonValue &array)
 {
     QList<int> list;
@@ -429,7 +424,9 @@ void tst_WebApi::linkLossIsOfflineAtOnceAndComesBack()
     QCOMPARE(Get("/api/v1/link").json()[QStringLiteral("link")].toString(),
              QStringLiteral("offline"));
     // What is not known is null, never a guess; reads still answer, from the known state.
-    QVERIFY(Get("/api/v1/status").json()[QStringLiteral("power")].isNull());
+    const QJsonObject status = Get("/api/v1/status").json();
+    QCOMPARE(status[QStringLiteral("link")].toString(), QStringLiteral("offline"));
+    QVERIFY(status[QStringLiteral("power")].isNull());
     QVERIFY(Get("/api/v1/power").json()[QStringLiteral("on")].isNull());
     QCOMPARE(Get("/api/v1/routes").status, 200);
     const THttpAnswer answer = FClient->Request("PUT", "/api/v1/outputs/1/input", Route(2));

@@ -3,7 +3,7 @@
 // loss show on the page; on a phone and on a desktop every target is large enough, nothing runs
 // off the side and a failure's cause stays in sight; power off is asked for twice; the token is
 // asked for when needed. Leaves a phone and a desktop screenshot in the build folder.
-#include "webdriver.h"
+#include "panelview.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -94,15 +94,7 @@ private slots:
     void screenshots();
 
 private:
-    bool Pressed(int output, int input)
-    {
-        return FBrowser
-                   .Run(QStringLiteral("const b = document.getElementById('x-o%1-i%2');"
-                                       "return b ? b.getAttribute('aria-pressed') : null;")
-                            .arg(output)
-                            .arg(input))
-                   .toString() == QStringLiteral("true");
-    }
+    bool Pressed(int output, int input) { return PanelPressed(FBrowser, output, input); }
     bool Visible(const QString &css)
     {
         return FBrowser
@@ -111,11 +103,7 @@ private:
                      .arg(css))
             .toBool();
     }
-    QString Link()
-    {
-        return FBrowser.Run(QStringLiteral("return document.getElementById('link').dataset.link;"))
-            .toString();
-    }
+    QString Link() { return PanelLink(FBrowser); }
     void Reset()
     {
         for (int n = 1; n <= 8; ++n)

@@ -68,10 +68,9 @@ void tst_WebFair::anonymousClientsAreServedInTurn()
     for (int c = 0; c < kClients; ++c) {
         QByteArray pipeline;
         for (int input = 1; input <= kCommands; ++input)
-            pipeline +=
-                RequestBytes(kLocal, FWebPort, "PUT",
-                             "/api/v1/outputs/" + QByteArray::number(OutputOf(c)) + "/input",
-                             QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}');
+            pipeline += RequestBytes(
+                kLocal, FWebPort, "PUT",
+                "/api/v1/outputs/" + QByteArray::number(OutputOf(c)) + "/input", Route(input));
         clients.at(std::size_t(c)).write(pipeline);
     }
     for (QTcpSocket &socket : clients)

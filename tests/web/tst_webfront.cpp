@@ -25,11 +25,6 @@ constexpr qint64 kMaxResidentKiB = 64 * 1024;
 // What hostile traffic may leave behind once its clients are gone.
 constexpr qint64 kLeftoverKiB = 8 * 1024;
 
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
-
 qint64 ResidentKiB(qint64 pid)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -4,7 +4,7 @@
 // tap reaches the matrix. A write that nginx relays from 127.0.0.1 is not a local client's:
 // it needs the token even from a service that takes anonymous writes on loopback.
 #include "nginxproxy.h"
-#include "webdriver.h"
+#include "panelview.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,11 +28,6 @@ url.protocol = 'wss:';
 window.probe = { socket: new WebSocket(url.href), events: [] };
 window.probe.socket.onmessage = (m) => window.probe.events.push(JSON.parse(m.data).event);
 )";
-
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
 } // namespace
 
 class tst_WebProxy : public QObject {
@@ -46,26 +41,15 @@ private slots:
     void relayedWritesNeedTheToken();
 
 private:
-    bool Pressed(int output, int input)
-    {
-        return FBrowser
-                   .Run(QStringLiteral("const b = document.getElementById('x-o%1-i%2');"
-                                       "return b ? b.getAttribute('aria-pressed') : null;")
-                            .arg(output)
-                            .arg(input))
-                   .toString() == QStringLiteral("true");
-    }
-    QString Link()
-    {
-        return FBrowser.Run(QStringLiteral("return document.getElementById('link').dataset.link;"))
-            .toString();
-    }
+    bool Pressed(int output, int input) { return PanelPressed(FBrowser, output, input); }
+    QString Link() { return PanelLink(FBrowser); }
     bool TokenAsked()
     {
         return FBrowser.Run(QStringLiteral("return !document.getElementById('token-form').hidden;"))
             .toBool();
     }
-    // True once nginx has logged `line` ("METHOD /path STATUS").
+    // True once nginx has logged `line` ("METHOD /path STATUS"); it logs a request after its
+    // answer has gone, so a client may have the answer a moment before the line is there.
     bool Logged(const QByteArray &line) const { return FProxy.AccessLog().contains(line); }
     static bool Started(TWebProcess &web, quint16 port, const QStringList &arguments);
 
@@ -145,8 +129,8 @@ void tst_WebProxy::panelLoadsUnderTheSubPathAndFollowsEvents()
     FBrowser.Open(FProxy.Url(QString::fromLatin1(kGuardedPath)));
     QTRY_COMPARE_WITH_TIMEOUT(Link(), QStringLiteral("online"), kLoadMs);
     QTRY_VERIFY_WITH_TIMEOUT(Pressed(8, 8), kLoadMs);
-    QVERIFY(Logged("GET /matrix/panel.js 200"));
-    QVERIFY(Logged("GET /matrix/api/v1/tags 200"));
+    QTRY_VERIFY(Logged("GET /matrix/panel.js 200"));
+    QTRY_VERIFY(Logged("GET /matrix/api/v1/tags 200"));
     // Nothing asked for outside the sub-path (the panel's own files and API included).
     for (const QByteArray &line : FProxy.AccessLog())
         QVERIFY2(line.isEmpty() || line.contains(" /matrix/") || line.contains(" /favicon.ico "),
@@ -174,14 +158,14 @@ void tst_WebProxy::panelAsksForTheTokenAndThenRoutes()
     QVERIFY(!TokenAsked());
     QVERIFY(FBrowser.Click(QStringLiteral("#x-o4-i6")));
     QTRY_VERIFY_WITH_TIMEOUT(TokenAsked(), kCommandMs);
-    QVERIFY(Logged("PUT /matrix/api/v1/outputs/4/input 401"));
+    QTRY_VERIFY(Logged("PUT /matrix/api/v1/outputs/4/input 401"));
     QVERIFY(RouteFrames(*FSim->sim()).isEmpty());
 
     QVERIFY(FBrowser.Type(QStringLiteral("#token"), QString::fromUtf8(FToken)));
     QVERIFY(FBrowser.Click(QStringLiteral("#token-form button[type=submit]")));
     QTRY_COMPARE_WITH_TIMEOUT(RouteFrames(*FSim->sim()), QList<QByteArray>{RouteFrame(6, 4)},
                               kCommandMs);
-    QVERIFY(Logged("PUT /matrix/api/v1/outputs/4/input 200"));
+    QTRY_VERIFY(Logged("PUT /matrix/api/v1/outputs/4/input 200"));
     // The change comes back to the page as an event through the proxy.
     QTRY_VERIFY_WITH_TIMEOUT(Pressed(4, 6), kCommandMs);
     QVERIFY(!TokenAsked());

@@ -19,11 +19,6 @@ constexpr int kHeaderMs = 1500;
 constexpr int kLateMs = 1500;
 constexpr int kWsMessage = 1024;
 constexpr int kEventMs = 5000;
-
-QByteArray Route(int input)
-{
-    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
-}
 } // namespace
 
 class tst_WebTls : public QObject {

@@ -269,6 +269,12 @@ inline bool Settled(const QJsonObject &status)
            !status[QStringLiteral("routes")][7].isNull();
 }
 
+// The body of PUT /api/v1/outputs/{n}/input that chooses `input`.
+inline QByteArray Route(int input)
+{
+    return QByteArrayLiteral("{\"input\":") + QByteArray::number(input) + '}';
+}
+
 // The 13-byte route frame the matrix must receive: input m to output n.
 inline QByteArray RouteFrame(int input, int output)
 {
