@@ -3,7 +3,7 @@
 // changed since the last answer.
 #pragma once
 
-#include "devicestate.h"
+#include "matrixstate.h"
 
 #include <QByteArray>
 #include <optional>
