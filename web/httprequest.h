@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
@@ -25,7 +26,8 @@ struct THttpRequest {
     QByteArray scheme;    // "http" or "https" as the client used it
     QByteArray host;      // the authority the client asked for (Host, or as forwarded)
 
-    QByteArray header(const QByteArray &lowerName) const
+    // Asked with literals many times per request: a view, so that none of them allocates.
+    QByteArray header(QByteArrayView lowerName) const
     {
         for (const auto &[name, value] : headers)
             if (name == lowerName)
