@@ -27,12 +27,19 @@ bool IsToken(const QByteArray &text)
     return true;
 }
 
-bool ListHas(const QByteArray &list, const QByteArray &item)
+// Whether a comma-separated header value names `item`, in any case; read in place, every request
+// asks it several times.
+bool ListHas(QByteArrayView list, QByteArrayView item)
 {
-    for (const QByteArray &entry : list.split(','))
-        if (entry.trimmed().toLower() == item)
+    for (;;) {
+        const qsizetype comma = list.indexOf(',');
+        const QByteArrayView entry = comma < 0 ? list : list.first(comma);
+        if (entry.trimmed().compare(item, Qt::CaseInsensitive) == 0)
             return true;
-    return false;
+        if (comma < 0)
+            return false;
+        list = list.sliced(comma + 1);
+    }
 }
 
 // The API's error codes for what the front refuses by itself.
