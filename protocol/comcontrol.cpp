@@ -217,7 +217,7 @@ bool TCOMControl::Connect()
     const bool ok = FControlMode == TControlMode::cmCOM ? OpenSerial() : ConnectTcp();
     if (!ok) {
         FTcp->abort();
-        post(Msg::ConnectFailed, Connected() ? 1 : 0);
+        Post(Msg::ConnectFailed, Connected() ? 1 : 0);
     }
     return ok;
 }
@@ -237,7 +237,7 @@ bool TCOMControl::Disconnect()
             FTcp->abort();
     }
     if (Connected()) {
-        post(Msg::ConnectFailed, 1);
+        Post(Msg::ConnectFailed, 1);
         return false;
     }
     return true;
@@ -271,7 +271,7 @@ void TCOMControl::NoteLinkState(const QString &cause)
     emit linkChanged(up);
 }
 
-void TCOMControl::post(int number, int wParam, int lParam, const QString &text)
+void TCOMControl::Post(int number, int wParam, int lParam, const QString &text)
 {
     if (!FQuiet || !IsTrafficNotice(number))
         emit message(number, wParam, lParam, text);
@@ -362,7 +362,7 @@ void TCOMControl::RxBufHandler(const uint8_t *data, int count)
     if (FFlags.AppClosing)
         return;
     if (FTracing)
-        post(Msg::ByteDump, 0, 0,
+        Post(Msg::ByteDump, 0, 0,
              QStringLiteral("CopyDataPosition = %1").arg(FRx.Position()) + kCrLf);
     TraceBatch(data, count, false);
 }
@@ -377,7 +377,7 @@ void TCOMControl::FetchTcpBytes()
 void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
 {
     FRx.Feed(data, count);
-    post(Msg::BytesReceived, count);
+    Post(Msg::BytesReceived, count);
     if (!FTracing)
         return;
 
@@ -387,7 +387,7 @@ void TCOMControl::TraceBatch(const uint8_t *data, int count, bool tcp)
             dump += kCrLf;
         dump += QStringLiteral("0x") + Hex2(data[i]) + Printable(data[i]) + QStringLiteral(", ");
     }
-    post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
+    Post(Msg::ByteDump, 0, 0, kDumpRule + kCrLf + dump + kCrLf + kDumpRule + kCrLf);
 }
 
 bool TCOMControl::WaitForReply()
@@ -472,7 +472,7 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
         reply.Ok = false;
         Sleep(FTimings.retryPause);
     }
-    post(Msg::SendFailed);
+    Post(Msg::SendFailed);
 }
 
 struct TCOMControl::TQuietRead {
@@ -564,7 +564,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
     if (IsTransportFault()) {
         reply.Ok = false;
         Report(TLinkExchange::TDirection::Fault);
-        post(Msg::AccessFailed);
+        Post(Msg::AccessFailed);
         return TAttemptResult::Stop;
     }
     if (TimedOut(FReplyCycles) && FRx.Dropped() > 0) {
@@ -580,7 +580,7 @@ TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool
         if (!lastAttempt)
             return TAttemptResult::Retry;
         reply.Ok = false;
-        post(Msg::TimeOut);
+        Post(Msg::TimeOut);
         return TAttemptResult::Stop;
     }
     FRxFrame = FRx.Frame();
@@ -598,7 +598,7 @@ void TCOMControl::TraceFrame(const QString &text, const TCommandFrame &f, int nu
                          " [" + Hex2(f[5]) + " UU " + Hex2(f[4]) + "] [" + Hex2(f[7]) + ' ' +
                          Hex2(f[6]) + "] [" + Hex2(f[9]) + ' ' + Hex2(f[8]) + "] [" + Hex2(f[11]) +
                          ' ' + Hex2(f[10]) + "] " + Hex2(f[12]) + ", RC=" + QString::number(number);
-    post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
+    Post(Msg::FrameTrace, 0, 0, text + kCrLf + body);
 }
 
 void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
@@ -613,5 +613,5 @@ void TCOMControl::TraceBytes(const uint8_t *bytes, int n)
             text += QLatin1Char('|');
         text += QStringLiteral("0x") + Hex2(bytes[i]) + QStringLiteral(", ");
     }
-    post(Msg::ByteDump, 0, 0, text);
+    Post(Msg::ByteDump, 0, 0, text);
 }

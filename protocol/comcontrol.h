@@ -155,7 +155,7 @@ signals:
     void exchanged(const TLinkExchange &exchange);
 
 private:
-    void post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
+    void Post(int number, int wParam = 0, int lParam = 0, const QString &text = QString());
     void Report(TLinkExchange::TDirection direction, const uint8_t *bytes = nullptr, int n = 0);
     // cause: why a link that goes down now went, when the caller knows better than the socket.
     void NoteLinkState(const QString &cause = QString());

@@ -77,7 +77,7 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
                 // A matrix that says "more follow" for ever would keep the read going without
                 // end; no EDID is longer than this.
                 reply.Ok = false;
-                post(Msg::DataInvalid);
+                Post(Msg::DataInvalid);
                 return;
             }
             reply.Ok = n >= 0;
@@ -93,7 +93,7 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
             }
             SetBlockRequest(blockRequest, FRestart ? kMarkerMore : kMarkerAgain);
             if (attempt == kAttempts) {
-                post(Msg::SendFailed);
+                Post(Msg::SendFailed);
                 return;
             }
         }
@@ -103,7 +103,7 @@ void TCOMControl::ReadEDID(const TCommandFrame &request, TCommandReply &reply)
         reply.Ok = false;
         return;
     }
-    post(Msg::TransferDone);
+    Post(Msg::TransferDone);
 }
 
 void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &reply)
@@ -115,7 +115,7 @@ void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &repl
     if (!reply.Ok)
         return;
     if (reply.frame[4] != kStatusReady) {
-        post(Msg::DataInvalid);
+        Post(Msg::DataInvalid);
         reply.Ok = false;
         return;
     }
@@ -161,7 +161,7 @@ void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &repl
             }
         }
         if (!accepted) {
-            post(Msg::SendFailed);
+            Post(Msg::SendFailed);
             return;
         }
     } while (!done && !FFlags.AppClosing);
@@ -169,5 +169,5 @@ void TCOMControl::DownloadEDID(const TCommandFrame &request, TCommandReply &repl
         reply.Ok = false;
         return;
     }
-    post(Msg::TransferDone);
+    Post(Msg::TransferDone);
 }

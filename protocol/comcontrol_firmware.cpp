@@ -90,11 +90,11 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
                 reply.Ok = true;
                 accepted = true;
                 // An empty image is wholly sent by its one empty block.
-                post(Msg::FirmwareProgress, PartWord(request),
+                Post(Msg::FirmwareProgress, PartWord(request),
                      size > 0 ? int(offset * kPercent / size) : kPercent);
                 break;
             case kStatusWriteRefused:
-                post(Msg::PartRefused, PartWord(request), VersionWord(request));
+                Post(Msg::PartRefused, PartWord(request), VersionWord(request));
                 reply.Ok = true;
                 Sleep(FTimings.blockRetryPause);
                 break;
@@ -106,7 +106,7 @@ bool TCOMControl::RunBlockLoop(const TCommandFrame &request, TCommandReply &repl
         }
         if (!accepted) {
             if (!reply.Ok)
-                post(Msg::SendFailed);
+                Post(Msg::SendFailed);
             return false;
         }
     } while (!done && !FFlags.AppClosing);
@@ -120,12 +120,12 @@ bool TCOMControl::OpenPart(const TCommandFrame &request, TCommandReply &reply)
     if (!reply.Ok)
         return false;
     if (reply[4] == kStatusWriteRefused) {
-        post(Msg::PartRefused, PartWord(request), VersionWord(request));
+        Post(Msg::PartRefused, PartWord(request), VersionWord(request));
         reply.Ok = true;
         return false;
     }
     if (reply[4] != kStatusReady) {
-        post(Msg::DataInvalid);
+        Post(Msg::DataInvalid);
         reply.Ok = false;
         return false;
     }
@@ -139,7 +139,7 @@ void TCOMControl::TransferPart(const TCommandFrame &request, TCommandReply &repl
     if (!OpenPart(request, reply))
         return;
     if (RunBlockLoop(request, reply, rkFirmwareBlock, 0, false))
-        post(Msg::TransferDone);
+        Post(Msg::TransferDone);
 }
 
 void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply &reply)
@@ -155,12 +155,12 @@ void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply
         if (!reply.Ok)
             return;
         if (reply[4] == kStatusWriteRefused) {
-            post(Msg::PartRefused, PartWord(request), VersionWord(request));
+            Post(Msg::PartRefused, PartWord(request), VersionWord(request));
             reply.Ok = true;
             return;
         }
         if (reply[4] != kStatusAccepted) {
-            post(Msg::DataInvalid);
+            Post(Msg::DataInvalid);
             reply.Ok = false;
             return;
         }
@@ -169,7 +169,7 @@ void TCOMControl::TransferStagedPart(const TCommandFrame &request, TCommandReply
     Sleep(FTimings.stagePause);
     if (!RunBlockLoop(request, reply, rkStagedBlock, kBlockPacketSize, true))
         return;
-    post(Msg::TransferDone, PartWord(request), VersionWord(request));
+    Post(Msg::TransferDone, PartWord(request), VersionWord(request));
     if (request[2] == kSelfRebootCommand && request[3] == kSelfRebootSubCommand)
         AwaitReboot(reply);
 }
@@ -181,7 +181,7 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
     reply = TCommandReply();
     int spin = 0;
     const auto rebooting = [this, &spin] {
-        post(Msg::RebootProgress, 0, kRebootLineReplace, kRebootingText + SpinnerText(spin++));
+        Post(Msg::RebootProgress, 0, kRebootLineReplace, kRebootingText + SpinnerText(spin++));
     };
 
     rebooting();
@@ -212,8 +212,8 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
         }
         if (IsTransportFault()) {
             reply.Ok = false;
-            post(Msg::AccessFailed);
-            post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
+            Post(Msg::AccessFailed);
+            Post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
             return;
         }
         if (FRx.Complete()) {
@@ -221,7 +221,7 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
             reply.frame = FRxFrame;
             TraceFrame(QStringLiteral("rcv cmd:   "), FRxFrame, 0);
             if (IsValidReply(FRxFrame, frame)) {
-                post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootOkText);
+                Post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootOkText);
                 reply.Ok = true;
                 return;
             }
@@ -231,11 +231,11 @@ void TCOMControl::AwaitReboot(TCommandReply &reply)
         }
         if (attempt == kAttempts) {
             reply.Ok = false;
-            post(Msg::TimeOut);
+            Post(Msg::TimeOut);
             // Without it the log would go on saying the matrix is rebooting.
-            post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
+            Post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
             return;
         }
     }
-    post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
+    Post(Msg::RebootProgress, 0, kRebootLineAdd, kRebootFailedText);
 }

@@ -21,12 +21,12 @@ void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
         if (!IsTransportFault() && !WaitForReply())
             return; // closing: no message
         if (IsTransportFault()) {
-            post(Msg::AccessFailed);
+            Post(Msg::AccessFailed);
             return;
         }
         if (TimedOut(kReplyCycles)) {
             if (attempt == kAttempts) {
-                post(Msg::TimeOut);
+                Post(Msg::TimeOut);
                 return;
             }
             continue;
@@ -41,10 +41,10 @@ void TCOMControl::ManageModule(const TLDCDFrame &request, TLDCDResult &result)
         Sleep(FTimings.retryPause);
     }
     if (result.frame[LDCDAt::Checksum] != LDCDChecksum(result.frame))
-        post(Msg::SendFailed);
+        Post(Msg::SendFailed);
 }
 
 void TCOMControl::TraceLDCD(const QString &title, const TLDCDFrame &frame)
 {
-    post(Msg::FrameTrace, 0, 0, LDCDTraceText(title, frame));
+    Post(Msg::FrameTrace, 0, 0, LDCDTraceText(title, frame));
 }

@@ -167,7 +167,7 @@ void TCOMControl::SearchTicks(const QString &caption, int lParam, const bool &ru
 {
     const auto stop = [this, &running] { return FFlags.AppClosing || !running; };
     for (int i = 0; i < kTicksPerCycle && !stop(); ++i) {
-        post(Msg::LanProgress, 0, lParam, caption + SpinnerText(tick));
+        Post(Msg::LanProgress, 0, lParam, caption + SpinnerText(tick));
         FWait->Pause(FTimings.tick, stop);
         ++tick;
     }
@@ -212,7 +212,7 @@ bool TCOMControl::SearchDevices()
             break;
     }
     if (!usable)
-        post(Msg::LanProgress, 0, kSearchProgress, FUdpError);
+        Post(Msg::LanProgress, 0, kSearchProgress, FUdpError);
     if (!FFlags.AppClosing) {
         FSearching = false;
         FAcceptAnswers = false;
@@ -231,7 +231,7 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
     FExchangePort = kConfigPort;
     FUdpError.clear();
     if (!BindUdp(kConfigPort)) {
-        post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
+        Post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
         FConfiguring = false;
         return TConfigResult::Failed;
     }
@@ -253,7 +253,7 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
     const bool directSent = SendDatagram(datagram, FDeviceIP, kConfigPort);
     if (!broadcastSent && !directSent) {
         FUdpError = broadcastError + QStringLiteral("; ") + FUdpError;
-        post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
+        Post(Msg::LanProgress, 0, kConfigProgress, FUdpError);
         FAcceptAnswers = false;
         FConfiguring = false;
         return TConfigResult::Failed;
@@ -279,7 +279,7 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
 void TCOMControl::UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port)
 {
     if (!fromIP.isEmpty() && FTracing) {
-        post(Msg::FrameTrace, 0, 0,
+        Post(Msg::FrameTrace, 0, 0,
              QStringLiteral("Remote: [%1] : Port[%2]").arg(fromIP).arg(port) + kCrLf +
                  QStringLiteral("Local: [%1]").arg(FExchangeLocalIP) + kCrLf +
                  QStringLiteral("Number of bytes: %1").arg(datagram.size()));

@@ -82,13 +82,13 @@ QJsonObject PresetJson(int number, const TPreset &preset)
 
 void TApiServer::AddRoutes()
 {
-    Add("GET", QStringLiteral("/api/v1/status"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/status", [this](TApiCall &call) {
         call.respond({200, {}, FStatusCache.Json(FService.State(), FService.Online())});
     });
-    Add("GET", QStringLiteral("/api/v1/link"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/link", [this](TApiCall &call) {
         call.respond({200, {{QStringLiteral("link"), StateJson::LinkText(FService.Online())}}});
     });
-    Add("GET", QStringLiteral("/api/v1/device"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/device", [this](TApiCall &call) {
         const TDeviceState &state = FService.State();
         call.respond({200,
                       {{QStringLiteral("power"), StateJson::Power(state.power)},
@@ -96,9 +96,9 @@ void TApiServer::AddRoutes()
                        {QStringLiteral("connections"), StateJson::Connections(state)},
                        {QStringLiteral("switches"), StateJson::Switches(state)}}});
     });
-    Add("POST", QStringLiteral("/api/v1/device/refresh"),
+    Add("POST", "/api/v1/device/refresh",
         [this](TApiCall &call) { Queue(call, [this] { return FService.Refresh(); }); });
-    Add("GET", QStringLiteral("/api/v1/routes"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/routes", [this](TApiCall &call) {
         // The known routes, kept by the poll and by every command; the link is asked only when
         // the caller wants a fresh read, and then at most once a second for everyone.
         const bool fresh = call.query.split('&').contains("fresh=true");
@@ -113,7 +113,7 @@ void TApiServer::AddRoutes()
                StateJson::Status(FService.State(), FService.Online())[QStringLiteral("routes")]}}});
     });
 
-    Add("PUT", QStringLiteral("/api/v1/outputs/([0-9]+)/input"), [this](TApiCall &call) {
+    Add("PUT", "/api/v1/outputs/{digits}/input", [this](TApiCall &call) {
         const std::optional<int> output = PortNumber(call.captures.value(0));
         if (!output) {
             call.respond(
@@ -130,7 +130,7 @@ void TApiServer::AddRoutes()
         Queue(call, [this, route] { return FService.Route(route); });
     });
 
-    Add("POST", QStringLiteral("/api/v1/salvo"), [this](TApiCall &call) {
+    Add("POST", "/api/v1/salvo", [this](TApiCall &call) {
         const QJsonValue list = call.body.value(QStringLiteral("routes"));
         if (!list.isArray() || list.toArray().isEmpty() || list.toArray().size() > kMaxSalvo) {
             call.respond(
@@ -154,13 +154,13 @@ void TApiServer::AddRoutes()
         Queue(call, [this, routes] { return FService.Salvo(routes); });
     });
 
-    Add("GET", QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/power", [this](TApiCall &call) {
         const TPower power = FService.State().power;
         call.respond({200,
                       {{QStringLiteral("on"), StateJson::Power(power)},
                        {QStringLiteral("known"), power != TPower::Unknown}}});
     });
-    Add("POST", QStringLiteral("/api/v1/power"), [this](TApiCall &call) {
+    Add("POST", "/api/v1/power", [this](TApiCall &call) {
         std::optional<TWebResult> error;
         const std::optional<bool> on = OnField(call.body, &error);
         if (!on) {
@@ -170,10 +170,10 @@ void TApiServer::AddRoutes()
         Queue(call, [this, on = *on] { return FService.SetPower(on); });
     });
 
-    Add("GET", QStringLiteral("/api/v1/switches"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/switches", [this](TApiCall &call) {
         call.respond({200, StateJson::Switches(FService.State())});
     });
-    Add("PUT", QStringLiteral("/api/v1/switches/([a-z]+)"), [this](TApiCall &call) {
+    Add("PUT", "/api/v1/switches/{lower}", [this](TApiCall &call) {
         const std::optional<TSwitch> which = StateJson::SwitchNamed(call.captures.value(0));
         if (!which) {
             call.respond(ErrorResult(TApiError::NotFound,
@@ -189,23 +189,22 @@ void TApiServer::AddRoutes()
         Queue(call, [this, which = *which, on = *on] { return FService.SetSwitch(which, on); });
     });
 
-    Add("GET", QStringLiteral("/api/v1/presets"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/presets", [this](TApiCall &call) {
         const QList<TPreset> presets = FSettings.Presets();
         QJsonArray list;
         for (int k = 1; k <= presets.size(); ++k)
             list.append(PresetJson(k, presets[k - 1]));
         call.respond({200, {{QStringLiteral("presets"), list}}});
     });
-    Add("GET", QStringLiteral("/api/v1/presets/by-name/([^/]+)"),
+    Add("GET", "/api/v1/presets/by-name/{segment}",
         [this](TApiCall &call) { ShowPreset(call, true); });
-    Add("GET", QStringLiteral("/api/v1/presets/([^/]+)"),
-        [this](TApiCall &call) { ShowPreset(call, false); });
-    Add("POST", QStringLiteral("/api/v1/presets/by-name/([^/]+)/apply"),
+    Add("GET", "/api/v1/presets/{segment}", [this](TApiCall &call) { ShowPreset(call, false); });
+    Add("POST", "/api/v1/presets/by-name/{segment}/apply",
         [this](TApiCall &call) { ApplyPreset(call, true); });
-    Add("POST", QStringLiteral("/api/v1/presets/([^/]+)/apply"),
+    Add("POST", "/api/v1/presets/{segment}/apply",
         [this](TApiCall &call) { ApplyPreset(call, false); });
 
-    Add("GET", QStringLiteral("/api/v1/tags"), [this](TApiCall &call) {
+    Add("GET", "/api/v1/tags", [this](TApiCall &call) {
         const TStoredTags tags = FSettings.Tags();
         call.respond({200,
                       {{QStringLiteral("inputs"), Strings(tags.inputs)},

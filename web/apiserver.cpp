@@ -90,41 +90,25 @@ TApiServer::TApiServer(TMatrixService &service, const TWebOptions &options, cons
     AddRoutes();
 }
 
-void TApiServer::Add(const QByteArray &method, const QString &pattern, THandler handler)
+void TApiServer::Add(const QByteArray &method, QByteArrayView pattern, THandler handler)
 {
-    // A path with no pattern syntax in it is compared as it is, without the expression.
-    static const QRegularExpression syntax(QStringLiteral(R"([\\^$.|?*+()[\]{}])"));
-    const bool literal = !pattern.contains(syntax);
-    FRoutes.push_back({method, QRegularExpression(QRegularExpression::anchoredPattern(pattern)),
-                       std::move(handler), literal ? pattern : QString()});
-}
-
-bool TApiServer::Matches(const TRoute &route, const QString &path, QStringList *captures)
-{
-    if (!route.literal.isEmpty())
-        return path == route.literal;
-    const QRegularExpressionMatch match = route.path.match(path);
-    if (!match.hasMatch())
-        return false;
-    for (const QString &capture : match.capturedTexts().mid(1))
-        *captures << QString::fromUtf8(QByteArray::fromPercentEncoding(capture.toLatin1()));
-    return true;
+    FRoutes.push_back({method, TPathPattern(pattern), std::move(handler)});
 }
 
 TApiServer::TMatch TApiServer::Find(const THttpRequest &request) const
 {
     TMatch found;
-    const QString path = QString::fromLatin1(request.path);
     for (const TRoute &route : FRoutes) {
-        QStringList captures;
-        if (!Matches(route, path, &captures))
+        const std::optional<QByteArrayList> captures = route.path.Match(request.path);
+        if (!captures)
             continue;
         if (route.method != RouteMethod(request.method)) {
             found.allowed << route.method;
             continue;
         }
         found.route = &route;
-        found.captures = captures;
+        for (const QByteArray &capture : *captures)
+            found.captures << QString::fromUtf8(QByteArray::fromPercentEncoding(capture));
         return found;
     }
     return found;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "httpapplication.h"
+#include "pathpattern.h"
 #include "statuscache.h"
 #include "webresult.h"
 #include "websettings.h"
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -43,9 +43,8 @@ private:
     using THandler = std::function<void(TApiCall &)>;
     struct TRoute {
         QByteArray method;
-        QRegularExpression path;
+        TPathPattern path;
         THandler handler;
-        QString literal; // the whole path, when it has no variable part: compared, not matched
     };
     struct TMatch {
         const TRoute *route = nullptr;
@@ -54,10 +53,8 @@ private:
     };
 
     void AddRoutes();
-    void Add(const QByteArray &method, const QString &pattern, THandler handler);
+    void Add(const QByteArray &method, QByteArrayView pattern, THandler handler);
     TMatch Find(const THttpRequest &request) const;
-    // Whether `path` is the route's; its variable parts, percent-decoded, into `captures`.
-    static bool Matches(const TRoute &route, const QString &path, QStringList *captures);
     bool HoldsToken(const THttpRequest &request) const;
     // The answer as JSON, with the headers its status and the request's origin call for.
     THttpResponse JsonResponse(const THttpRequest &request, const TWebResult &result) const;

@@ -68,6 +68,16 @@ void TCommandQueue::SchedulePump()
     QTimer::singleShot(0, this, &TCommandQueue::Pump);
 }
 
+bool TCommandQueue::Next(TJob *job)
+{
+    if (!FInternal.empty()) {
+        *job = std::move(FInternal.front());
+        FInternal.pop_front();
+        return true;
+    }
+    return FTokenHolders.Pop(job) || FAnonymous.Pop(job);
+}
+
 void TCommandQueue::Pump()
 {
     FScheduled = false;
@@ -75,16 +85,15 @@ void TCommandQueue::Pump()
     if (FRunning)
         return;
     FRunning = true;
-    bool more = true;
-    TJob job;
-    if (!FInternal.empty()) {
-        job = std::move(FInternal.front());
-        FInternal.pop_front();
-    }
-    if (job || FTokenHolders.Pop(&job) || FAnonymous.Pop(&job))
+    // Jobs run back to back: the one that ends here is off the stack, and a trip round the event
+    // loop before the next would only leave the matrix idle for it.
+    bool ran = false;
+    for (TJob job; Next(&job); job = {}) {
         job();
-    else
-        more = FIdleStep && FIdleStep();
+        ran = true;
+    }
+    // After jobs, the idle step waits for a pump of its own, as it always yields to them.
+    const bool more = FIdleStep && (ran || FIdleStep());
     FRunning = false;
     if (more)
         SchedulePump();

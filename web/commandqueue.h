@@ -3,7 +3,7 @@
 // one busy client delays everyone else by one job at most; token holders' lines go before
 // anonymous ones, so no amount of anonymous traffic starves them. The session's waits run the
 // event loop, so requests arrive while a job runs; they are queued, and the next job starts only
-// from the top of the event loop once the running one has returned, never inside it.
+// once the running one has returned, never inside it: at once, when it was waiting then.
 #pragma once
 
 #include <QObject>
@@ -46,6 +46,8 @@ private:
         int Waiting() const;
     };
 
+    // The next job: the service's own first, then token holders', then anonymous ones.
+    bool Next(TJob *job);
     void SchedulePump();
     void Pump();
 

@@ -81,6 +81,9 @@ void TEventHub::Remove(QWebSocket *socket)
 
 void TEventHub::Broadcast(const QJsonObject &event)
 {
+    // Every command that changes a route ends here: with nobody listening, nothing is written.
+    if (FClients.empty())
+        return;
     const QString text = QString::fromUtf8(QJsonDocument(event).toJson(QJsonDocument::Compact));
     QList<QPointer<QWebSocket>> full;
     for (const TClient &client : FClients) {

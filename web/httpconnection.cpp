@@ -94,6 +94,9 @@ THttpConnection::THttpConnection(QTcpSocket *socket, THttpApplication &applicati
     // client's sends wait in the kernel.
     FSocket->setReadBufferSize(FLimits.requestLine + FLimits.headerBytes + FLimits.body +
                                kMaxChunkLine);
+    // Each answer goes out in one write as soon as it is ready; held back until the client
+    // acknowledges the one before (Nagle), a pipelined answer would wait for a delayed ACK.
+    FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &THttpConnection::TimedOut);
     connect(FSocket, &QTcpSocket::readyRead, this, &THttpConnection::Process);
