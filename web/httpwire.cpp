@@ -37,47 +37,48 @@ QByteArray Joined(const TPieces &pieces)
 
 const char *ReasonPhrase(int status)
 {
+    // Literals, so that no answer allocates its reason phrase.
     switch (status) {
     case 100:
-        return "Continue";
+        return QByteArrayLiteral("Continue");
     case 200:
-        return "OK";
+        return QByteArrayLiteral("OK");
     case 204:
-        return "No Content";
+        return QByteArrayLiteral("No Content");
     case 400:
-        return "Bad Request";
+        return QByteArrayLiteral("Bad Request");
     case 401:
-        return "Unauthorized";
+        return QByteArrayLiteral("Unauthorized");
     case 403:
-        return "Forbidden";
+        return QByteArrayLiteral("Forbidden");
     case 404:
-        return "Not Found";
+        return QByteArrayLiteral("Not Found");
     case 405:
-        return "Method Not Allowed";
+        return QByteArrayLiteral("Method Not Allowed");
     case 408:
-        return "Request Timeout";
+        return QByteArrayLiteral("Request Timeout");
     case 409:
-        return "Conflict";
+        return QByteArrayLiteral("Conflict");
     case 413:
-        return "Content Too Large";
+        return QByteArrayLiteral("Content Too Large");
     case 414:
-        return "URI Too Long";
+        return QByteArrayLiteral("URI Too Long");
     case 417:
-        return "Expectation Failed";
+        return QByteArrayLiteral("Expectation Failed");
     case 422:
-        return "Unprocessable Content";
+        return QByteArrayLiteral("Unprocessable Content");
     case 431:
-        return "Request Header Fields Too Large";
+        return QByteArrayLiteral("Request Header Fields Too Large");
     case 501:
-        return "Not Implemented";
+        return QByteArrayLiteral("Not Implemented");
     case 502:
-        return "Bad Gateway";
+        return QByteArrayLiteral("Bad Gateway");
     case 503:
-        return "Service Unavailable";
+        return QByteArrayLiteral("Service Unavailable");
     case 505:
-        return "HTTP Version Not Supported";
+        return QByteArrayLiteral("HTTP Version Not Supported");
     default:
-        return "Status";
+        return QByteArrayLiteral("Status");
     }
 }
 
