@@ -26,11 +26,11 @@ struct THttpRequest {
     QByteArray scheme;    // "http" or "https" as the client used it
     QByteArray host;      // the authority the client asked for (Host, or as forwarded)
 
-    // Asked with literals many times per request: a view, so that none of them allocates.
+    // A view, so that looking a name up makes no string of it.
     QByteArray header(QByteArrayView lowerName) const
     {
         for (const auto &[name, value] : headers)
-            if (name == lowerName)
+            if (QByteArrayView(name) == lowerName)
                 return value;
         return {};
     }
