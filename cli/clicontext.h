@@ -17,7 +17,7 @@
 
 // Exit codes, distinct so that a script tells a failed command from its own mistake and from a
 // matrix it cannot reach.
-enum CliExit { ceOk = 0, ceFailed = 1, ceUsage = 2, ceNoLink = 3 };
+enum TCliExit { ceOk = 0, ceFailed = 1, ceUsage = 2, ceNoLink = 3 };
 
 class TCliContext {
 public:

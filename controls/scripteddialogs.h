@@ -8,20 +8,20 @@
 
 class TScriptedDialogs : public TDialogs {
 public:
-    enum class Kind { Information, Confirm, Error, Open, Save };
-    struct Shown {
-        Kind kind;
+    enum class TKind { Information, Confirm, Error, Open, Save };
+    struct TShown {
+        TKind kind;
         QString text;
         QString title; // an error box's own title; empty: the program's caption
     };
 
     void Information(const QString &text) override
     {
-        FShown.push_back({Kind::Information, text, {}});
+        FShown.push_back({TKind::Information, text, {}});
     }
     bool Confirm(const QString &text) override
     {
-        FShown.push_back({Kind::Confirm, text, {}});
+        FShown.push_back({TKind::Confirm, text, {}});
         if (FConfirmAnswers.empty())
             return false;
         const bool answer = FConfirmAnswers.front();
@@ -30,26 +30,26 @@ public:
     }
     void Error(const QString &text, const QString &title = QString()) override
     {
-        FShown.push_back({Kind::Error, text, title});
+        FShown.push_back({TKind::Error, text, title});
     }
     QString OpenFileName(const QString &title, const QString &, const QString &) override
     {
-        FShown.push_back({Kind::Open, title, {}});
+        FShown.push_back({TKind::Open, title, {}});
         return takeFile();
     }
     QString SaveFileName(const QString &title, const QString &, const QString &) override
     {
-        FShown.push_back({Kind::Save, title, {}});
+        FShown.push_back({TKind::Save, title, {}});
         return takeFile();
     }
 
     void answerConfirm(bool yes) { FConfirmAnswers.push_back(yes); }
     void answerFile(const QString &path) { FFileAnswers.push_back(path); }
-    const std::deque<Shown> &shown() const { return FShown; }
+    const std::deque<TShown> &shown() const { return FShown; }
     QStringList texts() const
     {
         QStringList all;
-        for (const Shown &s : FShown)
+        for (const TShown &s : FShown)
             all << s.text;
         return all;
     }
@@ -66,5 +66,5 @@ private:
     }
     std::deque<bool> FConfirmAnswers;
     std::deque<QString> FFileAnswers;
-    std::deque<Shown> FShown;
+    std::deque<TShown> FShown;
 };

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-enum StatusPanel { spConnection = 1, spActivity = 2, spNotice = 3, spClock = 4, spUnused = 5 };
+enum TStatusPanel { spConnection = 1, spActivity = 2, spNotice = 3, spClock = 4, spUnused = 5 };
 
 class TStatusWriter {
 public:

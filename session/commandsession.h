@@ -105,7 +105,7 @@ public:
     static QString ConnectionQueryText(int port, bool output);
 
 signals:
-    // A status panel's new text (StatusPanel numbers); failures blink.
+    // A status panel's new text (TStatusPanel numbers); failures blink.
     void statusText(int panel, const QString &text, bool blink);
     // The link is down and a command needs it; a connected receiver brings it up.
     void connectRequested();

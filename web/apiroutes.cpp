@@ -239,7 +239,7 @@ void TApiServer::ApplyPreset(TApiCall &call, bool byName)
 
 void TApiServer::Queue(TApiCall &call, std::function<TWebResult()> work)
 {
-    if (!FService.Submit(call.client, call.holdsToken, std::move(work), call.respond))
+    if (!FService.Submit(call.client.toString(), call.holdsToken, std::move(work), call.respond))
         call.respond(ErrorResult(
             TApiError::QueueFull,
             QStringLiteral("Too many requests are waiting for the matrix; try again shortly.")));

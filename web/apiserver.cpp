@@ -211,7 +211,7 @@ void TApiServer::Handle(const THttpRequest &request, TRespond respond)
     }
     call.captures = match.captures;
     call.query = request.query;
-    call.client = request.client.toString();
+    call.client = request.client;
     call.holdsToken = HoldsToken(request);
     if (!request.body.trimmed().isEmpty()) {
         QJsonParseError error;

@@ -10,6 +10,7 @@
 #include "websettings.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QStringList>
 #include <functional>
@@ -25,7 +26,7 @@ struct TApiCall {
     QStringList captures; // the path's variable segments, percent-decoded
     QByteArray query;
     QJsonObject body;
-    QString client;          // whose link queue the request joins
+    QHostAddress client;     // whose link queue the request joins
     bool holdsToken = false; // token holders' commands go before anonymous ones
     std::function<void(const TWebResult &)> respond;
 };

@@ -17,7 +17,7 @@ constexpr int kLingerMs = 2000;
 // The characters HTTP does not allow in a method or a header name.
 constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={}";
 
-bool IsToken(const QByteArray &text)
+bool IsToken(QByteArrayView text)
 {
     if (text.isEmpty())
         return false;
@@ -27,12 +27,19 @@ bool IsToken(const QByteArray &text)
     return true;
 }
 
-bool ListHas(const QByteArray &list, const QByteArray &item)
+// Whether a comma-separated header value lists `item` (any case). Asked several times for every
+// request, so nothing is copied.
+bool ListHas(QByteArrayView list, QByteArrayView item)
 {
-    for (const QByteArray &entry : list.split(','))
-        if (entry.trimmed().toLower() == item)
+    for (;;) {
+        const qsizetype comma = list.indexOf(',');
+        if ((comma < 0 ? list : list.first(comma)).trimmed().compare(item, Qt::CaseInsensitive) ==
+            0)
             return true;
-    return false;
+        if (comma < 0)
+            return false;
+        list = list.sliced(comma + 1);
+    }
 }
 
 // The API's error codes for what the front refuses by itself.
@@ -67,12 +74,11 @@ qsizetype LineEnd(const QByteArray &data, qsizetype from)
     return data.indexOf('\n', from);
 }
 
-QByteArray LineAt(const QByteArray &data, qsizetype from, qsizetype end)
+// The line from `from` to `end`, without its '\r'; a view into `data`.
+QByteArrayView LineAt(const QByteArray &data, qsizetype from, qsizetype end)
 {
-    QByteArray line = data.mid(from, end - from);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    const QByteArrayView line = QByteArrayView(data).sliced(from, end - from);
+    return line.endsWith('\r') ? line.chopped(1) : line;
 }
 } // namespace
 
@@ -174,7 +180,7 @@ bool THttpConnection::TakeHead()
             }
             return false; // not all there yet
         }
-        const QByteArray line = LineAt(data, at, end);
+        const QByteArrayView line = LineAt(data, at, end);
         at = end + 1;
         if (line.isEmpty()) {
             headEnd = at;
@@ -185,29 +191,35 @@ bool THttpConnection::TakeHead()
             return false;
         }
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !IsToken(line.left(colon))) {
+        if (colon <= 0 || !IsToken(line.first(colon))) {
             Answer(400, "A header line is malformed.", true);
             return false;
         }
-        headers.append({line.left(colon).toLower(), line.mid(colon + 1).trimmed()});
+        headers.append({line.first(colon).toByteArray().toLower(),
+                        line.sliced(colon + 1).trimmed().toByteArray()});
     }
 
-    const QList<QByteArray> parts = LineAt(data, 0, lineEnd).split(' ');
-    if (parts.size() != 3 || !IsToken(parts[0]) || parts[1].isEmpty()) {
+    // Method, target and version, separated by exactly two spaces.
+    const QByteArrayView requestLine = LineAt(data, 0, lineEnd);
+    const qsizetype methodEnd = requestLine.indexOf(' ');
+    const qsizetype targetEnd = methodEnd < 0 ? -1 : requestLine.indexOf(' ', methodEnd + 1);
+    if (targetEnd < 0 || requestLine.indexOf(' ', targetEnd + 1) >= 0 ||
+        !IsToken(requestLine.first(methodEnd)) || targetEnd == methodEnd + 1) {
         Answer(400, "The request line is malformed.", true);
         return false;
     }
-    if (parts[2] != "HTTP/1.1" && parts[2] != "HTTP/1.0") {
+    const QByteArrayView version = requestLine.sliced(targetEnd + 1);
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
         Answer(505, "Only HTTP/1.1 and HTTP/1.0 are served.", true);
         return false;
     }
     FRequest = THttpRequest{};
-    FRequest.method = parts[0];
-    FRequest.target = parts[1];
+    FRequest.method = requestLine.first(methodEnd).toByteArray();
+    FRequest.target = requestLine.sliced(methodEnd + 1, targetEnd - methodEnd - 1).toByteArray();
     const qsizetype question = FRequest.target.indexOf('?');
     FRequest.path = question < 0 ? FRequest.target : FRequest.target.left(question);
     FRequest.query = question < 0 ? QByteArray() : FRequest.target.mid(question + 1);
-    FRequest.http10 = parts[2] == "HTTP/1.0";
+    FRequest.http10 = version == "HTTP/1.0";
     FRequest.headers = headers;
     FRequest.peer = FSocket->peerAddress();
     FRequest.reserve = FReserve;
@@ -317,7 +329,7 @@ bool THttpConnection::TakeChunks()
             Answer(400, "A chunk size line is malformed.", true);
         return false;
     }
-    QByteArray sizeText = LineAt(data, 0, end);
+    QByteArray sizeText = LineAt(data, 0, end).toByteArray();
     if (const qsizetype semicolon = sizeText.indexOf(';'); semicolon >= 0)
         sizeText.truncate(semicolon); // chunk extensions are ignored
     sizeText = sizeText.trimmed();

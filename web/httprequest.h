@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHostAddress>
 #include <QList>
 #include <QPair>
@@ -25,10 +26,11 @@ struct THttpRequest {
     QByteArray scheme;    // "http" or "https" as the client used it
     QByteArray host;      // the authority the client asked for (Host, or as forwarded)
 
-    QByteArray header(const QByteArray &lowerName) const
+    // A view, so that looking a name up makes no string of it.
+    QByteArray header(QByteArrayView lowerName) const
     {
         for (const auto &[name, value] : headers)
-            if (name == lowerName)
+            if (QByteArrayView(name) == lowerName)
                 return value;
         return {};
     }

@@ -6,4 +6,4 @@
 
 // The whole answer. `withBody` false for HEAD: the headers, Content-Length included, as for GET.
 QByteArray ResponseBytes(const THttpResponse &response, bool withBody, bool close);
-QByteArray ReasonPhrase(int status);
+const char *ReasonPhrase(int status);

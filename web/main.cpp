@@ -19,7 +19,7 @@
 #include <sys/resource.h>
 
 namespace {
-enum WebExit { weOk = 0, weFailed = 1, weUsage = 2 };
+enum TWebExit { weOk = 0, weFailed = 1, weUsage = 2 };
 // Descriptors kept back from the open-files limit for the link, the settings file, the listening
 // socket and the libraries' own.
 constexpr rlim_t kReservedFiles = 64;

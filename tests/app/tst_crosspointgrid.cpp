@@ -315,7 +315,7 @@ void TestCrosspointGrid::storeAsPresetAsksBeforeReplacingAKeptPreset()
     f.dialogs.answerConfirm(false);
     QTest::mouseClick(tab.btnStorePreset, Qt::LeftButton);
     QCOMPARE(f.dialogs.shown().size(), size_t(1));
-    QCOMPARE(f.dialogs.shown().front().kind, TScriptedDialogs::Kind::Confirm);
+    QCOMPARE(f.dialogs.shown().front().kind, TScriptedDialogs::TKind::Confirm);
     const QString question = f.dialogs.shown().front().text;
     QVERIFY2(question.contains(QStringLiteral("Preset 2 (Stage left)")), qPrintable(question));
     QVERIFY(question.contains(QStringLiteral("2,2,2,2,2,2,2,2")));
@@ -330,7 +330,7 @@ void TestCrosspointGrid::storeAsPresetAsksBeforeReplacingAKeptPreset()
     f.dialogs.clear();
     QTest::mouseClick(tab.btnStorePreset, Qt::LeftButton);
     QCOMPARE(f.dialogs.shown().size(), size_t(1));
-    QCOMPARE(f.dialogs.shown().front().kind, TScriptedDialogs::Kind::Information);
+    QCOMPARE(f.dialogs.shown().front().kind, TScriptedDialogs::TKind::Information);
 }
 
 QTEST_MAIN(TestCrosspointGrid)

@@ -203,7 +203,7 @@ void TestForm1Extras::storeAsPresetTakesTheCurrentRouting()
     QCOMPARE(presets.PresetName(2), QStringLiteral("Setting3"));
     // A preset as it came is replaced without a question.
     QVERIFY(f.dialogs.shown().size() == 1 &&
-            f.dialogs.shown().front().kind == TScriptedDialogs::Kind::Information);
+            f.dialogs.shown().front().kind == TScriptedDialogs::TKind::Information);
 
     // In the settings file at once, as every preset change is: a crash would not lose it.
     const TProfileFile file(f.settingsPath());

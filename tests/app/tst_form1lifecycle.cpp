@@ -177,7 +177,7 @@ void TestForm1Lifecycle::refusedWriteIsReportedOnce()
     f.makeForm();
     QVERIFY(f.show());
     QCOMPARE(f.dialogs.shown().size(), size_t(1));
-    QVERIFY(f.dialogs.shown().front().kind == TScriptedDialogs::Kind::Error);
+    QVERIFY(f.dialogs.shown().front().kind == TScriptedDialogs::TKind::Error);
     QCOMPARE(f.dialogs.shown().front().text,
              QStringLiteral("Unable to write to ") + f.settingsPath());
 }

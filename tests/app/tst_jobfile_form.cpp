@@ -77,7 +77,7 @@ void TestJobFileForm::exportThenImportIntoAnEmptyFolder()
     Click(target, "btnJobImport");
     const auto shown = target.dialogs.shown();
     QVERIFY(std::any_of(shown.begin(), shown.end(), [](const auto &s) {
-        return s.kind == TScriptedDialogs::Kind::Confirm &&
+        return s.kind == TScriptedDialogs::TKind::Confirm &&
                s.text.contains(QStringLiteral("Preset 2: \"Setting2\" 1,2,3,4,5,6,7,8 -> "
                                               "\"Lecture\" 5,5,5,5,1,2,3,4"));
     }));
@@ -158,7 +158,7 @@ void TestJobFileForm::unknownMembersAreNamedBeforeImport()
     Click(f, "btnJobImport");
     const auto shown = f.dialogs.shown();
     const auto confirm = std::find_if(shown.begin(), shown.end(), [](const auto &s) {
-        return s.kind == TScriptedDialogs::Kind::Confirm;
+        return s.kind == TScriptedDialogs::TKind::Confirm;
     });
     QVERIFY(confirm != shown.end());
     QVERIFY2(confirm->text.contains(QStringLiteral("In the job file:\nline 2: comment: not part "
@@ -192,7 +192,7 @@ void TestJobFileForm::badFilesChangeNothing()
     Click(f, "btnJobImport");
 
     QCOMPARE(f.dialogs.shown().size(), size_t(2));
-    QCOMPARE(f.dialogs.shown()[1].kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(f.dialogs.shown()[1].kind, TScriptedDialogs::TKind::Error);
     QVERIFY2(f.dialogs.shown()[1].text.contains(message), qPrintable(f.dialogs.shown()[1].text));
     QCOMPARE(FileBytes(f.settingsPath()), before);
 }

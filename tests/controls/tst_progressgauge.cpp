@@ -173,7 +173,7 @@ void TestProgressGauge::refusals()
         QCOMPARE(read(), value);
     } else {
         QCOMPARE(dialogs.shown().size(), std::size_t(1));
-        QCOMPARE(dialogs.shown().front().kind, TScriptedDialogs::Kind::Error);
+        QCOMPARE(dialogs.shown().front().kind, TScriptedDialogs::TKind::Error);
         QCOMPARE(dialogs.shown().front().text, message);
         QCOMPARE(dialogs.shown().front().title, QStringLiteral("Error"));
         QCOMPARE(read(), before);

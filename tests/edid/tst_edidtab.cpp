@@ -225,7 +225,7 @@ void TestEdidTab::openRefusesAndKeepsTheEarlierRecord()
     writeFile(path, bytes);
     rig.open(path);
     QCOMPARE(rig.dialogs.texts().last(), QStringLiteral("EDID content error."));
-    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::TKind::Error);
     QCOMPARE(rig.edit("edtOpenEDID")->text(), path);
     QCOMPARE(rig.shown(), earlier);
     QCOMPARE(rig.summary(), earlierSummary);
@@ -312,7 +312,7 @@ void TestEdidTab::overwriteQuestion()
     rig.dialogs.answerFile(dir.filePath("edid")); // becomes edid.bin, which exists
     rig.dialogs.answerConfirm(false);
     rig.tab.btnSaveEDIDClick();
-    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::Kind::Confirm);
+    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::TKind::Confirm);
     QCOMPARE(rig.dialogs.texts().last(), target + " exists, overwrite it?");
     QCOMPARE(readFile(target), old);
 
@@ -345,7 +345,7 @@ void TestEdidTab::saveWriteErrorIsReported()
     const QString path = dir.filePath("gone/edid.bin");
     rig.dialogs.answerFile(path);
     rig.tab.btnSaveEDIDClick();
-    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::TKind::Error);
     QCOMPARE(rig.dialogs.texts().last(), "Unable to write to " + path);
 }
 
@@ -368,7 +368,7 @@ void TestEdidTab::downloadRefusals()
     // No matrix has said that it is on.
     rig.tab.btnDownloadEDIDClick();
     QCOMPARE(rig.dialogs.texts(), QStringList{"System is power off, please turn it on first."});
-    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::Kind::Information);
+    QCOMPARE(rig.dialogs.shown().back().kind, TScriptedDialogs::TKind::Information);
     QVERIFY(rig.host.panels.value(spNotice).isEmpty());
     QVERIFY(rig.host.texts(spActivity).isEmpty());
 }

@@ -159,7 +159,7 @@ void TestEdidTabDevice::copyFromOutputWithoutDisplay()
     rig.tab.btnCopyEDIDClick();
     QCOMPARE(rig.dialogs.texts(),
              QStringList{"EDID can not be read because output not connected.\nOutput3"});
-    QCOMPARE(rig.dialogs.shown().front().kind, TScriptedDialogs::Kind::Information);
+    QCOMPARE(rig.dialogs.shown().front().kind, TScriptedDialogs::TKind::Information);
     QCOMPARE(heads(rig.frames()), QStringList{"01 05 03 00 00 00 00 00"});
 }
 

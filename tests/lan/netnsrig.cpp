@@ -238,10 +238,12 @@ bool TNetnsRig::StartSim(int i, const QStringList &arguments, QString *error)
     QFile::remove(log);
     auto sim = std::make_unique<QProcess>();
     sim->setProcessChannelMode(QProcess::SeparateChannels);
+    // The module's TCP control port only where the test asks for one.
+    const QStringList tcp =
+        arguments.contains(QStringLiteral("--tcp")) ? QStringList() : QStringList{"--no-tcp"};
     sim->start(QStringLiteral("ip"),
-               QStringList{"netns", "exec", ModuleNamespace(i), MatrixSimPath(), "--no-tcp",
-                           "--udp-bind", ModuleAddress(i), "--log", log} +
-                   arguments);
+               QStringList{"netns", "exec", ModuleNamespace(i), MatrixSimPath()} + tcp +
+                   QStringList{"--udp-bind", ModuleAddress(i), "--log", log} + arguments);
     QByteArray out;
     while (!out.contains("ready") && sim->waitForReadyRead(kReadyWaitMs))
         out += sim->readAllStandardOutput();

@@ -46,7 +46,8 @@ public:
     QString PcNamespace() const { return FPrefix + QStringLiteral("pc"); }
     QString ModuleNamespace(int i) const { return FPrefix + QStringLiteral("m%1").arg(i); }
 
-    // matrix-sim in module namespace i, UDP bound to its address; waits for "ready".
+    // matrix-sim in module namespace i, UDP bound to its address, TCP only when the arguments
+    // give "--tcp"; waits for "ready".
     bool StartSim(int i, const QStringList &arguments, QString *error = nullptr);
     void StopSims();
     // Lines of the simulator's log of namespace i ("UDP30600 23" ...).

@@ -1,6 +1,7 @@
 // The search dialog, the device list and the configuration flow against simulated modules,
 // inside private network namespaces: what the operator sees and what ends up in the list.
 #include "comcontrol.h"
+#include "commandsession.h"
 #include "deviceentry.h"
 #include "dialogscript.h"
 #include "dialogtesting.h"
@@ -8,6 +9,7 @@
 #include "frmsearch.h"
 #include "landevicegroup.h"
 #include "lantesthost.h"
+#include "matrixfollower.h"
 #include "netnsfixture.h"
 #include "notifications.h"
 #include "octetedit.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -47,6 +50,7 @@ private slots:
 
     void acceptedSearchAddsEntriesAndSelectsTheLastAdded();
     void acceptingKnownEntriesKeepsTheSelection();
+    void searchStartedDuringABackgroundReadShowsItsProgress();
     void noThenGoWithSilentAddressShowsAutoEntries();
     void goListsAModuleUnderTheTypedAddress();
     void stopEndsInCancelled();
@@ -207,6 +211,48 @@ void TestLanNetnsDialogs::acceptingKnownEntriesKeepsTheSelection()
     QCOMPARE(FGroup->SelectedEntry(), other);
     QCOMPARE(FHost->calls,
              (QStringList{"clear tags", "mac " + ModuleMAC(3), "load tags " + ModuleMAC(3)}));
+}
+
+void TestLanNetnsDialogs::searchStartedDuringABackgroundReadShowsItsProgress()
+{
+    // The matrix is followed over TCP and answers late, so a background read is nearly always
+    // waiting; the operator's click on "Search ..." is handled inside that wait. The read keeps
+    // its own traffic quiet, and the search it lets run must still show its progress.
+    constexpr quint16 kTcpPort = 8000;
+    constexpr int kLateReplyMs = 150;
+    StartSim(1,
+             ModuleArgs(1, "Zulu") +
+                 QStringList{"--tcp", TNetnsRig::ModuleAddress(1) + ":" + QString::number(kTcpPort),
+                             "--fault", QStringLiteral("any=delay:%1").arg(kLateReplyMs)});
+    FLink->setTimings(RoomyLink());
+    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
+    FLink->setDevicePort(kTcpPort);
+    TCommandSession session(*FLink, *FFlags);
+    TMatrixFollower follower(session);
+    follower.setInterval(10ms);
+    QVERIFY2(session.EnsureConnected(), qPrintable(FLink->ConnectError()));
+    follower.setEnabled(true);
+
+    bool clickedDuringRead = false;
+    QTimer operatorHand;
+    operatorHand.setInterval(1ms);
+    connect(&operatorHand, &QTimer::timeout, this, [&] {
+        if (!FLink->QuietReadPending())
+            return;
+        operatorHand.stop();
+        clickedDuringRead = true;
+        FGroup->btnSearchDeviceClick();
+    });
+    TDialogScript script;
+    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnYESClick(); })
+        .Start();
+    operatorHand.start();
+    QTRY_VERIFY_WITH_TIMEOUT(script.Done() == 1, 30000);
+
+    QVERIFY(clickedDuringRead);
+    QVERIFY(FGaugeCaptions.contains(QStringLiteral("Searching TCP control device .../")));
+    QCOMPARE(FGroup->Entries(), QStringList{EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText)});
+    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device ok"));
 }
 
 void TestLanNetnsDialogs::noThenGoWithSilentAddressShowsAutoEntries()
@@ -402,7 +448,7 @@ void TestLanNetnsDialogs::sendFailureShowsWhy()
     QCOMPARE(script.Done(), 1);
     QVERIFY(!FLink->UdpError().isEmpty());
     QCOMPARE(FDialogs->shown().size(), std::size_t(1));
-    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::TKind::Error);
     QCOMPARE(FDialogs->shown().front().text, FLink->UdpError());
 }
 

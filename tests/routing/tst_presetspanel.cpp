@@ -159,7 +159,7 @@ void TestPresetsPanel::applyStops()
     QVERIFY(FHost->flags.RouteFailed);
     QCOMPARE(FDialogs->texts(), message.isEmpty() ? QStringList() : QStringList{message});
     if (!message.isEmpty())
-        QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
+        QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::TKind::Error);
     QCOMPARE(FHost->panels().value(spNotice), notice);
     // What was switched stays switched; the output where it stopped keeps what it showed.
     QSet<int> switched;
@@ -200,7 +200,7 @@ void TestPresetsPanel::nothingSelected()
     QTest::mouseClick(FTab->findChild<QPushButton *>(button), Qt::LeftButton);
 
     QCOMPARE(FDialogs->texts(), QStringList({"Please select item."}));
-    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Information);
+    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::TKind::Information);
     QVERIFY(!FEditor->isVisible());
     QCOMPARE(FHost->sim->receivedCount(), 0);
 }

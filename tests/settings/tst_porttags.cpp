@@ -232,7 +232,7 @@ void TestPortTags::refusedWriteIsReported()
     tab.btnEditInputPortTagClick();
     QCOMPARE(tab.InputTag(1), QStringLiteral("DVD"));
     QCOMPARE(FDialogs->shown().size(), size_t(1));
-    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::Kind::Error);
+    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::TKind::Error);
     QVERIFY(FDialogs->shown().front().text.startsWith(QStringLiteral("Unable to write to ")));
 }
 

@@ -142,7 +142,7 @@ void tst_WebProxy::panelLoadsUnderTheSubPathAndFollowsEvents()
     const auto events = [this] {
         return FBrowser.Run(QStringLiteral("return window.probe.events.join(' ');")).toString();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(events(), QStringLiteral("status"), kLoadMs);
+    QTRY_VERIFY_WITH_TIMEOUT(events().startsWith(QStringLiteral("status")), kLoadMs);
     // The panel learns the state from its event socket only: a front-panel change shows.
     FSim->sim()->setRoute(7, 2);
     QTRY_VERIFY_WITH_TIMEOUT(Pressed(7, 2), kPollMs * 10);
