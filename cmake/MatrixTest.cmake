@@ -10,9 +10,10 @@ if(MX_SANITIZE)
   # Instrumented code runs two to three times slower; the time-outs grow with it.
   set(MX_TIMEOUT_FACTOR 3)
   # Reports stop the test (the build does not recover from them); undefined-behaviour reports
-  # carry their stack. Qt's libraries gave no leak reports, so none are suppressed. Child
-  # processes (matrixctl, matrix-sim) inherit this.
-  set(MX_SANITIZER_ENV "UBSAN_OPTIONS=print_stacktrace=1")
+  # carry their stack. Leaks inside system libraries named in the suppression file (each with
+  # its reason) are not the program's. Child processes (matrixctl, matrix-sim) inherit this.
+  set(MX_SANITIZER_ENV "UBSAN_OPTIONS=print_stacktrace=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan-suppressions.txt")
 else()
   set(MX_TIMEOUT_FACTOR 1)
   set(MX_SANITIZER_ENV "")
