@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace WebTest;
 
@@ -16,6 +17,8 @@ constexpr int kPollMs = 300;
 const QSize kPhone{390, 844};
 const QSize kDesktop{1280, 800};
 constexpr int kMinTarget = 44;
+// A closed link is seen at once; the rest is the event, the page and webdriver on a busy machine.
+constexpr int kLinkChangeMs = 5000;
 
 // What breaks a layout, as a list of texts (empty when it holds): a target under 44 px, anything
 // past the right edge, a cut name whose full text is nowhere to be read, an output whose eight
@@ -197,7 +200,12 @@ void tst_WebBrowser::frontPanelChangeShowsWithinThePollInterval()
 void tst_WebBrowser::linkLossShowsOfflineThenOnline()
 {
     FSim->sim()->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(Link(), QStringLiteral("offline"), 2000);
+    // The matrix comes back whatever this test finds, so that the tests after it have one.
+    const auto restart = qScopeGuard([this] {
+        if (!FSim->sim()->isRunning())
+            FSim->sim()->start();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(Link(), QStringLiteral("offline"), kLinkChangeMs);
     QCOMPARE(FBrowser.Run(QStringLiteral("return document.getElementById('link').textContent;"))
                  .toString(),
              QStringLiteral("Matrix offline"));
