@@ -3,7 +3,7 @@
 // (frame for frame), a greyed grid while the matrix is off or the link is lost, a failed
 // crosspoint's mark going once the output is routed or read again, and the question before
 // "Store as preset" replaces a preset the operator keeps.
-#include "formfixture.h"
+#include "formsteps.h"
 
 #include "crosspointtab.h"
 #include "matrixfollower.h"
@@ -23,33 +23,15 @@
 #include <QTableWidget>
 
 namespace {
-TCrosspointTab &Crosspoint(TFormFixture &f)
-{
-    return *static_cast<TCrosspointTab *>(f.form->Tab(TForm1::TTab::Crosspoint));
-}
-
 TPresetsPanel &Presets(TFormFixture &f)
 {
     return *static_cast<TSettingTab *>(f.form->Tab(TForm1::TTab::Setting))->Presets();
-}
-
-void PowerUp(TFormFixture &f)
-{
-    f.form->General().btnGetDevStatus->click();
-    QVERIFY(f.form->PowerOn());
 }
 
 void ShowGrid(TFormFixture &f)
 {
     f.form->Tabs().setCurrentIndex(int(TForm1::TTab::General));
     f.form->Tabs().setCurrentWidget(&Crosspoint(f));
-}
-
-void ClickCell(TFormFixture &f, int output, int input)
-{
-    QTableWidget *grid = Crosspoint(f).Grid();
-    const QRect cell = grid->visualItemRect(grid->item(output - 1, input - 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
 } // namespace

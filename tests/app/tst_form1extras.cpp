@@ -1,7 +1,7 @@
 // The tabs beyond the six against the simulator: the crosspoint grid and its take salvo, following
 // the matrix (with a click in the middle of a background read), a dropped TCP connection noticed
 // on its own, the activity log of a device status refresh, and job files through the window.
-#include "formfixture.h"
+#include "formsteps.h"
 
 #include "crosspointtab.h"
 #include "lcd99.h"
@@ -24,41 +24,9 @@
 #include <QTableWidget>
 
 namespace {
-TCrosspointTab &Crosspoint(TFormFixture &f)
-{
-    return *static_cast<TCrosspointTab *>(f.form->Tab(TForm1::TTab::Crosspoint));
-}
-TRoutingView &View(TFormFixture &f)
-{
-    return *static_cast<TSettingTab *>(f.form->Tab(TForm1::TTab::Setting))->RoutingView();
-}
 TLogTab &Log(TFormFixture &f)
 {
     return *static_cast<TLogTab *>(f.form->Tab(TForm1::TTab::Log));
-}
-
-void PowerUp(TFormFixture &f)
-{
-    f.form->General().btnGetDevStatus->click();
-    QVERIFY(f.form->PowerOn());
-    f.sim->clearReceived();
-}
-
-void ClickCell(TFormFixture &f, int output, int input)
-{
-    QTableWidget *grid = Crosspoint(f).Grid();
-    const QRect cell = grid->visualItemRect(grid->item(output - 1, input - 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-// "input>output" of every routing command the simulator received, in order.
-QStringList Routes(const TFormFixture &f)
-{
-    QStringList routes;
-    for (const QByteArray &frame : f.sim->receivedFrames())
-        if (uint8_t(frame[2]) == 0x02 && uint8_t(frame[3]) == 0x03)
-            routes << QStringLiteral("%1>%2").arg(uint8_t(frame[4])).arg(uint8_t(frame[6]));
-    return routes;
 }
 
 // Both views show input m on output k.

@@ -3,7 +3,7 @@
 // clicked during a slow poll, a matrix that stops answering, a job import with a live link; and,
 // with every option at its default, the window as it always was (a closed connection is not
 // shown until the next command; a refused EDID check leaves the General tab alone).
-#include "formfixture.h"
+#include "formsteps.h"
 
 #include "crosspointtab.h"
 #include "lcd99.h"
@@ -22,38 +22,6 @@
 #include <QTimer>
 
 namespace {
-TCrosspointTab &Crosspoint(TFormFixture &f)
-{
-    return *static_cast<TCrosspointTab *>(f.form->Tab(TForm1::TTab::Crosspoint));
-}
-TRoutingView &View(TFormFixture &f)
-{
-    return *static_cast<TSettingTab *>(f.form->Tab(TForm1::TTab::Setting))->RoutingView();
-}
-
-void PowerUp(TFormFixture &f)
-{
-    f.form->General().btnGetDevStatus->click();
-    QVERIFY(f.form->PowerOn());
-    f.sim->clearReceived();
-}
-
-void ClickCell(TFormFixture &f, int output, int input)
-{
-    QTableWidget *grid = Crosspoint(f).Grid();
-    const QRect cell = grid->visualItemRect(grid->item(output - 1, input - 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-QStringList Routes(const TFormFixture &f)
-{
-    QStringList routes;
-    for (const QByteArray &frame : f.sim->receivedFrames())
-        if (uint8_t(frame[2]) == 0x02 && uint8_t(frame[3]) == 0x03)
-            routes << QStringLiteral("%1>%2").arg(uint8_t(frame[4])).arg(uint8_t(frame[6]));
-    return routes;
-}
-
 QString InfoLabel(TFormFixture &f, int port, bool output)
 {
     return f.form->General()

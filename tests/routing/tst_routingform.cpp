@@ -2,7 +2,7 @@
 // connection and the presets across a restart, the Setting tab's routing read, a run that fails
 // on its third command, the tag popup option, and a preset applied while the matrix is off.
 #include "dialogtesting.h"
-#include "formfixture.h"
+#include "formsteps.h"
 
 #include "lcd99.h"
 #include "outputsettinggroup.h"
@@ -53,21 +53,6 @@ void EditTag(TFormFixture &f, int number, const QString &text)
     QTest::mouseClick(Tags(f).findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
 }
 
-void PowerUp(TFormFixture &f)
-{
-    f.form->General().btnGetDevStatus->click();
-    QVERIFY(f.form->PowerOn());
-    f.sim->clearReceived();
-}
-
-QStringList Routes(const TFormFixture &f)
-{
-    QStringList routes;
-    for (const QByteArray &frame : f.sim->receivedFrames())
-        if (uint8_t(frame[2]) == 0x02 && uint8_t(frame[3]) == 0x03)
-            routes << QStringLiteral("%1>%2").arg(uint8_t(frame[4])).arg(uint8_t(frame[6]));
-    return routes;
-}
 } // namespace
 
 class TestRoutingForm : public QObject {
