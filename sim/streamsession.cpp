@@ -153,9 +153,11 @@ void StreamSession::parse()
 
 void StreamSession::schedule(const QList<Outgoing> &answers)
 {
-    const qint64 now = nowNs();
+    // On a paced line the device answers when the item's last byte has crossed it, not when this
+    // process woke up to see that: a late wake-up must not push the answer later on the line.
+    const qint64 base = m_byteNs > 0 ? m_lastInNs : nowNs();
     for (const Outgoing &o : answers) {
-        const qint64 at = now + qint64(o.delayMs) * kNsPerMs;
+        const qint64 at = base + qint64(o.delayMs) * kNsPerMs;
         if (o.close) {
             m_scheduled.emplace(at, Chunk{{}, true});
             continue;
@@ -168,7 +170,7 @@ void StreamSession::schedule(const QList<Outgoing> &answers)
                 m_scheduled.emplace(at + qint64(i) * o.splitGapMs * kNsPerMs, Chunk{b, false});
         }
     }
-    pumpOutput(now);
+    pumpOutput(nowNs());
     rearm();
 }
 
@@ -176,6 +178,7 @@ void StreamSession::pumpOutput(qint64 now)
 {
     const qint64 bt = m_byteNs;
     while (!m_scheduled.empty() && m_scheduled.begin()->first <= now) {
+        const qint64 due = m_scheduled.begin()->first;
         Chunk c = m_scheduled.begin()->second;
         m_scheduled.erase(m_scheduled.begin());
         if (c.close) {
@@ -193,7 +196,7 @@ void StreamSession::pumpOutput(qint64 now)
             continue;
         }
         if (m_outLine.isEmpty())
-            m_outNextDoneNs = qMax(m_outLineFreeNs, now) + bt;
+            m_outNextDoneNs = qMax(m_outLineFreeNs, due) + bt;
         m_outLine.append(c.bytes);
     }
     if (m_outLine.isEmpty())
