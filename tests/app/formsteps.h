@@ -8,6 +8,7 @@
 #include "routingview.h"
 #include "settingtab.h"
 
+#include <QCheckBox>
 #include <QTableWidget>
 
 inline TCrosspointTab &Crosspoint(TFormFixture &f)
@@ -26,6 +27,15 @@ inline void PowerUp(TFormFixture &f)
     f.form->General().btnGetDevStatus->click();
     QVERIFY(f.form->PowerOn());
     f.sim->clearReceived();
+}
+
+// The grid in front with Take mode on: clicks stage routes until Take.
+inline TCrosspointTab &ShowTakeMode(TFormFixture &f)
+{
+    TCrosspointTab &tab = Crosspoint(f);
+    f.form->Tabs().setCurrentWidget(&tab);
+    tab.cbTakeMode->setChecked(true);
+    return tab;
 }
 
 inline void ClickCell(TFormFixture &f, int output, int input)

@@ -118,9 +118,7 @@ void TestForm1Extras::takeSendsInOrderAndStopsAtTheFailure()
     TFormFixture f;
     QVERIFY(f.startAll());
     PowerUp(f);
-    TCrosspointTab &tab = Crosspoint(f);
-    f.form->Tabs().setCurrentWidget(&tab);
-    tab.cbTakeMode->setChecked(true);
+    TCrosspointTab &tab = ShowTakeMode(f);
     f.sim->clearReceived();
 
     for (const auto &[k, m] : {std::pair{1, 4}, {6, 2}, {3, 8}, {8, 5}})

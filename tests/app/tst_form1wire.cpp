@@ -54,9 +54,7 @@ void TestForm1Wire::clearDuringATakeStopsAfterTheRouteInFlight()
     TFormFixture f;
     QVERIFY(f.startAll());
     PowerUp(f);
-    TCrosspointTab &tab = Crosspoint(f);
-    f.form->Tabs().setCurrentWidget(&tab);
-    tab.cbTakeMode->setChecked(true);
+    TCrosspointTab &tab = ShowTakeMode(f);
     for (const auto &[k, m] : {std::pair{1, 4}, {2, 5}, {3, 6}})
         ClickCell(f, k, m);
     // The second route's answer is three seconds late; Clear comes while it waits.
