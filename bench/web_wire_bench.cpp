@@ -46,15 +46,20 @@ bool OnceInOrder(const QList<QByteArray> &log, const QList<QList<QByteArray>> &c
     return all == sent;
 }
 
+struct TRun {
+    double routesPerSecond = 0;
+    bool ok = false;  // every request answered, and the matrix got exactly what was asked
+    int ownReads = 0; // the frames the service sent of its own (following the matrix) meanwhile
+};
+
 // Routes/s of `clients`, each a thread of its own with one keep-alive connection sending its
-// requests one after another, as a script would; false in `ok` when a request failed or the
-// matrix did not get exactly what was asked.
-double Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach, bool *ok)
+// requests one after another, as a script would.
+TRun Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach)
 {
     QList<QList<QByteArray>> frames(clients);
     std::vector<std::thread> running;
     std::atomic<int> failures = 0;
-    sim.TakeRouteFrames();
+    sim.TakeFrames();
     QElapsedTimer clock;
     clock.start();
     for (int c = 0; c < clients; ++c) {
@@ -76,8 +81,11 @@ double Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach
     for (std::thread &client : running)
         client.join();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    *ok = failures == 0 && OnceInOrder(sim.TakeRouteFrames(), frames);
-    return clients * routesEach / seconds;
+    QList<QByteArray> routes = sim.TakeFrames();
+    const qsizetype all = routes.size();
+    routes.removeIf([](const QByteArray &frame) { return !WebBench::TSimProcess::IsRoute(frame); });
+    return {clients * routesEach / seconds, failures == 0 && OnceInOrder(routes, frames),
+            int(all - routes.size())};
 }
 } // namespace
 
@@ -108,15 +116,17 @@ int main(int argc, char *argv[])
     std::printf("wire: %d baud, %d-byte frames each way: %.1f routes/s; a raw client on the "
                 "paced line: %.1f routes/s (%.3f of the wire)\n",
                 kBaud, kFrameSize, wire, raw, raw / wire);
-    bool aloneOk = false, manyOk = false;
-    const double alone = Run(sim, webPort, 1, kRoutesAlone, &aloneOk);
+    const TRun alone = Run(sim, webPort, 1, kRoutesAlone);
     std::printf("one keep-alive client, %d routes back to back: %.1f routes/s  ratio to the wire "
-                "%.3f (target >= 0.95), to the raw client %.3f  each applied once, in order: %s\n",
-                kRoutesAlone, alone, alone / wire, alone / raw, aloneOk ? "yes" : "NO");
-    const double many = Run(sim, webPort, kClients, kRoutesEach, &manyOk);
+                "%.3f (target >= 0.95), to the raw client %.3f  each applied once, in order: %s  "
+                "reads of the service's own meanwhile: %d\n",
+                kRoutesAlone, alone.routesPerSecond, alone.routesPerSecond / wire,
+                alone.routesPerSecond / raw, alone.ok ? "yes" : "NO", alone.ownReads);
+    const TRun many = Run(sim, webPort, kClients, kRoutesEach);
     std::printf("%d clients at once, %d routes each: %.1f routes/s  ratio to the wire %.3f "
                 "(target >= 0.98), to the raw client %.3f  each applied once, in its client's "
-                "order: %s\n",
-                kClients, kRoutesEach, many, many / wire, many / raw, manyOk ? "yes" : "NO");
-    return aloneOk && manyOk ? 0 : 1;
+                "order: %s  reads of the service's own meanwhile: %d\n",
+                kClients, kRoutesEach, many.routesPerSecond, many.routesPerSecond / wire,
+                many.routesPerSecond / raw, many.ok ? "yes" : "NO", many.ownReads);
+    return alone.ok && many.ok ? 0 : 1;
 }

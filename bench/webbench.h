@@ -68,18 +68,20 @@ public:
         FProcess.terminate();
         FProcess.waitForFinished(3000);
     }
-    // The route frames received since the last call, in order.
-    QList<QByteArray> TakeRouteFrames()
+    // The frames received since the last call, in order.
+    QList<QByteArray> TakeFrames()
     {
         QList<QByteArray> frames;
         if (!FLog.isOpen() && !FLog.open(QIODevice::ReadOnly))
             return frames;
-        for (const QByteArray &line : FLog.readAll().split('\n')) {
-            const QByteArray frame = QByteArray::fromHex(line.trimmed());
-            if (frame.startsWith(QByteArray::fromHex("A55B0203")))
+        for (const QByteArray &line : FLog.readAll().split('\n'))
+            if (const QByteArray frame = QByteArray::fromHex(line.trimmed()); !frame.isEmpty())
                 frames << frame;
-        }
         return frames;
+    }
+    static bool IsRoute(const QByteArray &frame)
+    {
+        return frame.startsWith(QByteArray::fromHex("A55B0203"));
     }
 
     const quint16 port = WebTest::FreePort();

@@ -136,6 +136,7 @@ TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
     if (!held)
         FFlags.CommandIdle = true;
     SetStatusText(spNotice, QString());
+    emit commandEnded();
     return reply.Ok ? TOutcome::Ok : TOutcome::Failed;
 }
 

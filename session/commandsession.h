@@ -129,6 +129,9 @@ signals:
     void routeEnded(int output, int input, bool made);
     // Something in State() differs from before.
     void stateChanged();
+    // An operator's command ended, answered or not; background reads give way to a client that
+    // is about to send the next.
+    void commandEnded();
     // The link came up or went down, also on its own (a closed connection, an unplugged adapter).
     void linkChanged(bool connected);
 

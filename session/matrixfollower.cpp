@@ -8,7 +8,10 @@ TMatrixFollower::TMatrixFollower(TCommandSession &session, QObject *parent)
     : QObject(parent), FSession(session)
 {
     FRoundTimer.setInterval(kInterval);
-    connect(&FRoundTimer, &QTimer::timeout, this, &TMatrixFollower::StartRound);
+    connect(&FRoundTimer, &QTimer::timeout, this, &TMatrixFollower::RoundDue);
+    FYieldTimer.setSingleShot(true);
+    connect(&FYieldTimer, &QTimer::timeout, this, &TMatrixFollower::Step);
+    connect(&FSession, &TCommandSession::commandEnded, this, &TMatrixFollower::CommandEnded);
 }
 
 void TMatrixFollower::setEnabled(bool on)
@@ -31,12 +34,56 @@ bool TMatrixFollower::StartRound()
 {
     if (FNextStep >= 0 || !Idle())
         return false;
+    BeginRound();
+    return true;
+}
+
+void TMatrixFollower::RoundDue()
+{
+    // A round that finds the link busy waits for it rather than being skipped: under a steady
+    // stream of commands every tick would find it busy.
+    if (FNextStep < 0 && FSession.Connected())
+        BeginRound();
+    else
+        ScheduleStep();
+}
+
+void TMatrixFollower::BeginRound()
+{
     FNextStep = 0;
     FOneRound = !FEnabled;
     ++FRounds;
     FWithConnections = FConnectionsEvery > 0 && FRounds % FConnectionsEvery == 0;
-    QTimer::singleShot(0, this, &TMatrixFollower::Step);
-    return true;
+    FDueSince.start();
+    ScheduleStep();
+}
+
+void TMatrixFollower::ScheduleStep()
+{
+    if (FStepScheduled)
+        return;
+    FStepScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        FStepScheduled = false;
+        Step();
+    });
+}
+
+void TMatrixFollower::CommandEnded()
+{
+    FLastCommand.start();
+    // The link is free again once the command's caller returns to the event loop.
+    if (FNextStep >= 0)
+        ScheduleStep();
+}
+
+std::chrono::milliseconds TMatrixFollower::YieldLeft() const
+{
+    using std::chrono::milliseconds;
+    if (!FLastCommand.isValid() ||
+        FDueSince.hasExpired(kYieldRounds * qint64(FRoundTimer.interval())))
+        return milliseconds(0);
+    return std::max(milliseconds(0), kYieldGap - milliseconds(FLastCommand.elapsed()));
 }
 
 TCommandFrame TMatrixFollower::StepRequest(int step)
@@ -59,9 +106,17 @@ void TMatrixFollower::Step()
 {
     if (FStepping || FNextStep < 0)
         return;
-    if ((!FEnabled && !FOneRound) || !Idle()) {
-        // Something else has the link: this round is over, the next starts afresh.
+    if ((!FEnabled && !FOneRound) || !FSession.Connected()) {
+        // The round is over; the next starts afresh.
         FNextStep = -1;
+        return;
+    }
+    // Something else has the link: the round goes on when a command ends or the next round is
+    // due.
+    if (!Idle())
+        return;
+    if (const std::chrono::milliseconds left = YieldLeft(); left.count() > 0) {
+        FYieldTimer.start(left);
         return;
     }
     FStepping = true;
@@ -85,7 +140,7 @@ void TMatrixFollower::Step()
         return;
     }
     FNextStep = step + 1;
-    QTimer::singleShot(0, this, &TMatrixFollower::Step);
+    ScheduleStep();
 }
 
 void TMatrixFollower::NoteAnswer(bool answered)

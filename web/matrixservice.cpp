@@ -8,6 +8,7 @@
 #include "weboptions.h"
 
 #include <QJsonArray>
+#include <QTimer>
 
 namespace {
 using namespace std::chrono_literals;
@@ -65,7 +66,13 @@ bool TMatrixService::Submit(const QString &client, bool priority, TWork work, TD
 {
     return FQueue.Enqueue(client, priority, [this, work = std::move(work), done = std::move(done)] {
         FFailure.clear();
-        done(work());
+        TWebResult result = work();
+        // With another job waiting, its frame goes out first and this answer while the matrix
+        // takes it in: built and sent then, the answer costs the wire nothing.
+        if (FQueue.Waiting() == 0)
+            done(result);
+        else
+            QTimer::singleShot(0, this, [done, result = std::move(result)] { done(result); });
     });
 }
 

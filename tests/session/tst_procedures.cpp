@@ -9,6 +9,7 @@
 #include "sessiontexts.h"
 #include "simlink.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -34,6 +35,8 @@ private slots:
     void presetApplyRoutesUpToTheStop();
     void routingReadStopsAtTheFirstFailure();
     void followerReadsTheMatrix();
+    void followerGivesWayToQuickCommands_data();
+    void followerGivesWayToQuickCommands();
     void hungMatrixIsNotAnsweringUntilItAnswers();
     void reconnectBacksOffAndComesBack();
 
@@ -250,6 +253,54 @@ void TestProcedures::followerReadsTheMatrix()
         QTest::qWait(100);
         QCOMPARE(frames().size(), 0);
     }
+}
+
+void TestProcedures::followerGivesWayToQuickCommands_data()
+{
+    QTest::addColumn<std::chrono::milliseconds>("turnaround");
+    QTest::addColumn<bool>("waitsForTheBound");
+    // A client that sends its next route as soon as it has the answer to the last.
+    QTest::newRow("back to back") << 10ms << true;
+    // One that pauses longer than the gap between its routes is no reason to wait.
+    QTest::newRow("pausing") << 2 * TMatrixFollower::kYieldGap << false;
+}
+
+void TestProcedures::followerGivesWayToQuickCommands()
+{
+    QFETCH(std::chrono::milliseconds, turnaround);
+    QFETCH(bool, waitsForTheBound);
+    constexpr int kBaud = 57600; // the matrix's own pace: a route takes 4.5 ms on the wire
+    constexpr std::chrono::milliseconds kInterval{100};
+    constexpr qint64 kBoundMs = TMatrixFollower::kYieldRounds * kInterval.count();
+    constexpr qint64 kRunMs = kInterval.count() + kBoundMs + 1500;
+    FSim->setBaudRate(kBaud);
+    TMatrixFollower follower(*FSession);
+    follower.setInterval(kInterval);
+    QSignalSpy rounds(&follower, &TMatrixFollower::roundDone);
+    QList<QByteArray> sent;
+    qint64 firstRead = -1;
+    QElapsedTimer clock;
+    clock.start();
+    follower.setEnabled(true);
+    while (rounds.isEmpty() && clock.elapsed() < kRunMs) {
+        const int input = int(sent.size()) % kPortCount + 1;
+        const int output = int(sent.size() / kPortCount) % kPortCount + 1;
+        QCOMPARE(FSession->Route(input, output), O::Ok);
+        sent << Cmd::Route(input, output).toByteArray();
+        if (firstRead < 0 && frames().size() > sent.size())
+            firstRead = clock.elapsed();
+        QTest::qWait(int(turnaround.count()));
+    }
+    follower.setEnabled(false);
+    QVERIFY2(!rounds.isEmpty(), "no round came through the client's routes");
+    QVERIFY(firstRead >= 0);
+    // The round, due after one interval, waited for its bound only while the routes came back
+    // to back; either way it came, and the client's routes reached the matrix once each and in
+    // order.
+    QCOMPARE(firstRead >= kInterval.count() / 2 + kBoundMs, waitsForTheBound);
+    QList<QByteArray> routes = frames();
+    routes.removeIf([](const QByteArray &frame) { return frame.mid(2, 2) != "\x02\x03"; });
+    QCOMPARE(routes, sent);
 }
 
 void TestProcedures::hungMatrixIsNotAnsweringUntilItAnswers()

@@ -32,6 +32,7 @@ class tst_WebFair : public QObject {
 private slots:
     void initTestCase();
     void anonymousClientsAreServedInTurn();
+    void answerGoesOutWhileTheNextJobRuns();
 
 private:
     std::unique_ptr<mxsim::SimulatorThread> FSim;
@@ -108,6 +109,31 @@ void tst_WebFair::anonymousClientsAreServedInTurn()
             QVERIFY2(*most - *least <= kMaxLead, qPrintable(order.join(QLatin1Char(' '))));
     }
     qInfo("clients served in the order %s", qPrintable(order.join(QLatin1Char(' '))));
+}
+
+void tst_WebFair::answerGoesOutWhileTheNextJobRuns()
+{
+    // The first route's answer comes late, so that a salvo is queued behind it; the salvo's
+    // routes are answered later still.
+    constexpr int kFirstDelayMs = 100;
+    constexpr int kSalvoDelayMs = 400;
+    FSim->sim()->clearFaults();
+    QVERIFY(FSim->sim()->addFault(QStringLiteral("02:03@1=delay:%1").arg(kFirstDelayMs)));
+    QVERIFY(FSim->sim()->addFault(QStringLiteral("02:03@2+=delay:%1").arg(kSalvoDelayMs)));
+    THttpClient first(kLocal, FWebPort);
+    THttpClient salvo(kLocal, FWebPort);
+    QElapsedTimer clock;
+    clock.start();
+    first.Send("PUT", "/api/v1/outputs/5/input", Route(2));
+    QTest::qWait(kFirstDelayMs / 4);
+    salvo.Send("POST", "/api/v1/salvo",
+               R"({"routes":[{"output":6,"input":3},{"output":7,"input":4}]})");
+    // The route's answer leaves as the salvo starts, not when it ends.
+    QCOMPARE(first.Receive().status, 200);
+    const qint64 answered = clock.elapsed();
+    QVERIFY2(answered < kFirstDelayMs + kSalvoDelayMs, qPrintable(QString::number(answered)));
+    QCOMPARE(salvo.Receive().status, 200);
+    FSim->sim()->clearFaults();
 }
 
 QTEST_GUILESS_MAIN(tst_WebFair)
