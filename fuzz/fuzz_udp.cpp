@@ -5,6 +5,7 @@
 #include "comcontrol.h"
 #include "fuzzcheck.h"
 #include "lanrecords.h"
+#include "localnetwork.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -42,7 +43,7 @@ struct TModel {
 void ModelDatagram(TModel &m, quint16 exchangePort, const QString &from, quint16 port,
                    const QByteArray &d)
 {
-    static const QStringList own = TCOMControl::LocalAddresses();
+    static const QStringList own = LocalNetwork::Addresses();
     if (own.contains(from) || port != exchangePort || d.isEmpty() || d.size() > kMaxDatagramSize)
         return;
     if (port == kSearchPort) {

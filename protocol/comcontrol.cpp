@@ -2,6 +2,7 @@
 
 #include "eventwait.h"
 #include "linktexts.h"
+#include "localnetwork.h"
 #include "notifications.h"
 
 #include <QFileInfo>
@@ -34,7 +35,7 @@ QString SerialDevicePath(const QString &port)
     return link.isSymLink() && link.exists() ? link.canonicalFilePath() : port;
 }
 
-// The notifications of the command link's own traffic, which a quiet read keeps to itself.
+// The notifications of the command link's own traffic, which a background read keeps to itself.
 // Everything else (a search's progress, a connection failure) is another operation's and passes.
 bool IsTrafficNotice(int number)
 {
@@ -188,7 +189,7 @@ bool TCOMControl::ConnectTcp()
 {
     // 0.0.0.0 is what "nothing chosen" looks like; Linux would take a connect to it as one to this
     // computer and reach whatever listens here.
-    if (IsNullAddress(FDeviceIP))
+    if (LocalNetwork::IsNullAddress(FDeviceIP))
         return false;
     FConnecting = true;
     FTransportFault = false;
@@ -287,8 +288,7 @@ void TCOMControl::Report(TLinkExchange::TDirection direction, const uint8_t *byt
     exchange.bytes = QByteArray(reinterpret_cast<const char *>(bytes), n);
     exchange.attempt = FAttempt;
     exchange.block = FBlock;
-    // A background read is one try, whatever the caller passed.
-    exchange.attempts = FQuiet ? 1 : FAttempts;
+    exchange.attempts = FAttempts;
     if (direction == TLinkExchange::TDirection::Sent)
         FLastSent = exchange.bytes;
     else if (direction != TLinkExchange::TDirection::Received)
@@ -298,9 +298,6 @@ void TCOMControl::Report(TLinkExchange::TDirection direction, const uint8_t *byt
 
 void TCOMControl::ClearReceiveState(int kind)
 {
-    // Every exchange starts here: a quiet read still on the wire ends first, by its own reply or
-    // time-out, so its answer cannot be taken for this exchange's.
-    FinishQuietRead();
     FRxKind = kind;
     FRx.Expect(ExpectedLength(kind));
     FRxFrame = TCommandFrame();
@@ -405,8 +402,8 @@ bool TCOMControl::WaitOnClock(int cycles, const bool *ended)
         const auto left = interval * cycles - elapsed;
         FWait->Cycle(std::clamp(left, std::chrono::milliseconds(1), interval));
         FPollCount = int(FWaitClock.elapsed() / std::max<qint64>(interval.count(), 1));
-        // A quiet read that an exchange started inside this wait has ended: the receive state is
-        // that exchange's now.
+        // An attempt that was finished inside this wait has ended: the receive state is the next
+        // exchange's now.
         if (FFlags.AppClosing || (ended && *ended))
             return false;
         if (FRx.Complete()) {
@@ -417,11 +414,6 @@ bool TCOMControl::WaitOnClock(int cycles, const bool *ended)
         if (FPollCount >= cycles || FTransportFault)
             return true;
     }
-}
-
-int TCOMControl::WaitDepth() const
-{
-    return FWait->Depth();
 }
 
 void TCOMControl::PumpDelay(int cycles)
@@ -450,11 +442,7 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
 {
     if (FFlags.AppClosing)
         return;
-    TCommandFrame frame;
-    InitFrame(frame);
-    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
-    frame[12] = FrameChecksum(frame);
-
+    const TCommandFrame frame = CompleteFrame(request);
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         ClearReceiveState(rkCommand);
         FRx.ExpectAnswer(frame);
@@ -475,68 +463,29 @@ void TCOMControl::Transact(const TCommandFrame &request, TCommandReply &reply)
     Post(Msg::SendFailed);
 }
 
-struct TCOMControl::TQuietRead {
-    TCommandFrame frame;
-    TCommandReply *reply = nullptr;
-    QElapsedTimer clock;
-    int cycles = 1;
-    std::function<void(const TCommandReply &)> done;
-    bool ended = false;
-};
-
-void TCOMControl::TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
-                                  std::chrono::milliseconds timeout,
-                                  std::function<void(const TCommandReply &)> done)
+void TCOMControl::SendOnce(const TCommandFrame &request)
 {
-    reply.Ok = false;
-    if (FFlags.AppClosing)
-        return;
-    TQuietRead read;
-    InitFrame(read.frame);
-    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, read.frame.bytes.begin() + 2);
-    read.frame[12] = FrameChecksum(read.frame);
-    read.reply = &reply;
-    read.cycles = int(
-        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
-    read.done = std::move(done);
-
+    FOnceFrame = CompleteFrame(request);
     ClearReceiveState(rkCommand);
-    FRx.ExpectAnswer(read.frame);
-    FQuietRead = &read;
-    FQuiet = true;
-    read.clock.start();
-    SendBytes(read.frame.bytes.data(), kFrameSize);
-    const bool waited = AwaitQuietRead(read);
-    // Ended inside the wait by an exchange that waited behind it: the outcome is delivered.
-    if (!read.ended)
-        EndQuietRead(waited);
+    FRx.ExpectAnswer(FOnceFrame);
+    FOnceClock.start();
+    SendBytes(FOnceFrame.bytes.data(), kFrameSize, 1, 0, 1);
 }
 
-void TCOMControl::FinishQuietRead()
-{
-    if (!FQuietRead)
-        return;
-    const bool waited = AwaitQuietRead(*FQuietRead);
-    if (FQuietRead)
-        EndQuietRead(waited);
-}
-
-bool TCOMControl::AwaitQuietRead(const TQuietRead &read)
+bool TCOMControl::AwaitOnce(std::chrono::milliseconds timeout, const bool *ended)
 {
     if (FTransportFault)
         return true;
-    FWaitClock = read.clock;
-    return WaitOnClock(read.cycles, &read.ended);
+    FWaitClock = FOnceClock;
+    const int cycles = int(
+        std::max<qint64>(1, timeout.count() / std::max<qint64>(FTimings.pollInterval.count(), 1)));
+    return WaitOnClock(cycles, ended);
 }
 
-void TCOMControl::EndQuietRead(bool waited)
+TCommandReply TCOMControl::EndOnce()
 {
-    TQuietRead &read = *FQuietRead;
-    TCommandReply &reply = *read.reply;
-    reply.Ok = false;
-    if (!waited) {
-        // Closing: nothing more is reported.
-    } else if (FTransportFault) {
+    TCommandReply reply;
+    if (FTransportFault) {
         Report(TLinkExchange::TDirection::Fault);
     } else if (!FRx.Complete()) {
         Report(TLinkExchange::TDirection::TimedOut);
@@ -544,14 +493,10 @@ void TCOMControl::EndQuietRead(bool waited)
         FRxFrame = FRx.Frame();
         Report(TLinkExchange::TDirection::Received, FRx.Data(), kFrameSize);
         reply.frame = FRxFrame;
-        reply.Ok = IsValidReply(FRxFrame, read.frame);
+        reply.Ok = IsValidReply(FRxFrame, FOnceFrame);
     }
-    read.ended = true;
-    FQuietRead = nullptr;
-    FQuiet = false;
     FRx.Idle();
-    if (read.done)
-        read.done(reply);
+    return reply;
 }
 
 TCOMControl::TAttemptResult TCOMControl::AwaitAttempt(TCommandReply &reply, bool lastAttempt,

@@ -72,19 +72,19 @@ public:
     bool TimedOut(int limit) const { return FPollCount >= limit; }
     void PumpDelay(int cycles);
     void Transact(const TCommandFrame &request, TCommandReply &reply);
-    // A background read: one attempt that waits at most `timeout` and reports nothing but
-    // exchanged(). Its exchange is never abandoned: an exchange that starts while it waits (an
-    // operator's click handled during the wait) first lets it end by its reply or its time-out
-    // (FinishQuietRead). `done` gets the outcome as soon as it is known, wherever that is, so what
-    // the reply says is taken before the exchange that waited behind it runs.
-    void TransactQuietly(const TCommandFrame &request, TCommandReply &reply,
-                         std::chrono::milliseconds timeout,
-                         std::function<void(const TCommandReply &)> done = {});
-    bool QuietReadPending() const { return FQuietRead != nullptr; }
-    void FinishQuietRead();
-    // How deeply waits are nested where this is called: code that runs inside one of the link's
-    // waits (an event handler) sees a greater depth than the code that started the wait.
-    int WaitDepth() const;
+    // One attempt of one whose wait its caller runs, for a caller that may have to finish it from
+    // inside that wait (a background read, which an operator's command waits behind). SendOnce
+    // puts the frame on the wire; AwaitOnce waits for the reply until `timeout` has passed since
+    // the send or `ended` is set (a wait inside this one finished the attempt), false when
+    // closing; EndOnce reports on exchanged() how the attempt ended and gives the reply, Ok only
+    // for a valid reply to the request. Any other exchange would take the receive state: the
+    // caller ends the attempt before one starts.
+    void SendOnce(const TCommandFrame &request);
+    bool AwaitOnce(std::chrono::milliseconds timeout, const bool *ended);
+    TCommandReply EndOnce();
+    // While on, the notices of the link's own traffic (bytes, traces, an exchange's time-out or
+    // failure) are held back: a background read speaks only through exchanged() and its reply.
+    void setQuiet(bool on) { FQuiet = on; }
 
     // EDID block transfers
     void ReadEDID(const TCommandFrame &request, TCommandReply &reply);
@@ -111,15 +111,9 @@ public:
     bool Configuring() const { return FConfiguring; }
     void CancelConfiguration() { FConfiguring = false; }
     const TModuleConfig &ConfigRecord() const { return FConfigRecord; }
-    // This computer's addresses (every address of every interface that is up), and the one shown
-    // in traces: the first IPv4 address that is not a loopback one.
-    static QStringList LocalAddresses();
+    // This computer's address shown in traces: the first IPv4 address of an interface that is up,
+    // a loopback one only when there is no other.
     static QString LocalIP();
-    // Where a broadcast goes: 255.255.255.255 and the directed broadcast of every up, non-loopback
-    // IPv4 interface.
-    static QStringList BroadcastTargets();
-    // "Nothing chosen": an empty text or 0.0.0.0, which Linux would take for this computer.
-    static bool IsNullAddress(const QString &ip);
     bool WaitForAnswer(int passes);
     void UDPDataReceived(const QByteArray &datagram, const QString &fromIP, quint16 port);
     // Where UDP exchanges are bound; any address unless set (tests bind inside a namespace).
@@ -160,10 +154,6 @@ private:
     // cause: why a link that goes down now went, when the caller knows better than the socket.
     void NoteLinkState(const QString &cause = QString());
     void ClearReceiveState(int kind);
-    struct TQuietRead;
-    // Waits for the quiet read's reply until its own deadline; false when closing.
-    bool AwaitQuietRead(const TQuietRead &read);
-    void EndQuietRead(bool waited);
     // The wait of WaitForReply, on FWaitClock as it stands, for `cycles` poll cycles or until
     // *ended is set.
     bool WaitOnClock(int cycles, const bool *ended);
@@ -220,13 +210,14 @@ private:
     QElapsedTimer FWaitClock;
     QString FTracePrefix;
     bool FTracing = true;
-    int FAttempt = 1;                 // of the frame or block last sent, for exchanged()
-    int FBlock = 0;                   // likewise
-    int FAttempts = kAttempts;        // likewise
-    QByteArray FLastSent;             // what the next time-out or fault in exchanged() waited on
-    int FReplyCycles = kReplyCycles;  // poll cycles before a reply wait times out
-    bool FQuiet = false;              // a quiet read runs: its traffic is not reported
-    TQuietRead *FQuietRead = nullptr; // the quiet read on the wire, until it ends
+    int FAttempt = 1;                // of the frame or block last sent, for exchanged()
+    int FBlock = 0;                  // likewise
+    int FAttempts = kAttempts;       // likewise
+    QByteArray FLastSent;            // what the next time-out or fault in exchanged() waited on
+    int FReplyCycles = kReplyCycles; // poll cycles before a reply wait times out
+    bool FQuiet = false;             // traffic notices are held back
+    TCommandFrame FOnceFrame;        // the frame of the attempt SendOnce started
+    QElapsedTimer FOnceClock;        // since its send
 
     bool FRestart = false;
     TCommandReply FLastReply;

@@ -10,16 +10,6 @@ namespace {
 // An E-EDID holds at most 256 blocks of 128 bytes.
 constexpr qsizetype kMaxEDIDSize = 256 * 128;
 
-// The caller supplies bytes 2..11; header and checksum are always ours.
-TCommandFrame CompleteFrame(const TCommandFrame &request)
-{
-    TCommandFrame frame;
-    InitFrame(frame);
-    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
-    frame[12] = FrameChecksum(frame);
-    return frame;
-}
-
 void SetBlockRequest(TCommandFrame &frame, uint16_t marker)
 {
     frame.setParam(1, marker);

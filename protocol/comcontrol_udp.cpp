@@ -2,10 +2,10 @@
 #include "comcontrol.h"
 
 #include "eventwait.h"
+#include "localnetwork.h"
 #include "notifications.h"
 
 #include <QHostAddress>
-#include <QNetworkInterface>
 #include <QUdpSocket>
 
 #include <cerrno>
@@ -22,28 +22,10 @@ const QString kConfigCaption = QStringLiteral("Setting TCP control configuration
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
-// Every address of every interface that is up. A host-name look-up would not do: a stock Debian
-// host names itself 127.0.1.1, so the look-up never gives a network card's address (and it may
-// wait on the name service).
-QStringList TCOMControl::LocalAddresses()
-{
-    QStringList addresses;
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        if (!interface.flags().testFlag(QNetworkInterface::IsUp))
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            bool v4 = false;
-            const quint32 ip = entry.ip().toIPv4Address(&v4);
-            addresses << (v4 ? QHostAddress(ip).toString() : entry.ip().toString());
-        }
-    }
-    return addresses;
-}
-
 QString TCOMControl::LocalIP()
 {
     QString loopback;
-    for (const QString &address : LocalAddresses()) {
+    for (const QString &address : LocalNetwork::Addresses()) {
         const QHostAddress ip(address);
         if (ip.protocol() != QAbstractSocket::IPv4Protocol)
             continue;
@@ -55,38 +37,10 @@ QString TCOMControl::LocalIP()
     return loopback;
 }
 
-// The limited broadcast leaves through the default route's interface only, and without a default
-// route not at all; a PC cabled straight to a matrix, or on Wi-Fi and a cable, needs the directed
-// broadcast of each of its networks as well.
-QStringList TCOMControl::BroadcastTargets()
-{
-    QStringList targets{kBroadcastAddress};
-    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) ||
-            flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
-            const QHostAddress broadcast = entry.broadcast();
-            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol && !broadcast.isNull() &&
-                !targets.contains(broadcast.toString()))
-                targets << broadcast.toString();
-        }
-    }
-    return targets;
-}
-
-bool TCOMControl::IsNullAddress(const QString &ip)
-{
-    const QHostAddress address(ip);
-    return ip.trimmed().isEmpty() ||
-           (address.protocol() == QAbstractSocket::IPv4Protocol && address.toIPv4Address() == 0);
-}
-
 // Once per exchange, never per datagram: a flood of answers must not repeat it.
 void TCOMControl::TakeLocalAddresses()
 {
-    FExchangeAddresses = LocalAddresses();
+    FExchangeAddresses = LocalNetwork::Addresses();
     FExchangeLocalIP = LocalIP();
 }
 
@@ -127,7 +81,7 @@ bool TCOMControl::SendDatagram(const QByteArray &datagram, const QString &host, 
 {
     const QHostAddress target(host);
     // 0.0.0.0 would reach this computer, not a module.
-    if (target.protocol() != QAbstractSocket::IPv4Protocol || IsNullAddress(host)) {
+    if (target.protocol() != QAbstractSocket::IPv4Protocol || LocalNetwork::IsNullAddress(host)) {
         FUdpError = QStringLiteral("UDP send: invalid address [%1]").arg(host);
         return false;
     }
@@ -192,7 +146,8 @@ bool TCOMControl::SearchDevices()
     FModules.BeginSearch();
 
     const bool broadcast = FUDPMode == TUDPMode::umBROADCAST;
-    const QStringList targets = broadcast ? BroadcastTargets() : QStringList{FDeviceIP};
+    const QStringList targets =
+        broadcast ? LocalNetwork::BroadcastTargets() : QStringList{FDeviceIP};
     // A socket that cannot be had ends the search as a failed one, reported in its progress text;
     // it must not leave the searching flag set, or no search could ever start again.
     bool usable = BindUdp(kSearchPort) && (!broadcast || AllowBroadcast());
@@ -247,7 +202,7 @@ TConfigResult TCOMControl::SetModuleConfig(const TModuleConfig &record)
     const QByteArray datagram(reinterpret_cast<const char *>(FConfigRecord.data()),
                               kModuleConfigSize);
     const bool broadcastSent =
-        AllowBroadcast() && SendToEach(datagram, BroadcastTargets(), kConfigPort);
+        AllowBroadcast() && SendToEach(datagram, LocalNetwork::BroadcastTargets(), kConfigPort);
     const QString broadcastError = FUdpError;
     Sleep(FTimings.udpSendGap);
     const bool directSent = SendDatagram(datagram, FDeviceIP, kConfigPort);

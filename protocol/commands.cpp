@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <QStringList>
+#include <algorithm>
 
 uint16_t TCommandFrame::param(int k) const
 {
@@ -51,6 +52,15 @@ uint8_t SumChecksum(const QByteArray &bytes)
 uint8_t FrameChecksum(const TCommandFrame &frame)
 {
     return SumChecksum(frame.bytes.data(), kFrameSize - 1);
+}
+
+TCommandFrame CompleteFrame(const TCommandFrame &request)
+{
+    TCommandFrame frame;
+    InitFrame(frame);
+    std::copy(request.bytes.begin() + 2, request.bytes.begin() + 12, frame.bytes.begin() + 2);
+    frame[12] = FrameChecksum(frame);
+    return frame;
 }
 
 bool IsReplyTo(const TCommandFrame &reply, const TCommandFrame &request)

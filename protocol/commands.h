@@ -127,6 +127,9 @@ inline uint16_t MakeWord16(int high, int low)
 
 void InitFrame(TCommandFrame &frame);
 uint8_t FrameChecksum(const TCommandFrame &frame);
+// The frame sent for a request: the caller supplies bytes 2..11; header and checksum are always
+// the link's.
+TCommandFrame CompleteFrame(const TCommandFrame &request);
 uint8_t SumChecksum(const uint8_t *bytes, int n);
 uint8_t SumChecksum(const QByteArray &bytes);
 bool IsReplyTo(const TCommandFrame &reply, const TCommandFrame &request);

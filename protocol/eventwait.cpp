@@ -5,15 +5,42 @@
 #include <QTimer>
 #include <thread>
 
+namespace {
+thread_local int gStackDepth = 0;
+
+// Counts a wait on the object's and the thread's depth for as long as it runs.
+class TDepthCount {
+public:
+    explicit TDepthCount(int &depth) : FDepth(depth)
+    {
+        ++FDepth;
+        ++gStackDepth;
+    }
+    ~TDepthCount()
+    {
+        --FDepth;
+        --gStackDepth;
+    }
+    TDepthCount(const TDepthCount &) = delete;
+    TDepthCount &operator=(const TDepthCount &) = delete;
+
+private:
+    int &FDepth;
+};
+} // namespace
+
+int TEventWait::StackDepth()
+{
+    return gStackDepth;
+}
+
 void TEventWait::Cycle(std::chrono::milliseconds interval)
 {
     FWoken = false;
-    ++FDepth;
+    const TDepthCount counted(FDepth);
     QCoreApplication::processEvents();
-    if (FWoken) {
-        --FDepth;
+    if (FWoken)
         return;
-    }
 
     QEventLoop loop;
     QTimer timer;
@@ -27,7 +54,6 @@ void TEventWait::Cycle(std::chrono::milliseconds interval)
     FLoop = &loop;
     loop.exec();
     FLoop = outer;
-    --FDepth;
 }
 
 void TEventWait::Wake()

@@ -22,10 +22,12 @@ public:
     template <typename Stop> void Pause(std::chrono::milliseconds duration, Stop stop);
     void Wake();
     void setCycleLimit(std::chrono::milliseconds limit) { FCycleLimit = limit; }
-    // A wait runs somewhere on the call stack: some operation is in the middle of its work.
+    // A wait of this object runs somewhere on the call stack: some operation is in the middle of
+    // its work.
     bool Active() const { return FDepth > 0; }
-    // How many waits are running on the call stack.
-    int Depth() const { return FDepth; }
+    // How many waits, of any object, run on this thread's call stack: code that runs inside one of
+    // them (an event handler) sees a greater depth than the code that started it.
+    static int StackDepth();
 
     // Holds the thread without processing events: for the few pauses where nothing else may run
     // (the matrix's breath between two queries, a failure text the operator must see). Bytes that

@@ -21,7 +21,10 @@ bool IsPort(int n)
 } // namespace
 
 TCommandSession::TCommandSession(TCOMControl &link, TSharedFlags &flags, QObject *parent)
-    : QObject(parent), FLink(link), FFlags(flags)
+    : QObject(parent), FLink(link), FFlags(flags),
+      FBackgroundRead(link, [this](const TCommandFrame &request, const TCommandReply &reply) {
+          Observe(request, reply);
+      })
 {
     connect(&FLink, &TCOMControl::message, this,
             [this](int number, int wParam, int, const QString &) { LinkMessage(number, wParam); });
@@ -66,7 +69,7 @@ bool TCommandSession::Busy() const
         return false;
     // The holder runs straight-line code between its exchanges; whatever arrives through one of
     // its waits runs deeper on the stack and is someone else.
-    return FHolds == 0 || FSending || FLink.WaitDepth() != FHoldDepth;
+    return FHolds == 0 || FSending || TEventWait::StackDepth() != FHoldDepth;
 }
 
 bool TCommandSession::CommandRunning() const
@@ -92,9 +95,9 @@ bool TCommandSession::Acquire()
     }
     if (FHolds++ > 0)
         return true;
-    FHoldDepth = FLink.WaitDepth();
+    FHoldDepth = TEventWait::StackDepth();
     FFlags.CommandIdle = false;
-    FLink.FinishQuietRead();
+    FBackgroundRead.Finish();
     return true;
 }
 
@@ -123,7 +126,7 @@ TCommandSession::TOutcome TCommandSession::SendCommand(const QString &text,
     SetStatusText(spActivity, text);
     // A background read on the wire is never abandoned: this command waits behind it (and any
     // further one is refused as busy meanwhile), then runs.
-    FLink.FinishQuietRead();
+    FBackgroundRead.Finish();
     FLink.Transact(request, reply);
     if (reply.Ok) {
         Observe(request, reply);
@@ -146,12 +149,9 @@ TCommandSession::TOutcome TCommandSession::SendQuietly(const TCommandFrame &requ
         return TOutcome::Closing;
     if (!FLink.Connected())
         return TOutcome::NoLink;
-    if (!FFlags.CommandIdle || FLink.QuietReadPending())
+    if (!FFlags.CommandIdle || FBackgroundRead.Pending())
         return TOutcome::Busy;
-    FLink.TransactQuietly(request, reply, timeout, [this, request](const TCommandReply &answer) {
-        if (answer.Ok)
-            Observe(request, answer);
-    });
+    FBackgroundRead.Run(request, reply, timeout);
     return reply.Ok ? TOutcome::Ok : TOutcome::Failed;
 }
 

@@ -5,6 +5,7 @@
 // signals into their own forms.
 #pragma once
 
+#include "backgroundread.h"
 #include "matrixstate.h"
 #include "statuswriter.h"
 
@@ -45,6 +46,7 @@ public:
     // command that arrives while it waits is queued behind it (see SendCommand).
     TOutcome SendQuietly(const TCommandFrame &request, TCommandReply &reply,
                          std::chrono::milliseconds timeout);
+    bool BackgroundReadPending() const { return FBackgroundRead.Pending(); }
 
     // Whether a command would be refused as busy now: another command or procedure runs, or
     // this is called from inside one of their waits. The procedure that holds the session sends
@@ -144,8 +146,9 @@ private:
     TCOMControl &FLink;
     TSharedFlags &FFlags;
     TDeviceState FState;
+    TBackgroundRead FBackgroundRead;
     int FHolds = 0;     // nested holds of the running procedure
-    int FHoldDepth = 0; // the link's wait depth where the procedure took its hold
+    int FHoldDepth = 0; // the wait depth where the procedure took its hold
     bool FSending = false;
 };
 

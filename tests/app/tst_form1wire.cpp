@@ -100,7 +100,8 @@ void TestForm1Wire::deviceStatusDuringBackgroundReads()
     QTimer clicker;
     // Device status, clicked five times, each while a background read waits for its answer.
     QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
-        if (clicks < 5 && link.QuietReadPending() && f.form->Flags().CommandIdle) {
+        if (clicks < 5 && f.form->Session().BackgroundReadPending() &&
+            f.form->Flags().CommandIdle) {
             ++clicks;
             f.form->General().btnGetDevStatus->click();
         }
@@ -142,12 +143,11 @@ void TestForm1Wire::routeClickedDuringASlowPollIsSentOnce()
     QVERIFY(f.sim->addFault(QStringLiteral("02:01=delay:450")));
     QVERIFY(f.sim->addFault(QStringLiteral("10:01=delay:450")));
     Follow(f);
-    TCOMControl &link = f.form->COMControl();
     bool clicked = false;
     QTimer clicker;
     // The click comes while a background read waits for its answer.
     QObject::connect(&clicker, &QTimer::timeout, &clicker, [&] {
-        if (!clicked && link.QuietReadPending()) {
+        if (!clicked && f.form->Session().BackgroundReadPending()) {
             clicked = true;
             QTest::mouseClick(View(f).FindInputButton(5, 2), Qt::LeftButton);
         }

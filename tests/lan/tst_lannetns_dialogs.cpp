@@ -237,7 +237,7 @@ void TestLanNetnsDialogs::searchStartedDuringABackgroundReadShowsItsProgress()
     QTimer operatorHand;
     operatorHand.setInterval(1ms);
     connect(&operatorHand, &QTimer::timeout, this, [&] {
-        if (!FLink->QuietReadPending())
+        if (!session.BackgroundReadPending())
             return;
         operatorHand.stop();
         clickedDuringRead = true;
