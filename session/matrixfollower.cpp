@@ -77,11 +77,15 @@ void TMatrixFollower::CommandEnded()
         ScheduleStep();
 }
 
+bool TMatrixFollower::Overdue() const
+{
+    return FNextStep >= 0 && FDueSince.hasExpired(kYieldRounds * qint64(FRoundTimer.interval()));
+}
+
 std::chrono::milliseconds TMatrixFollower::YieldLeft() const
 {
     using std::chrono::milliseconds;
-    if (!FLastCommand.isValid() ||
-        FDueSince.hasExpired(kYieldRounds * qint64(FRoundTimer.interval())))
+    if (!FLastCommand.isValid() || Overdue())
         return milliseconds(0);
     return std::max(milliseconds(0), kYieldGap - milliseconds(FLastCommand.elapsed()));
 }

@@ -56,6 +56,9 @@ public:
     // false when it is not idle. Its reads still give way to operator commands.
     bool StartRound();
     bool Answering() const { return FUnanswered < kUnansweredRounds; }
+    // A round has waited its kYieldRounds intervals: its reads no longer wait for a gap between
+    // operator commands, and a client that keeps the link busy should make room for them.
+    bool Overdue() const;
 
 signals:
     // A round read the power and, while on, every route.

@@ -88,12 +88,14 @@ void TCommandQueue::Pump()
     // Jobs run back to back: the one that ends here is off the stack, and a trip round the event
     // loop before the next would only leave the matrix idle for it.
     bool ran = false;
-    for (TJob job; Next(&job); job = {}) {
+    bool yielded = false;
+    for (TJob job; !yielded && Next(&job); job = {}) {
         job();
         ran = true;
+        yielded = FYieldQuery && FYieldQuery();
     }
     // After jobs, the idle step waits for a pump of its own, as it always yields to them.
-    const bool more = FIdleStep && (ran || FIdleStep());
+    const bool more = yielded || (FIdleStep && (ran || FIdleStep()));
     FRunning = false;
     if (more)
         SchedulePump();

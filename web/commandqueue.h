@@ -31,6 +31,9 @@ public:
     void setIdleStep(TIdleStep step) { FIdleStep = std::move(step); }
     // The idle step has new work.
     void Kick() { SchedulePump(); }
+    // Background work of the event loop's that has waited too long for the queue to empty: while
+    // it says so, the queue lets the event loop run after each job before the next one.
+    void setYieldQuery(std::function<bool()> query) { FYieldQuery = std::move(query); }
 
     bool Running() const { return FRunning; }
     int Waiting() const;
@@ -56,6 +59,7 @@ private:
     TLanes FTokenHolders;
     TLanes FAnonymous;
     TIdleStep FIdleStep;
+    std::function<bool()> FYieldQuery;
     bool FRunning = false;
     bool FScheduled = false;
 };

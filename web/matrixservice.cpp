@@ -47,10 +47,14 @@ TMatrixService::TMatrixService(const TWebOptions &options, QObject *parent)
             [this](const QString &text) { FFailure = text; });
     connect(&FSession, &TCommandSession::linkChanged, this, &TMatrixService::LinkChanged);
 
-    // Neither a try nor a poll round starts while a job runs or waits.
+    // Neither a try nor a poll round starts while a job runs or waits; but a round that clients
+    // have kept waiting too long reads between two jobs, so that a change at the front panel
+    // shows however busy the service.
     const auto queueIdle = [this] { return !FQueue.Running() && FQueue.Waiting() == 0; };
     FReconnect.setIdleQuery(queueIdle);
-    FFollower.setIdleQuery(queueIdle);
+    FFollower.setIdleQuery(
+        [this, queueIdle] { return queueIdle() || (!FQueue.Running() && FFollower.Overdue()); });
+    FQueue.setYieldQuery([this] { return FFollower.Overdue(); });
     if (options.pollMs > 0)
         FFollower.setInterval(std::chrono::milliseconds(options.pollMs));
     FFollower.setConnectionsEvery(kSignalEveryRounds);

@@ -4,6 +4,7 @@
 #include "commandqueue.h"
 
 #include <QTest>
+#include <QTimer>
 
 namespace {
 constexpr int kCapacity = 4;
@@ -21,6 +22,7 @@ private slots:
     void clientsTakeTurnsAndTokenHoldersGoFirst();
     void eachClientIsBoundedOnItsOwn();
     void idleStepsYieldToWaitingJobs();
+    void overdueWorkRunsBetweenJobs();
 
 private:
     // A job that notes its name and, for a while, runs the event loop as a command would.
@@ -97,6 +99,27 @@ void tst_CommandQueue::idleStepsYieldToWaitingJobs()
     // Done: no step runs again until there is new work.
     QTest::qWait(kWaitMs * 4);
     QCOMPARE(steps, kSteps);
+}
+
+void tst_CommandQueue::overdueWorkRunsBetweenJobs()
+{
+    TCommandQueue queue(kCapacity);
+    int overdue = 1; // the yield query says yes once
+    queue.setYieldQuery([&] { return overdue-- > 0; });
+    // Each job, as it ends, leaves work for the event loop, which notes whether it runs between
+    // two jobs or inside the next one's wait.
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QStringLiteral("a%1").arg(n);
+        QVERIFY(queue.Enqueue(QStringLiteral("a"), false, [&, name] {
+            FOrder << name;
+            QTest::qWait(kWaitMs);
+            QTimer::singleShot(0, &queue, [&] {
+                FOrder << (queue.Running() ? QStringLiteral("inside") : QStringLiteral("between"));
+            });
+        }));
+    }
+    QTRY_COMPARE(FOrder.size(), 6);
+    QCOMPARE(FOrder.join(QLatin1Char(' ')), QStringLiteral("a1 between a2 a3 inside between"));
 }
 
 QTEST_GUILESS_MAIN(tst_CommandQueue)

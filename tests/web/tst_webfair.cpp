@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
+#include <thread>
 
 using namespace WebTest;
 
@@ -33,6 +35,7 @@ private slots:
     void initTestCase();
     void anonymousClientsAreServedInTurn();
     void answerGoesOutWhileTheNextJobRuns();
+    void frontPanelChangeShowsUnderSteadyLoad();
 
 private:
     std::unique_ptr<mxsim::SimulatorThread> FSim;
@@ -134,6 +137,55 @@ void tst_WebFair::answerGoesOutWhileTheNextJobRuns()
     QVERIFY2(answered < kFirstDelayMs + kSalvoDelayMs, qPrintable(QString::number(answered)));
     QCOMPARE(salvo.Receive().status, 200);
     FSim->sim()->clearFaults();
+}
+
+void tst_WebFair::frontPanelChangeShowsUnderSteadyLoad()
+{
+    // A service of its own that follows the matrix every 100 ms, so that a round waits its
+    // bound (three intervals) for the queue to empty, which it never does while the clients run.
+    constexpr int kPollMs = 100;
+    constexpr int kBusyClients = 8;
+    constexpr int kLoadMs = 6000;
+    constexpr int kFrontOutput = 8; // no client routes it
+    TWebProcess web;
+    const quint16 port = FreePort();
+    QVERIFY(web.Start({QStringLiteral("--tcp"),
+                       QStringLiteral("127.0.0.1:%1").arg(FSim->sim()->tcpPort()),
+                       QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                       QStringLiteral("--poll"), QString::number(kPollMs)}));
+    THttpClient probe(kLocal, port);
+    QTRY_VERIFY_WITH_TIMEOUT(Settled(probe.Request("GET", "/api/v1/status").json()), 10000);
+    const int before =
+        probe.Request("GET", "/api/v1/status").json()["routes"][kFrontOutput - 1].toInt();
+    const int changed = before % mxsim::kPorts + 1;
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> failures = 0;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kBusyClients; ++c)
+        clients.emplace_back([&, c] {
+            THttpClient client(kLocal, port);
+            const QByteArray path = "/api/v1/outputs/" + QByteArray::number(c % 4 + 1) + "/input";
+            for (int n = 0; !stop; ++n)
+                failures += client.Request("PUT", path, Route(n % mxsim::kPorts + 1)).status != 200;
+        });
+    QTest::qWait(kPollMs);
+    FSim->sim()->setRoute(kFrontOutput, changed); // at the front panel
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = false;
+    while (!shown && clock.elapsed() < kLoadMs) {
+        QTest::qWait(20);
+        shown = probe.Request("GET", "/api/v1/status").json()["routes"][kFrontOutput - 1].toInt() ==
+                changed;
+    }
+    const qint64 showed = clock.elapsed();
+    stop = true;
+    for (std::thread &client : clients)
+        client.join();
+    QVERIFY2(shown, "the change did not show while the clients kept the queue full");
+    qInfo("shown after %lld ms", showed);
+    QCOMPARE(failures.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_WebFair)
