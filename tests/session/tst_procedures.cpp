@@ -7,7 +7,7 @@
 #include "routingread.h"
 #include "salvo.h"
 #include "sessiontexts.h"
-#include "simlink.h"
+#include "simsession.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -41,55 +41,39 @@ private slots:
     void reconnectBacksOffAndComesBack();
 
 private:
-    QList<QByteArray> frames() const { return FSim->receivedFrames(); }
+    QList<QByteArray> frames() const { return FRig.sim->receivedFrames(); }
 
-    std::unique_ptr<mxsim::Simulator> FSim;
-    TSharedFlags FFlags;
-    std::unique_ptr<TCOMControl> FLink;
-    std::unique_ptr<TCommandSession> FSession;
+    TSimSessionRig FRig;
     QStringList FNotices;
 };
 
 void TestProcedures::init()
 {
-    mxsim::SimOptions options;
-    options.tcpPort = 0;
-    FSim = std::make_unique<mxsim::Simulator>(options);
     QString error;
-    QVERIFY2(FSim->start(&error), qPrintable(error));
-    FFlags = TSharedFlags();
-    FLink = std::make_unique<TCOMControl>(FFlags);
-    FLink->setTracing(false);
-    TLinkTimings timings = FastPolling();
-    timings.toggleSettle = timings.inputQueryGap = 0ms;
-    FLink->setTimings(timings);
-    PointLinkAt(*FLink, *FSim, TSimWire::Tcp);
-    FSession = std::make_unique<TCommandSession>(*FLink, FFlags);
+    QVERIFY2(FRig.Start(&error), qPrintable(error));
     FNotices.clear();
-    connect(FSession.get(), &TCommandSession::statusText, this,
+    connect(FRig.session.get(), &TCommandSession::statusText, this,
             [this](int panel, const QString &text, bool) {
                 if (panel == spNotice && !text.isEmpty())
                     FNotices << text;
             });
-    QVERIFY(FSession->QueryPower());
-    FSim->clearReceived();
+    QVERIFY(FRig.session->QueryPower());
+    FRig.sim->clearReceived();
 }
 
 void TestProcedures::cleanup()
 {
-    FSession.reset();
-    FLink.reset();
-    FSim.reset();
+    FRig.Stop();
 }
 
 void TestProcedures::salvoSendsEachRouteOnceAndHolds()
 {
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@1=delay:100")));
-    TSalvo salvo(*FSession);
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@1=delay:100")));
+    TSalvo salvo(*FRig.session);
     QSignalSpy done(&salvo, &TSalvo::routeDone);
     O foreign = O::Ok;
     // A click handled while the first route waits is refused; it never slips in between.
-    QTimer::singleShot(30, this, [&] { foreign = FSession->Route(8, 8); });
+    QTimer::singleShot(30, this, [&] { foreign = FRig.session->Route(8, 8); });
     const TSalvo::TResult result = salvo.Run({{1, 4}, {2, 5}, {3, 6}});
     QVERIFY(result.Ok());
     QCOMPARE(result.steps, QList<TSalvo::TStep>(3, TSalvo::TStep::Sent));
@@ -97,16 +81,16 @@ void TestProcedures::salvoSendsEachRouteOnceAndHolds()
     QCOMPARE(FNotices, QStringList{SessionText::CommandIgnored});
     QCOMPARE(done.size(), 3);
     QCOMPARE(frames().size(), 3);
-    QCOMPARE(FSim->state().routes[0], uint8_t(4));
-    QCOMPARE(FSim->state().routes[2], uint8_t(6));
-    QVERIFY(FFlags.CommandIdle);
+    QCOMPARE(FRig.sim->state().routes[0], uint8_t(4));
+    QCOMPARE(FRig.sim->state().routes[2], uint8_t(6));
+    QVERIFY(FRig.flags.CommandIdle);
 }
 
 void TestProcedures::cancelStopsAfterTheRouteInFlight()
 {
     // The second route's answer is slow; Clear comes while it waits.
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@2=delay:200")));
-    TSalvo salvo(*FSession);
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@2=delay:200")));
+    TSalvo salvo(*FRig.session);
     QTimer::singleShot(60, this, [&] { salvo.Cancel(); });
     const TSalvo::TResult result = salvo.Run({{1, 2}, {2, 3}, {3, 4}, {4, 5}});
     QVERIFY(result.cancelled);
@@ -115,7 +99,7 @@ void TestProcedures::cancelStopsAfterTheRouteInFlight()
                                                  TSalvo::TStep::Skipped, TSalvo::TStep::Skipped}));
     QTest::qWait(50);
     QCOMPARE(frames().size(), 2);
-    QCOMPARE(FSim->state().routes[1], uint8_t(3));
+    QCOMPARE(FRig.sim->state().routes[1], uint8_t(3));
     QVERIFY(!salvo.Running());
     // The next run is not cancelled by the old request.
     QVERIFY(salvo.Run({{5, 5}}).Ok());
@@ -123,15 +107,15 @@ void TestProcedures::cancelStopsAfterTheRouteInFlight()
 
 void TestProcedures::salvoStopsAtTheFirstFailure()
 {
-    QVERIFY(FSim->addFault(QStringLiteral("02:03@2-6=status:FF")));
-    TSalvo salvo(*FSession);
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:03@2-6=status:FF")));
+    TSalvo salvo(*FRig.session);
     const TSalvo::TResult result = salvo.Run({{1, 2}, {2, 3}, {3, 4}});
     QCOMPARE(result.outcome, O::Failed);
     QCOMPARE(result.steps, (QList<TSalvo::TStep>{TSalvo::TStep::Sent, TSalvo::TStep::Failed,
                                                  TSalvo::TStep::Skipped}));
     // The failing route had the link's five attempts, the third none.
     QCOMPARE(frames().size(), 1 + kAttempts);
-    QVERIFY(FFlags.CommandIdle);
+    QVERIFY(FRig.flags.CommandIdle);
 }
 
 void TestProcedures::presetPlan_data()
@@ -171,19 +155,19 @@ void TestProcedures::presetPlan()
 
 void TestProcedures::presetApplyRoutesUpToTheStop()
 {
-    TSalvo salvo(*FSession);
+    TSalvo salvo(*FRig.session);
     TPresetApply apply(salvo);
     TPresetApply::TResult result = apply.Run({"8", "7", "6", "5", "4", "3", "2", "1"}, kPortCount);
     QVERIFY(result.Ok());
     for (int k = 1; k <= kPortCount; ++k)
-        QCOMPARE(FSim->state().routes[size_t(k - 1)], uint8_t(kPortCount + 1 - k));
-    FSim->clearReceived();
+        QCOMPARE(FRig.sim->state().routes[size_t(k - 1)], uint8_t(kPortCount + 1 - k));
+    FRig.sim->clearReceived();
     result = apply.Run({"2", "2", "bad", "1"}, kPortCount);
     QCOMPARE(result.stop, TPresetApply::TStop::NotANumber);
     QCOMPARE(frames().size(), 2);
     // A first entry that is wrong sends nothing, even while something else holds the session.
-    FSim->clearReceived();
-    const TSessionHold other(*FSession);
+    FRig.sim->clearReceived();
+    const TSessionHold other(*FRig.session);
     QTimer::singleShot(0, this, [&] { result = apply.Run({"bad"}, kPortCount); });
     QTest::qWait(20);
     QCOMPARE(result.stop, TPresetApply::TStop::NotANumber);
@@ -193,16 +177,16 @@ void TestProcedures::presetApplyRoutesUpToTheStop()
 void TestProcedures::routingReadStopsAtTheFirstFailure()
 {
     for (int k = 1; k <= kPortCount; ++k)
-        FSim->setRoute(k, k % kPortCount + 1);
-    TRoutingRead read = ReadRouting(*FSession);
+        FRig.sim->setRoute(k, k % kPortCount + 1);
+    TRoutingRead read = ReadRouting(*FRig.session);
     QVERIFY(read.complete);
     for (int k = 1; k <= kPortCount; ++k) {
         QCOMPARE(read.named[size_t(k - 1)], std::optional<int>(k % kPortCount + 1));
-        QCOMPARE(FSession->State().routes[size_t(k - 1)], k % kPortCount + 1);
+        QCOMPARE(FRig.session->State().routes[size_t(k - 1)], k % kPortCount + 1);
     }
-    FSim->clearReceived();
-    QVERIFY(FSim->addFault(QStringLiteral("02:01@3-7=drop")));
-    read = ReadRouting(*FSession);
+    FRig.sim->clearReceived();
+    QVERIFY(FRig.sim->addFault(QStringLiteral("02:01@3-7=drop")));
+    read = ReadRouting(*FRig.session);
     QVERIFY(!read.complete);
     QVERIFY(read.named[1]);
     QVERIFY(!read.named[2]);
@@ -212,13 +196,13 @@ void TestProcedures::routingReadStopsAtTheFirstFailure()
 
 void TestProcedures::followerReadsTheMatrix()
 {
-    FSim->setRoute(4, 2);
-    TMatrixFollower follower(*FSession);
+    FRig.sim->setRoute(4, 2);
+    TMatrixFollower follower(*FRig.session);
     follower.setInterval(20ms);
     QSignalSpy rounds(&follower, &TMatrixFollower::roundDone);
     follower.setEnabled(true);
     QVERIFY(rounds.wait(2000));
-    QCOMPARE(FSession->State().routes[3], 2);
+    QCOMPARE(FRig.session->State().routes[3], 2);
     // Power, then the eight routes, each once.
     const QList<QByteArray> sent = frames().mid(0, 1 + kPortCount);
     QCOMPARE(sent[0].mid(2, 2), QByteArray::fromHex("1001"));
@@ -227,12 +211,12 @@ void TestProcedures::followerReadsTheMatrix()
     // Every second round (as asked) also reads the sixteen connections, inputs first.
     follower.setEnabled(false);
     QTest::qWait(30);
-    FSim->setOutputConnection(6, 0x00);
-    TMatrixFollower withConnections(*FSession);
+    FRig.sim->setOutputConnection(6, 0x00);
+    TMatrixFollower withConnections(*FRig.session);
     withConnections.setInterval(1h); // rounds only when asked
     withConnections.setConnectionsEvery(2);
     QSignalSpy both(&withConnections, &TMatrixFollower::roundDone);
-    FSim->clearReceived();
+    FRig.sim->clearReceived();
     withConnections.setEnabled(true);
     for (int round = 1; round <= 2; ++round) {
         QVERIFY(withConnections.StartRound());
@@ -242,14 +226,14 @@ void TestProcedures::followerReadsTheMatrix()
     QCOMPARE(read.size(), 2 * (1 + kPortCount) + 2 * kPortCount);
     QCOMPARE(read[2 * (1 + kPortCount)].mid(2, 3), QByteArray::fromHex("010401"));
     QCOMPARE(read.last().mid(2, 3), QByteArray::fromHex("010508"));
-    QCOMPARE(FSession->State().outputs[5], TPortState::Connected);
+    QCOMPARE(FRig.session->State().outputs[5], TPortState::Connected);
     // No round starts while a procedure holds the session.
     follower.setEnabled(false);
     QTest::qWait(30);
-    FSim->clearReceived();
+    FRig.sim->clearReceived();
     follower.setEnabled(true);
     {
-        const TSessionHold hold(*FSession);
+        const TSessionHold hold(*FRig.session);
         QTest::qWait(100);
         QCOMPARE(frames().size(), 0);
     }
@@ -273,8 +257,8 @@ void TestProcedures::followerGivesWayToQuickCommands()
     constexpr std::chrono::milliseconds kInterval{100};
     constexpr qint64 kBoundMs = TMatrixFollower::kYieldRounds * kInterval.count();
     constexpr qint64 kRunMs = kInterval.count() + kBoundMs + 1500;
-    FSim->setBaudRate(kBaud);
-    TMatrixFollower follower(*FSession);
+    FRig.sim->setBaudRate(kBaud);
+    TMatrixFollower follower(*FRig.session);
     follower.setInterval(kInterval);
     QSignalSpy rounds(&follower, &TMatrixFollower::roundDone);
     QList<QByteArray> sent;
@@ -285,7 +269,7 @@ void TestProcedures::followerGivesWayToQuickCommands()
     while (rounds.isEmpty() && clock.elapsed() < kRunMs) {
         const int input = int(sent.size()) % kPortCount + 1;
         const int output = int(sent.size() / kPortCount) % kPortCount + 1;
-        QCOMPARE(FSession->Route(input, output), O::Ok);
+        QCOMPARE(FRig.session->Route(input, output), O::Ok);
         sent << Cmd::Route(input, output).toByteArray();
         if (firstRead < 0 && frames().size() > sent.size())
             firstRead = clock.elapsed();
@@ -305,19 +289,19 @@ void TestProcedures::followerGivesWayToQuickCommands()
 
 void TestProcedures::hungMatrixIsNotAnsweringUntilItAnswers()
 {
-    TMatrixFollower follower(*FSession);
+    TMatrixFollower follower(*FRig.session);
     follower.setInterval(20ms);
     follower.setStepTimeout(30ms);
     QSignalSpy answering(&follower, &TMatrixFollower::answeringChanged);
     // The matrix stops answering, the connection stays open.
-    QVERIFY(FSim->addFault(QStringLiteral("any=drop")));
+    QVERIFY(FRig.sim->addFault(QStringLiteral("any=drop")));
     follower.setEnabled(true);
     QVERIFY(answering.wait(3000));
     QCOMPARE(answering.first().first().toBool(), false);
     QVERIFY(!follower.Answering());
     // One unanswered read per round, three rounds in a row.
     QCOMPARE(frames().size(), TMatrixFollower::kUnansweredRounds);
-    FSim->clearFaults();
+    FRig.sim->clearFaults();
     QVERIFY(answering.wait(3000));
     QCOMPARE(answering.last().first().toBool(), true);
     QVERIFY(follower.Answering());
@@ -330,10 +314,10 @@ void TestProcedures::reconnectBacksOffAndComesBack()
     QVERIFY(probe.listen(QHostAddress::LocalHost));
     const quint16 deadPort = probe.serverPort();
     probe.close();
-    FLink->Disconnect();
-    FLink->setDevicePort(deadPort);
+    FRig.link->Disconnect();
+    FRig.link->setDevicePort(deadPort);
 
-    TReconnect reconnect(*FSession, {20ms, 80ms});
+    TReconnect reconnect(*FRig.session, {20ms, 80ms});
     QSignalSpy back(&reconnect, &TReconnect::reconnected);
     QList<std::chrono::milliseconds> pauses;
     reconnect.setIdleQuery([&] {
@@ -347,14 +331,14 @@ void TestProcedures::reconnectBacksOffAndComesBack()
 
     // No try while a procedure holds the session.
     {
-        const TSessionHold hold(*FSession);
+        const TSessionHold hold(*FRig.session);
         const qsizetype before = pauses.size();
         QTest::qWait(200);
         QCOMPARE(pauses.size(), before);
     }
-    FLink->setDevicePort(FSim->tcpPort());
+    FRig.link->setDevicePort(FRig.sim->tcpPort());
     QVERIFY(back.wait(3000));
-    QVERIFY(FSession->Connected());
+    QVERIFY(FRig.session->Connected());
     QVERIFY(!reconnect.Active());
     QCOMPARE(reconnect.NextPause(), 20ms);
 }
