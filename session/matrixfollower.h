@@ -88,7 +88,6 @@ private:
     bool FStepping = false;
     bool FStepScheduled = false;
     bool FOneRound = false; // a round asked for while following is off
-    bool FDue = false;      // a round is owed: due, not started, and not given up
     int FNextStep = -1;     // the next step of the running round (StepRequest); -1 no round runs
     int FRounds = 0;
     int FConnectionsEvery = 0;

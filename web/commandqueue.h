@@ -31,8 +31,8 @@ public:
     void setIdleStep(TIdleStep step) { FIdleStep = std::move(step); }
     // The idle step has new work.
     void Kick() { SchedulePump(); }
-    // Background work of the event loop's that has waited too long for the queue to empty: while
-    // it says so, the queue lets the event loop run after each job before the next one.
+    // Background work that runs from the event loop has waited too long for the queue to empty:
+    // while this says so, the queue returns to the event loop after each job before the next.
     void setYieldQuery(std::function<bool()> query) { FYieldQuery = std::move(query); }
 
     bool Running() const { return FRunning; }

@@ -1,8 +1,8 @@
 // The one link to the matrix behind matrix-web: the link controller, the command session over it
 // and the queue in front of it. It follows the matrix while idle (routes and power every poll
-// interval, signal presence every few intervals: the session's poll round), says at once when
-// the link goes down and brings it back with growing pauses (the session's reconnect, on this
-// service's schedule).
+// interval, signal presence every few intervals: the session's poll round), and between two jobs
+// when clients have kept it busy for several intervals; it says at once when the link goes down
+// and brings it back with growing pauses (the session's reconnect, on this service's schedule).
 #pragma once
 
 #include "comcontrol.h"
