@@ -310,12 +310,18 @@ void TCOMControl::ClearTcpInput()
     // would otherwise be read as the start of the next reply.
     // A device that never stops sending would keep the clear going for ever: it ends after a
     // bounded amount, and the reply wait then sees what such a device deserves.
-    const QSignalBlocker quiet(FTcp);
-    qint64 cleared = 0;
-    do
-        cleared += FTcp->readAll().size();
-    while (cleared < kMaxClearedBytes && FTcp->state() == QAbstractSocket::ConnectedState &&
-           FTcp->waitForReadyRead(0));
+    {
+        const QSignalBlocker quiet(FTcp);
+        qint64 cleared = 0;
+        do
+            cleared += FTcp->readAll().size();
+        while (cleared < kMaxClearedBytes && FTcp->state() == QAbstractSocket::ConnectedState &&
+               FTcp->waitForReadyRead(0));
+    }
+    // The clear may be what finds that the matrix closed the connection (its close arrived while
+    // no events ran): the state change it swallowed is announced here, or the link would stay
+    // "up" to everyone who follows it and nobody would bring it back.
+    NoteLinkState();
 }
 
 void TCOMControl::ClearSerialInput()

@@ -40,6 +40,7 @@ private slots:
     void refreshOfAMatrixThatIsOff();
     void forgetDeviceClearsEverything();
     void droppedConnectionIsReportedWhileIdle();
+    void connectionClosedBeforeASendIsReported();
 
 private:
     int framesSent() const { return int(FRig.sim->receivedFrames().size()); }
@@ -435,6 +436,24 @@ void TestCommandSession::droppedConnectionIsReportedWhileIdle()
     QCOMPARE(link.last().first().toBool(), true);
     QTRY_COMPARE(FRig.sim->tcpConnectionCount(), 1);
     FRig.sim->dropConnections();
+    QTRY_COMPARE(link.size(), 2);
+    QCOMPARE(link.last().first().toBool(), false);
+    QVERIFY(!FRig.session->Connected());
+    QCOMPARE(framesSent(), 0);
+}
+
+void TestCommandSession::connectionClosedBeforeASendIsReported()
+{
+    QSignalSpy link(FRig.session.get(), &TCommandSession::linkChanged);
+    QVERIFY(FRig.session->EnsureConnected());
+    QTRY_COMPARE(FRig.sim->tcpConnectionCount(), 1);
+    // The matrix closes while this program is busy elsewhere: the close is first seen by the
+    // next command's send, not by an event.
+    FRig.sim->dropConnections();
+    QTest::qSleep(50);
+    TCommandReply reply;
+    QCOMPARE(FRig.session->SendCommand(QStringLiteral("Routing ..."), Cmd::Route(2, 3), reply),
+             TCommandSession::TOutcome::Failed);
     QTRY_COMPARE(link.size(), 2);
     QCOMPARE(link.last().first().toBool(), false);
     QVERIFY(!FRig.session->Connected());
