@@ -5,28 +5,13 @@
 #include "comcontrol.h"
 #include "fuzzcheck.h"
 #include "lanrecords.h"
+#include "lantestaccess.h"
 #include "localnetwork.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QByteArray>
 #include <QSet>
-
-// The controller's test-access friend: the exchange state a running search or configuration has.
-class TLanTestAccess {
-public:
-    static void Expect(TCOMControl &c, quint16 port)
-    {
-        c.FAcceptAnswers = true;
-        c.FExchangePort = port;
-        c.TakeLocalAddresses();
-        c.FAnswerReceived = false;
-        c.FModules.BeginSearch();
-        c.FConfigRecord.fill(0);
-        c.FConfigRecord[ConfigAt::Status] = kConfigNotAnswer;
-    }
-    static bool AnswerReceived(const TCOMControl &c) { return c.FAnswerReceived; }
-};
 
 namespace {
 constexpr quint16 kStrayPort = 40000;

@@ -3,25 +3,11 @@
 #include "comcontrol.h"
 #include "foundmodules.h"
 #include "lanrecords.h"
+#include "lantestaccess.h"
 #include "notifications.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
-
-// Sets up the state a running exchange gives the handler, without sockets.
-class TLanTestAccess {
-public:
-    static void Expect(TCOMControl &c, quint16 port)
-    {
-        c.FAcceptAnswers = true;
-        c.FExchangePort = port;
-        c.TakeLocalAddresses();
-        c.FAnswerReceived = false;
-        c.FModules.BeginSearch();
-    }
-    static void Stop(TCOMControl &c) { c.FAcceptAnswers = false; }
-    static bool AnswerReceived(const TCOMControl &c) { return c.FAnswerReceived; }
-};
 
 namespace {
 const QString kForeign = QStringLiteral("10.77.0.2");
