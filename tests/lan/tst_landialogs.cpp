@@ -7,7 +7,7 @@
 #include "frmenteryes.h"
 #include "frmsearch.h"
 #include "landevicegroup.h"
-#include "lantesthost.h"
+#include "landialogrig.h"
 #include "octetedit.h"
 #include "profilefile.h"
 #include "progressgauge.h"
@@ -66,41 +66,22 @@ private slots:
     void configCancelledSendsNothing();
 
 private:
-    std::unique_ptr<TSharedFlags> FFlags;
-    std::unique_ptr<TCOMControl> FLink;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TLanTestHost> FHost;
-    std::unique_ptr<TfrmSearch> FSearch;
-    std::unique_ptr<TfrmEditLAN> FEditLAN;
-    std::unique_ptr<TLanDeviceGroup> FGroup;
-    QWidget FTab;
+    std::unique_ptr<TLanDialogRig> FLan;
 };
 
 void TestLanDialogs::init()
 {
-    FFlags = std::make_unique<TSharedFlags>();
-    FLink = std::make_unique<TCOMControl>(*FFlags);
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FHost = std::make_unique<TLanTestHost>(*FLink);
-    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags, *FDialogs);
-    FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
-    FGroup = std::make_unique<TLanDeviceGroup>(
-        TLanDeviceGroup::TParts{*FLink, *FFlags, *FHost, *FDialogs, *FSearch, *FEditLAN}, &FTab);
-    FHost->Wire(*FGroup);
+    FLan = std::make_unique<TLanDialogRig>();
 }
 
 void TestLanDialogs::cleanup()
 {
-    FGroup.reset();
-    FEditLAN.reset();
-    FSearch.reset();
-    FHost.reset();
-    FLink.reset();
+    FLan.reset();
 }
 
 void TestLanDialogs::autoIPEntryOpensWithAddressesGreyed()
 {
-    TfrmEditLAN &d = *FEditLAN;
+    TfrmEditLAN &d = FLan->editLAN;
     d.FillFromEntry(kB, QStringLiteral("00-1a-2b-3c-4d-5e"));
     bool greyed = false;
     WhenShown(d, [&] {
@@ -120,7 +101,7 @@ void TestLanDialogs::autoIPEntryOpensWithAddressesGreyed()
 
 void TestLanDialogs::staticIPBoxesClampOnLeaving()
 {
-    TfrmEditLAN &d = *FEditLAN;
+    TfrmEditLAN &d = FLan->editLAN;
     d.FillFromEntry(kB, QStringLiteral("00-00-00-00-00-0B"));
     QStringList afterLeaving;
     WhenShown(d, [&] {
@@ -144,10 +125,10 @@ void TestLanDialogs::staticIPBoxesClampOnLeaving()
 
 void TestLanDialogs::resetAsksThenFillsDefaults()
 {
-    TfrmEditLAN &d = *FEditLAN;
+    TfrmEditLAN &d = FLan->editLAN;
     d.FillFromEntry(kB, QStringLiteral("00-00-00-00-00-0B"));
-    FDialogs->answerConfirm(false);
-    FDialogs->answerConfirm(true);
+    FLan->dialogs.answerConfirm(false);
+    FLan->dialogs.answerConfirm(true);
     QString tagAfterNo;
     WhenShown(d, [&] {
         auto *reset = d.findChild<QPushButton *>("btnReset");
@@ -157,8 +138,8 @@ void TestLanDialogs::resetAsksThenFillsDefaults()
         d.findChild<QPushButton *>("btnOK")->click();
     });
     QCOMPARE(d.exec(), int(QDialog::Accepted));
-    QCOMPARE(FDialogs->texts(), (QStringList{"Sure to reset TCP configurations?",
-                                             "Sure to reset TCP configurations?"}));
+    QCOMPARE(FLan->dialogs.texts(), (QStringList{"Sure to reset TCP configurations?",
+                                                 "Sure to reset TCP configurations?"}));
     QCOMPARE(tagAfterNo, QStringLiteral("bravo"));
     QCOMPARE(d.leDeviceTag->text(), QStringLiteral("TCP Module"));
     QVERIFY(d.rbStaticIP->isChecked());
@@ -170,7 +151,7 @@ void TestLanDialogs::resetAsksThenFillsDefaults()
 
 void TestLanDialogs::okClampsAndEscapeCancels()
 {
-    TfrmEditLAN &d = *FEditLAN;
+    TfrmEditLAN &d = FLan->editLAN;
     d.FillFromEntry(kA, QStringLiteral("00-00-00-00-00-0A"));
     WhenShown(d, [&] {
         d.edtIPField[2]->setText(QString());
@@ -226,7 +207,7 @@ void MinimizeAndRestore(QWidget &dialog)
 // stays chosen (OK would otherwise send what the operator did not choose), "Yes" stays typed.
 void TestLanDialogs::restoredDialogsKeepWhatWasChosen()
 {
-    TfrmEditLAN &edit = *FEditLAN;
+    TfrmEditLAN &edit = FLan->editLAN;
     edit.FillFromEntry(kA, QStringLiteral("00-00-00-00-00-0A")); // a Static IP entry
     bool autoIPKept = false;
     WhenShown(edit, [&] {
@@ -276,7 +257,7 @@ void TestLanDialogs::searchStepsShowOnePanel()
 {
     QFETCH(int, step);
     QFETCH(QString, caption);
-    TfrmSearch &d = *FSearch;
+    TfrmSearch &d = FLan->search;
     d.edtIPField[0]->setText(QStringLiteral("7"));
     d.ShowStep(TfrmSearch::TStep(step));
     QCOMPARE(d.windowTitle(), caption);
@@ -306,34 +287,34 @@ void TestLanDialogs::deleteSelectsByRule()
     QFETCH(int, removed);
     QFETCH(QString, selected);
     for (const QString &e : entries)
-        FGroup->AddEntry(e);
-    FGroup->cbLANDevice->setCurrentIndex(removed);
-    const QString gone = FGroup->cbLANDevice->currentText();
-    FHost->calls.clear();
-    FDialogs->answerConfirm(true);
-    FGroup->btnDeleteDevice->click();
-    QCOMPARE(FDialogs->texts(), QStringList{"Sure to delete device: " + gone + " ?"});
-    QCOMPARE(FGroup->Entries().size(), entries.size() - 1);
-    QCOMPARE(FGroup->SelectedEntry(), selected);
+        FLan->group->AddEntry(e);
+    FLan->group->cbLANDevice->setCurrentIndex(removed);
+    const QString gone = FLan->group->cbLANDevice->currentText();
+    FLan->host.calls.clear();
+    FLan->dialogs.answerConfirm(true);
+    FLan->group->btnDeleteDevice->click();
+    QCOMPARE(FLan->dialogs.texts(), QStringList{"Sure to delete device: " + gone + " ?"});
+    QCOMPARE(FLan->group->Entries().size(), entries.size() - 1);
+    QCOMPARE(FLan->group->SelectedEntry(), selected);
     const QString mac =
         selected.isEmpty() ? QStringLiteral("00-00-00-00-00-00") : EntryField(selected, 5);
-    QCOMPARE(FHost->calls, (QStringList{"clear tags", "mac " + mac, "load tags " + mac}));
-    QCOMPARE(FLink->DeviceIP(),
+    QCOMPARE(FLan->host.calls, (QStringList{"clear tags", "mac " + mac, "load tags " + mac}));
+    QCOMPARE(FLan->link.DeviceIP(),
              selected.isEmpty() ? QStringLiteral("0.0.0.0") : EntryField(selected, 2));
 }
 
 void TestLanDialogs::deleteAnsweredNoKeepsTheList()
 {
-    FGroup->AddEntry(kA);
-    FGroup->cbLANDevice->setCurrentIndex(0);
-    FDialogs->answerConfirm(false);
-    FGroup->btnDeleteDeviceClick();
-    QCOMPARE(FGroup->Entries(), QStringList{kA});
-    QVERIFY(FHost->calls.isEmpty());
-    FGroup->cbLANDevice->setCurrentIndex(-1);
-    FDialogs->clear();
-    FGroup->btnDeleteDeviceClick();
-    QVERIFY(FDialogs->texts().isEmpty()); // nothing selected: not even asked
+    FLan->group->AddEntry(kA);
+    FLan->group->cbLANDevice->setCurrentIndex(0);
+    FLan->dialogs.answerConfirm(false);
+    FLan->group->btnDeleteDeviceClick();
+    QCOMPARE(FLan->group->Entries(), QStringList{kA});
+    QVERIFY(FLan->host.calls.isEmpty());
+    FLan->group->cbLANDevice->setCurrentIndex(-1);
+    FLan->dialogs.clear();
+    FLan->group->btnDeleteDeviceClick();
+    QVERIFY(FLan->dialogs.texts().isEmpty()); // nothing selected: not even asked
 }
 
 void TestLanDialogs::loadAndSaveTheList()
@@ -350,21 +331,22 @@ void TestLanDialogs::loadAndSaveTheList()
     }
     {
         TProfileFile file(path);
-        FGroup->LoadSettings(file);
+        FLan->group->LoadSettings(file);
     }
-    QCOMPARE(FGroup->Entries(), (QStringList{kA, kB, kC})); // letter case ignored: bravo between
-    QCOMPARE(FGroup->SelectedEntry(), kB);
-    QCOMPARE(FHost->deviceMAC, QStringLiteral("00-00-00-00-00-0B"));
-    QCOMPARE(FLink->DeviceIP(), QStringLiteral("192.168.0.12"));
+    QCOMPARE(FLan->group->Entries(),
+             (QStringList{kA, kB, kC})); // letter case ignored: bravo between
+    QCOMPARE(FLan->group->SelectedEntry(), kB);
+    QCOMPARE(FLan->host.deviceMAC, QStringLiteral("00-00-00-00-00-0B"));
+    QCOMPARE(FLan->link.DeviceIP(), QStringLiteral("192.168.0.12"));
 
-    FDialogs->answerConfirm(true);
-    FDialogs->answerConfirm(true);
-    FDialogs->answerConfirm(true);
+    FLan->dialogs.answerConfirm(true);
+    FLan->dialogs.answerConfirm(true);
+    FLan->dialogs.answerConfirm(true);
     for (int i = 0; i < 3; ++i)
-        FGroup->btnDeleteDeviceClick();
+        FLan->group->btnDeleteDeviceClick();
     {
         TProfileFile file(path);
-        FGroup->SaveSettings(file);
+        FLan->group->SaveSettings(file);
         QVERIFY(file.Flush());
     }
     TProfileFile file(path);
@@ -376,35 +358,35 @@ void TestLanDialogs::loadAndSaveTheList()
     // A stored selection that is not listed falls back to the first entry.
     file.WriteList(QStringLiteral("TCP control device list"), QStringLiteral("Device No."),
                    {kC, kA});
-    FGroup->LoadSettings(file);
-    QCOMPARE(FGroup->SelectedEntry(), kA);
+    FLan->group->LoadSettings(file);
+    QCOMPARE(FLan->group->SelectedEntry(), kA);
 }
 
 void TestLanDialogs::configWithoutSelectionOnlyTells()
 {
-    FGroup->btnConfig->click();
-    QCOMPARE(FDialogs->texts(), QStringList{"TCP control deivce not found."});
-    QVERIFY(FHost->statuses.empty());
-    QVERIFY(FHost->calls.isEmpty());
+    FLan->group->btnConfig->click();
+    QCOMPARE(FLan->dialogs.texts(), QStringList{"TCP control deivce not found."});
+    QVERIFY(FLan->host.statuses.empty());
+    QVERIFY(FLan->host.calls.isEmpty());
 }
 
 void TestLanDialogs::configCancelledSendsNothing()
 {
-    FGroup->AddEntry(kB);
-    FGroup->cbLANDevice->setCurrentIndex(0);
-    FGroup->cbLANDeviceChange();
-    FHost->calls.clear();
+    FLan->group->AddEntry(kB);
+    FLan->group->cbLANDevice->setCurrentIndex(0);
+    FLan->group->cbLANDeviceChange();
+    FLan->host.calls.clear();
     QString tagShown;
-    WhenShown(*FEditLAN, [&] {
-        tagShown = FEditLAN->leDeviceTag->text();
-        QTest::keyClick(FEditLAN.get(), Qt::Key_Escape);
+    WhenShown(FLan->editLAN, [&] {
+        tagShown = FLan->editLAN.leDeviceTag->text();
+        QTest::keyClick(&FLan->editLAN, Qt::Key_Escape);
     });
-    FGroup->btnConfigClick();
+    FLan->group->btnConfigClick();
     QCOMPARE(tagShown, QStringLiteral("bravo"));
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Modify TCP configuration cancelled"));
-    QVERIFY(FHost->calls.isEmpty()); // not greyed, not reloaded
-    QCOMPARE(FGroup->Entries(), QStringList{kB});
-    QVERIFY(!FLink->Configuring());
+    QCOMPARE(FLan->host.lastText(spActivity), QStringLiteral("Modify TCP configuration cancelled"));
+    QVERIFY(FLan->host.calls.isEmpty()); // not greyed, not reloaded
+    QCOMPARE(FLan->group->Entries(), QStringList{kB});
+    QVERIFY(!FLan->link.Configuring());
 }
 
 QTEST_MAIN(TestLanDialogs)

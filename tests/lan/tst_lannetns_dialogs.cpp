@@ -8,7 +8,7 @@
 #include "frmeditlan.h"
 #include "frmsearch.h"
 #include "landevicegroup.h"
-#include "lantesthost.h"
+#include "landialogrig.h"
 #include "matrixfollower.h"
 #include "netnsfixture.h"
 #include "notifications.h"
@@ -68,20 +68,13 @@ private:
     void StartSim(int i, const QStringList &args);
     bool AtStep(TfrmSearch::TStep step) const
     {
-        return FSearch->isVisible() && FSearch->CurrentStep() == step;
+        return FLan->search.isVisible() && FLan->search.CurrentStep() == step;
     }
     void TypeAddress(const QString &dotted);
     void SelectEntry(const QString &text);
 
     std::unique_ptr<TNetnsRig> FRig;
-    std::unique_ptr<TSharedFlags> FFlags;
-    std::unique_ptr<TCOMControl> FLink;
-    std::unique_ptr<TScriptedDialogs> FDialogs;
-    std::unique_ptr<TLanTestHost> FHost;
-    std::unique_ptr<TfrmSearch> FSearch;
-    std::unique_ptr<TfrmEditLAN> FEditLAN;
-    std::unique_ptr<QWidget> FTab;
-    TLanDeviceGroup *FGroup = nullptr;
+    std::unique_ptr<TLanDialogRig> FLan;
     QStringList FGaugeCaptions;
 };
 
@@ -99,36 +92,23 @@ void TestLanNetnsDialogs::cleanupTestCase()
 
 void TestLanNetnsDialogs::init()
 {
-    FFlags = std::make_unique<TSharedFlags>();
-    FLink = std::make_unique<TCOMControl>(*FFlags);
-    FLink->setTimings(FastLink());
-    FDialogs = std::make_unique<TScriptedDialogs>();
-    FHost = std::make_unique<TLanTestHost>(*FLink);
-    FSearch = std::make_unique<TfrmSearch>(*FLink, *FFlags, *FDialogs);
-    FSearch->Pinger().setTimings(FastPing());
-    FEditLAN = std::make_unique<TfrmEditLAN>(*FDialogs);
-    FTab = std::make_unique<QWidget>();
-    FGroup =
-        new TLanDeviceGroup({*FLink, *FFlags, *FHost, *FDialogs, *FSearch, *FEditLAN}, FTab.get());
-    FHost->Wire(*FGroup);
+    FLan = std::make_unique<TLanDialogRig>();
+    FLan->link.setTimings(FastLink());
+    FLan->search.Pinger().setTimings(FastPing());
     FGaugeCaptions.clear();
     // As the window does: search progress goes on to the dialog.
-    connect(FLink.get(), &TCOMControl::message, this,
+    connect(&FLan->link, &TCOMControl::message, this,
             [this](int number, int, int lParam, const QString &text) {
                 if (number == Msg::LanProgress && lParam == 0) {
-                    FSearch->SearchProgress(text);
-                    FGaugeCaptions << FSearch->gaugeSearching->Caption();
+                    FLan->search.SearchProgress(text);
+                    FGaugeCaptions << FLan->search.gaugeSearching->Caption();
                 }
             });
 }
 
 void TestLanNetnsDialogs::cleanup()
 {
-    FTab.reset();
-    FEditLAN.reset();
-    FSearch.reset();
-    FHost.reset();
-    FLink.reset();
+    FLan.reset();
     FRig->StopSims();
     FRig->SetShape(TPcShape::DefaultRoute);
     for (int i = 1; i <= 3; ++i)
@@ -145,13 +125,13 @@ void TestLanNetnsDialogs::TypeAddress(const QString &dotted)
 {
     const QStringList parts = dotted.split('.');
     for (int i = 0; i < 4; ++i)
-        FSearch->edtIPField[size_t(i)]->setText(parts[i]);
+        FLan->search.edtIPField[size_t(i)]->setText(parts[i]);
 }
 
 void TestLanNetnsDialogs::SelectEntry(const QString &text)
 {
-    FGroup->cbLANDevice->setCurrentIndex(FGroup->cbLANDevice->findText(text));
-    FGroup->cbLANDeviceChange();
+    FLan->group->cbLANDevice->setCurrentIndex(FLan->group->cbLANDevice->findText(text));
+    FLan->group->cbLANDeviceChange();
 }
 
 void TestLanNetnsDialogs::acceptedSearchAddsEntriesAndSelectsTheLastAdded()
@@ -159,9 +139,9 @@ void TestLanNetnsDialogs::acceptedSearchAddsEntriesAndSelectsTheLastAdded()
     StartSim(1, ModuleArgs(1, "Zulu"));
     StartSim(2, ModuleArgs(2, "Alpha") + QStringList{"--fault", "udp-search=delay:120"});
     QVERIFY(FRig->SetEchoIgnored(2, true));
-    FLink->setTimings(RoomyLink());
+    FLan->link.setTimings(RoomyLink());
     const QString old = EntryOf(3, "Old", kStaticIPText, kSameSubnetText);
-    FGroup->AddEntry(old);
+    FLan->group->AddEntry(old);
     SelectEntry(old);
 
     const QString zulu = EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText);
@@ -170,26 +150,26 @@ void TestLanNetnsDialogs::acceptedSearchAddsEntriesAndSelectsTheLastAdded()
     QStringList listed;
     TDialogScript script;
     script
-        .Then([&] { return FSearch->isVisible() && FLink->Searching(); },
-              [&] { captionWhileSearching = FSearch->windowTitle(); })
+        .Then([&] { return FLan->search.isVisible() && FLan->link.Searching(); },
+              [&] { captionWhileSearching = FLan->search.windowTitle(); })
         .Then([&] { return AtStep(TfrmSearch::TStep::Found); },
               [&] {
-                  listed = Items(FSearch->cbMXDevice);
-                  FSearch->btnYES->click();
+                  listed = Items(FLan->search.cbMXDevice);
+                  FLan->search.btnYES->click();
               })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
 
     QCOMPARE(script.Done(), 2);
     QCOMPARE(captionWhileSearching, QStringLiteral("Auto searching"));
     QVERIFY(FGaugeCaptions.contains(QStringLiteral("Searching TCP control device .../")));
     QCOMPARE(listed, (QStringList{alpha, zulu})); // sorted; Zulu answered first
-    QCOMPARE(FSearch->Entries(), (QStringList{zulu, alpha}));
-    QCOMPARE(FGroup->Entries(), (QStringList{alpha, old, zulu}));
-    QCOMPARE(FGroup->SelectedEntry(), alpha); // the last one added, wherever it sorts
-    QCOMPARE(FHost->deviceMAC, ModuleMAC(2));
-    QCOMPARE(FLink->DeviceIP(), TNetnsRig::ModuleAddress(2));
-    QCOMPARE(FHost->activityTexts(),
+    QCOMPARE(FLan->search.Entries(), (QStringList{zulu, alpha}));
+    QCOMPARE(FLan->group->Entries(), (QStringList{alpha, old, zulu}));
+    QCOMPARE(FLan->group->SelectedEntry(), alpha); // the last one added, wherever it sorts
+    QCOMPARE(FLan->host.deviceMAC, ModuleMAC(2));
+    QCOMPARE(FLan->link.DeviceIP(), TNetnsRig::ModuleAddress(2));
+    QCOMPARE(FLan->host.activityTexts(),
              (QStringList{"Searching TCP control device ...", "Search TCP control device ok"}));
 }
 
@@ -198,18 +178,19 @@ void TestLanNetnsDialogs::acceptingKnownEntriesKeepsTheSelection()
     StartSim(1, ModuleArgs(1, "Zulu"));
     const QString zulu = EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText);
     const QString other = EntryOf(3, "Other", kAutoIPText, kSameSubnetText);
-    FGroup->AddEntry(zulu.toUpper()); // letter case does not make it new
-    FGroup->AddEntry(other);
+    FLan->group->AddEntry(zulu.toUpper()); // letter case does not make it new
+    FLan->group->AddEntry(other);
     SelectEntry(other);
-    FHost->calls.clear();
+    FLan->host.calls.clear();
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnYESClick(); })
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FLan->search.btnYESClick(); })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 1);
-    QCOMPARE(FGroup->Entries().size(), 2);
-    QCOMPARE(FGroup->SelectedEntry(), other);
-    QCOMPARE(FHost->calls,
+    QCOMPARE(FLan->group->Entries().size(), 2);
+    QCOMPARE(FLan->group->SelectedEntry(), other);
+    QCOMPARE(FLan->host.calls,
              (QStringList{"clear tags", "mac " + ModuleMAC(3), "load tags " + ModuleMAC(3)}));
 }
 
@@ -224,13 +205,13 @@ void TestLanNetnsDialogs::searchStartedDuringABackgroundReadShowsItsProgress()
              ModuleArgs(1, "Zulu") +
                  QStringList{"--tcp", TNetnsRig::ModuleAddress(1) + ":" + QString::number(kTcpPort),
                              "--fault", QStringLiteral("any=delay:%1").arg(kLateReplyMs)});
-    FLink->setTimings(RoomyLink());
-    FLink->setDeviceIP(TNetnsRig::ModuleAddress(1));
-    FLink->setDevicePort(kTcpPort);
-    TCommandSession session(*FLink, *FFlags);
+    FLan->link.setTimings(RoomyLink());
+    FLan->link.setDeviceIP(TNetnsRig::ModuleAddress(1));
+    FLan->link.setDevicePort(kTcpPort);
+    TCommandSession session(FLan->link, FLan->flags);
     TMatrixFollower follower(session);
     follower.setInterval(10ms);
-    QVERIFY2(session.EnsureConnected(), qPrintable(FLink->ConnectError()));
+    QVERIFY2(session.EnsureConnected(), qPrintable(FLan->link.ConnectError()));
     follower.setEnabled(true);
 
     bool clickedDuringRead = false;
@@ -241,18 +222,20 @@ void TestLanNetnsDialogs::searchStartedDuringABackgroundReadShowsItsProgress()
             return;
         operatorHand.stop();
         clickedDuringRead = true;
-        FGroup->btnSearchDeviceClick();
+        FLan->group->btnSearchDeviceClick();
     });
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnYESClick(); })
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FLan->search.btnYESClick(); })
         .Start();
     operatorHand.start();
     QTRY_VERIFY_WITH_TIMEOUT(script.Done() == 1, 30000);
 
     QVERIFY(clickedDuringRead);
     QVERIFY(FGaugeCaptions.contains(QStringLiteral("Searching TCP control device .../")));
-    QCOMPARE(FGroup->Entries(), QStringList{EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText)});
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device ok"));
+    QCOMPARE(FLan->group->Entries(),
+             QStringList{EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText)});
+    QCOMPARE(FLan->host.lastText(spActivity), QStringLiteral("Search TCP control device ok"));
 }
 
 void TestLanNetnsDialogs::noThenGoWithSilentAddressShowsAutoEntries()
@@ -263,28 +246,31 @@ void TestLanNetnsDialogs::noThenGoWithSilentAddressShowsAutoEntries()
     QStringList complete;
     bool escapeIgnored = false;
     TDialogScript script;
-    script.Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { FSearch->btnNo->click(); })
+    script
+        .Then([&] { return AtStep(TfrmSearch::TStep::Found); },
+              [&] { FLan->search.btnNo->click(); })
         .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
               [&] {
-                  QTest::keyClick(FSearch.get(), Qt::Key_Escape);
-                  escapeIgnored = FSearch->isVisible();
+                  QTest::keyClick(&FLan->search, Qt::Key_Escape);
+                  escapeIgnored = FLan->search.isVisible();
                   TypeAddress(TNetnsRig::ModuleAddress(3)); // nobody there
-                  FSearch->btnGO->click();
+                  FLan->search.btnGO->click();
               })
-        .Then([&] { return FLink->Searching(); }, [&] { goCaption = FSearch->windowTitle(); })
+        .Then([&] { return FLan->link.Searching(); },
+              [&] { goCaption = FLan->search.windowTitle(); })
         .Then([&] { return AtStep(TfrmSearch::TStep::Complete); },
               [&] {
-                  complete = Items(FSearch->cbMXDevice1);
-                  FSearch->btnDone->click();
+                  complete = Items(FLan->search.cbMXDevice1);
+                  FLan->search.btnDone->click();
               })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 4);
     QVERIFY(escapeIgnored);
     QCOMPARE(goCaption, QStringLiteral("Get Matrix informations"));
     QCOMPARE(complete, QStringList{zulu});
-    QCOMPARE(FGroup->Entries(), QStringList{zulu});
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device ok"));
+    QCOMPARE(FLan->group->Entries(), QStringList{zulu});
+    QCOMPARE(FLan->host.lastText(spActivity), QStringLiteral("Search TCP control device ok"));
 }
 
 void TestLanNetnsDialogs::goListsAModuleUnderTheTypedAddress()
@@ -298,105 +284,108 @@ void TestLanNetnsDialogs::goListsAModuleUnderTheTypedAddress()
         .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
               [&] {
                   TypeAddress(TNetnsRig::ModuleAddress(3));
-                  FSearch->btnGOClick();
+                  FLan->search.btnGOClick();
               })
         .Then([&] { return AtStep(TfrmSearch::TStep::Complete); },
               [&] {
-                  complete = Items(FSearch->cbMXDevice1);
-                  FSearch->btnDoneClick();
+                  complete = Items(FLan->search.cbMXDevice1);
+                  FLan->search.btnDoneClick();
               })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
     const QString typed = TDeviceEntry{"Typed",        kAutoIPText,     TNetnsRig::ModuleAddress(3),
                                        "192.168.5.1",  "255.255.255.0", ModuleMAC(3),
                                        kSameSubnetText}
                               .Text();
     QCOMPARE(complete, QStringList{typed});
-    QCOMPARE(FGroup->SelectedEntry(), typed);
-    QCOMPARE(FLink->DeviceIP(), TNetnsRig::ModuleAddress(3));
+    QCOMPARE(FLan->group->SelectedEntry(), typed);
+    QCOMPARE(FLan->link.DeviceIP(), TNetnsRig::ModuleAddress(3));
 }
 
 void TestLanNetnsDialogs::stopEndsInCancelled()
 {
     const QString kept = EntryOf(1, "Kept", kStaticIPText, kSameSubnetText);
-    FGroup->AddEntry(kept);
+    FLan->group->AddEntry(kept);
     SelectEntry(kept);
-    FLink->setTimings(TLinkTimings{}); // a search that would take 15 s
+    FLan->link.setTimings(TLinkTimings{}); // a search that would take 15 s
     TDialogScript script;
-    script.Then([&] { return FLink->Searching(); }, [&] { FSearch->btnStop->click(); })
+    script.Then([&] { return FLan->link.Searching(); }, [&] { FLan->search.btnStop->click(); })
         .Then([&] { return AtStep(TfrmSearch::TStep::Cancelled); },
-              [&] { FSearch->btnStopThenClose->click(); })
+              [&] { FLan->search.btnStopThenClose->click(); })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
-    QCOMPARE(FSearch->result(), TfrmSearch::kResultCancel);
-    QCOMPARE(FGroup->Entries(), QStringList{kept});
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device cancelled"));
-    QCOMPARE(FLink->DeviceIP(), TNetnsRig::ModuleAddress(1));
+    QCOMPARE(FLan->search.result(), TfrmSearch::kResultCancel);
+    QCOMPARE(FLan->group->Entries(), QStringList{kept});
+    QCOMPARE(FLan->host.lastText(spActivity),
+             QStringLiteral("Search TCP control device cancelled"));
+    QCOMPARE(FLan->link.DeviceIP(), TNetnsRig::ModuleAddress(1));
 }
 
 void TestLanNetnsDialogs::nothingFoundClosesWithNo()
 {
     const QString kept = EntryOf(1, "Kept", kStaticIPText, kSameSubnetText);
-    FGroup->AddEntry(kept);
+    FLan->group->AddEntry(kept);
     SelectEntry(kept);
-    FLink->setControlMode(TControlMode::cmCOM);
+    FLan->link.setControlMode(TControlMode::cmCOM);
     TDialogScript script;
     script
         .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
               [&] {
                   TypeAddress(TNetnsRig::ModuleAddress(2));
-                  FSearch->btnGO->click();
+                  FLan->search.btnGO->click();
               })
         .Then([&] { return AtStep(TfrmSearch::TStep::Nothing); },
-              [&] { FSearch->btnCloseOfEnd->click(); })
+              [&] { FLan->search.btnCloseOfEnd->click(); })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
-    QCOMPARE(FSearch->result(), TfrmSearch::kResultNo);
-    QCOMPARE(FGroup->Entries(), QStringList{kept});
+    QCOMPARE(FLan->search.result(), TfrmSearch::kResultNo);
+    QCOMPARE(FLan->group->Entries(), QStringList{kept});
     // The typed address does not stay the link's target after the dialog.
-    QCOMPARE(FLink->DeviceIP(), TNetnsRig::ModuleAddress(1));
-    QVERIFY(FHost->activityTexts().contains(QStringLiteral("Search TCP control device cancelled")));
-    QCOMPARE(FHost->lastText(spActivity), QString()); // not in TCP control mode
+    QCOMPARE(FLan->link.DeviceIP(), TNetnsRig::ModuleAddress(1));
+    QVERIFY(
+        FLan->host.activityTexts().contains(QStringLiteral("Search TCP control device cancelled")));
+    QCOMPARE(FLan->host.lastText(spActivity), QString()); // not in TCP control mode
 }
 
 void TestLanNetnsDialogs::closingTheProgramClosesTheDialog()
 {
-    FLink->setTimings(TLinkTimings{});
+    FLan->link.setTimings(TLinkTimings{});
     TDialogScript script;
-    script.Then([&] { return FLink->Searching(); }, [&] { FFlags->AppClosing = true; }).Start();
-    FGroup->btnSearchDeviceClick();
+    script.Then([&] { return FLan->link.Searching(); }, [&] { FLan->flags.AppClosing = true; })
+        .Start();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 1);
-    QVERIFY(!FSearch->isVisible());
-    QCOMPARE(FSearch->result(), TfrmSearch::kResultCancel);
-    QVERIFY(FGroup->Entries().isEmpty());
+    QVERIFY(!FLan->search.isVisible());
+    QCOMPARE(FLan->search.result(), TfrmSearch::kResultCancel);
+    QVERIFY(FLan->group->Entries().isEmpty());
 }
 
 // A window manager's restore shows the dialog again: no second search, no jump to a step.
 void TestLanNetnsDialogs::restoringTheDialogKeepsItsSearch()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
-    FLink->setTimings(RoomyLink());
+    FLan->link.setTimings(RoomyLink());
     QElapsedTimer sinceFound;
     bool stayedFound = false;
     TDialogScript script;
     script
-        .Then([&] { return FLink->Searching(); },
-              [&] { FSearch->setWindowState(Qt::WindowMinimized); })
-        .Then([&] { return true; }, [&] { FSearch->setWindowState(Qt::WindowNoState); })
+        .Then([&] { return FLan->link.Searching(); },
+              [&] { FLan->search.setWindowState(Qt::WindowMinimized); })
+        .Then([&] { return true; }, [&] { FLan->search.setWindowState(Qt::WindowNoState); })
         .Then([&] { return AtStep(TfrmSearch::TStep::Found); }, [&] { sinceFound.start(); })
         .Then([&] { return sinceFound.isValid() && sinceFound.elapsed() > 300; },
               [&] {
                   stayedFound = AtStep(TfrmSearch::TStep::Found);
-                  FSearch->btnYES->click();
+                  FLan->search.btnYES->click();
               })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 4);
     QVERIFY(stayedFound);
-    QCOMPARE(FSearch->result(), TfrmSearch::kResultOK);
+    QCOMPARE(FLan->search.result(), TfrmSearch::kResultOK);
     // One search, one attempt: one probe to each of the two broadcast addresses.
     QCOMPARE(CountLines(FRig->SimLog(1), kProbeLine), 2);
 }
@@ -405,30 +394,31 @@ void TestLanNetnsDialogs::restoringTheDialogKeepsItsSearch()
 void TestLanNetnsDialogs::stopWhilePingingEndsWithinASecond()
 {
     StartSim(1, {"--module", ModuleMAC(1) + ",10.77.1.5,10.77.1.254,255.255.255.0,Forged,0"});
-    FSearch->Pinger().setTimings(TPinger::TPingTimings{}); // 10.5 s of pinging
+    FLan->search.Pinger().setTimings(TPinger::TPingTimings{}); // 10.5 s of pinging
     QElapsedTimer sinceStop;
     qint64 stopTook = -1;
     TDialogScript script;
     script
         .Then(
             [&] {
-                return AtStep(TfrmSearch::TStep::Searching) && !FLink->Searching() &&
-                       FLink->ModuleCount() == 1;
+                return AtStep(TfrmSearch::TStep::Searching) && !FLan->link.Searching() &&
+                       FLan->link.ModuleCount() == 1;
             },
             [&] {
                 sinceStop.start();
-                FSearch->btnStop->click();
+                FLan->search.btnStop->click();
             })
         .Then([&] { return AtStep(TfrmSearch::TStep::Cancelled); },
               [&] {
                   stopTook = sinceStop.elapsed();
-                  FSearch->btnStopThenClose->click();
+                  FLan->search.btnStopThenClose->click();
               })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 2);
     QVERIFY2(stopTook >= 0 && stopTook < 1000, qPrintable(QString::number(stopTook)));
-    QCOMPARE(FHost->lastText(spActivity), QStringLiteral("Search TCP control device cancelled"));
+    QCOMPARE(FLan->host.lastText(spActivity),
+             QStringLiteral("Search TCP control device cancelled"));
 }
 
 // No probe could leave (no interface up but the loopback, no route): the dialog says why before
@@ -442,49 +432,49 @@ void TestLanNetnsDialogs::sendFailureShowsWhy()
     TDialogScript script;
     script
         .Then([&] { return AtStep(TfrmSearch::TStep::NotFound); },
-              [&] { FSearch->btnClose->click(); })
+              [&] { FLan->search.btnClose->click(); })
         .Start();
-    FGroup->btnSearchDeviceClick();
+    FLan->group->btnSearchDeviceClick();
     QCOMPARE(script.Done(), 1);
-    QVERIFY(!FLink->UdpError().isEmpty());
-    QCOMPARE(FDialogs->shown().size(), std::size_t(1));
-    QCOMPARE(FDialogs->shown().front().kind, TScriptedDialogs::TKind::Error);
-    QCOMPARE(FDialogs->shown().front().text, FLink->UdpError());
+    QVERIFY(!FLan->link.UdpError().isEmpty());
+    QCOMPARE(FLan->dialogs.shown().size(), std::size_t(1));
+    QCOMPARE(FLan->dialogs.shown().front().kind, TScriptedDialogs::TKind::Error);
+    QCOMPARE(FLan->dialogs.shown().front().text, FLan->link.UdpError());
 }
 
 void TestLanNetnsDialogs::autoIPConfigurationTakesTheModulesAnswer()
 {
     StartSim(1, ModuleArgs(1, "Zulu"));
     const QString entry = EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText);
-    FGroup->AddEntry(EntryOf(2, "Another", kStaticIPText, kSameSubnetText));
-    FGroup->AddEntry(entry);
+    FLan->group->AddEntry(EntryOf(2, "Another", kStaticIPText, kSameSubnetText));
+    FLan->group->AddEntry(entry);
     SelectEntry(entry);
-    FHost->calls.clear();
+    FLan->host.calls.clear();
     TDialogScript script;
     script
-        .Then([&] { return FEditLAN->isVisible(); },
+        .Then([&] { return FLan->editLAN.isVisible(); },
               [&] {
-                  QTest::mouseClick(FEditLAN->rbDHCP, Qt::LeftButton);
-                  FEditLAN->leDeviceTag->setText(QStringLiteral("Hall"));
-                  FEditLAN->btnOKClick();
+                  QTest::mouseClick(FLan->editLAN.rbDHCP, Qt::LeftButton);
+                  FLan->editLAN.leDeviceTag->setText(QStringLiteral("Hall"));
+                  FLan->editLAN.btnOKClick();
               })
         .Start();
-    FGroup->btnConfigClick();
+    FLan->group->btnConfigClick();
     QCOMPARE(script.Done(), 1);
     // The simulated module picks .200 in its subnet for an automatic address.
     const QString updated =
         TDeviceEntry{"Hall",          kAutoIPText,  "10.77.0.200",  TNetnsRig::PcAddress(),
                      "255.255.255.0", ModuleMAC(1), kSameSubnetText}
             .Text();
-    QCOMPARE(FGroup->SelectedEntry(), updated);
-    QCOMPARE(FGroup->Entries().size(), 2);
-    QCOMPARE(FHost->activityTexts(), (QStringList{"", "Setting TCP control configuration ...", "",
-                                                  "Modify TCP configuration ok"}));
-    QCOMPARE(FHost->calls.first(), QStringLiteral("busy"));
-    QCOMPARE(FHost->calls.last(), QStringLiteral("idle"));
-    QVERIFY(FHost->calls.contains("mac " + ModuleMAC(1)));
-    QCOMPARE(FHost->macIdBytes, (std::array<QString, 3>{"02", "4D", "58"}));
-    QCOMPARE(FLink->DeviceIP(), QStringLiteral("10.77.0.200"));
+    QCOMPARE(FLan->group->SelectedEntry(), updated);
+    QCOMPARE(FLan->group->Entries().size(), 2);
+    QCOMPARE(FLan->host.activityTexts(), (QStringList{"", "Setting TCP control configuration ...",
+                                                      "", "Modify TCP configuration ok"}));
+    QCOMPARE(FLan->host.calls.first(), QStringLiteral("busy"));
+    QCOMPARE(FLan->host.calls.last(), QStringLiteral("idle"));
+    QVERIFY(FLan->host.calls.contains("mac " + ModuleMAC(1)));
+    QCOMPARE(FLan->host.macIdBytes, (std::array<QString, 3>{"02", "4D", "58"}));
+    QCOMPARE(FLan->link.DeviceIP(), QStringLiteral("10.77.0.200"));
 
     const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
@@ -501,29 +491,29 @@ void TestLanNetnsDialogs::staticConfigurationTakesTheDialogsValues()
 {
     StartSim(1, ModuleArgs(1, "Zulu", 1));
     const QString entry = EntryOf(1, "Zulu", kAutoIPText, kCrossSubnetText);
-    FGroup->AddEntry(entry);
+    FLan->group->AddEntry(entry);
     SelectEntry(entry);
-    FDialogs->answerConfirm(true);
+    FLan->dialogs.answerConfirm(true);
     bool autoShownGreyed = false;
     TDialogScript script;
     script
-        .Then([&] { return FEditLAN->isVisible(); },
+        .Then([&] { return FLan->editLAN.isVisible(); },
               [&] {
-                  autoShownGreyed =
-                      FEditLAN->rbDHCP->isChecked() && !FEditLAN->edtIPField[0]->isEnabled();
-                  FEditLAN->btnResetClick();
-                  FEditLAN->edtIPField[3]->setText(QStringLiteral("300")); // clamped by OK
-                  FEditLAN->btnOKClick();
+                  autoShownGreyed = FLan->editLAN.rbDHCP->isChecked() &&
+                                    !FLan->editLAN.edtIPField[0]->isEnabled();
+                  FLan->editLAN.btnResetClick();
+                  FLan->editLAN.edtIPField[3]->setText(QStringLiteral("300")); // clamped by OK
+                  FLan->editLAN.btnOKClick();
               })
         .Start();
-    FGroup->btnConfigClick();
+    FLan->group->btnConfigClick();
     QCOMPARE(script.Done(), 1);
     QVERIFY(autoShownGreyed);
     const QString updated =
         TDeviceEntry{"TCP Module",    kStaticIPText, "192.168.0.255", "192.168.0.1",
                      "255.255.255.0", ModuleMAC(1),  kCrossSubnetText}
             .Text();
-    QCOMPARE(FGroup->SelectedEntry(), updated);
+    QCOMPARE(FLan->group->SelectedEntry(), updated);
     const QByteArray sent = SentBytes(FRig->SimLog(1).last());
     QCOMPARE(sent.mid(0, 26).toHex().toUpper(), QByteArray("024D58000001"
                                                            "C0A800FF"
@@ -539,18 +529,19 @@ void TestLanNetnsDialogs::conflictLeavesTheEntry()
 {
     StartSim(1, ModuleArgs(1, "Zulu") + QStringList{"--udp-config-status", "30"});
     const QString entry = EntryOf(1, "Zulu", kStaticIPText, kSameSubnetText);
-    FGroup->AddEntry(entry);
+    FLan->group->AddEntry(entry);
     SelectEntry(entry);
     TDialogScript script;
-    script.Then([&] { return FEditLAN->isVisible(); }, [&] { FEditLAN->btnOKClick(); }).Start();
-    FGroup->btnConfigClick();
+    script.Then([&] { return FLan->editLAN.isVisible(); }, [&] { FLan->editLAN.btnOKClick(); })
+        .Start();
+    FLan->group->btnConfigClick();
     QCOMPARE(script.Done(), 1);
-    QCOMPARE(FHost->lastText(spActivity),
+    QCOMPARE(FLan->host.lastText(spActivity),
              QStringLiteral("Setting IP conflict:") + TNetnsRig::ModuleAddress(1));
-    QVERIFY(FHost->lastBlinks(spActivity));
-    QCOMPARE(FGroup->Entries(), QStringList{entry});
-    QCOMPARE(FHost->macIdBytes, (std::array<QString, 3>{}));
-    QCOMPARE(FHost->calls.last(), QStringLiteral("idle"));
+    QVERIFY(FLan->host.lastBlinks(spActivity));
+    QCOMPARE(FLan->group->Entries(), QStringList{entry});
+    QCOMPARE(FLan->host.macIdBytes, (std::array<QString, 3>{}));
+    QCOMPARE(FLan->host.calls.last(), QStringLiteral("idle"));
 }
 
 int main(int argc, char **argv)
