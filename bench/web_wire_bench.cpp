@@ -2,6 +2,7 @@
 // 57600 baud (a route exchange, 13 bytes each way, takes 4.51 ms on the wire). One keep-alive
 // client routing back to back, then fifty clients at once each routing in turn, beside the wire's
 // route rate; every route must reach the matrix exactly once and each client's in its order.
+#include "cpuwake.h"
 #include "webbench.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@ constexpr int kRawRoutes = 110;
 // The service as shipped follows the matrix every two seconds, which costs wire time too;
 // `web_wire_bench POLL_MS` measures another interval (0: none).
 constexpr int kShippedPollMs = 2000;
+// Leaves the CPUs' idle states as the machine has them, to see what their wake-ups cost.
+constexpr const char *kIdleAsIs = "--idle-as-is";
 const QHostAddress kLocal(QHostAddress::LocalHost);
 
 double WireRoutesPerSecond()
@@ -92,10 +95,21 @@ TRun Run(WebBench::TSimProcess &sim, quint16 port, int clients, int routesEach)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const bool idleAsIs = arguments.removeAll(QString::fromLatin1(kIdleAsIs)) > 0;
+    TCpuWake cpus;
+    if (idleAsIs)
+        std::printf("CPUs: idle states as the machine has them\n");
+    else if (cpus.HoldReady())
+        std::printf(
+            "CPUs: held ready to wake for this run (%s for the machine's own idle states)\n",
+            kIdleAsIs);
+    else
+        std::printf("CPUs: idle states as the machine has them (holding them ready needs root)\n");
     WebBench::TSimProcess sim;
     if (!sim.Start({QStringLiteral("--baud"), QString::number(kBaud)}))
         return 1;
-    const int pollMs = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : kShippedPollMs;
+    const int pollMs = arguments.isEmpty() ? kShippedPollMs : arguments.first().toInt();
     const quint16 webPort = FreePort();
     TWebProcess web;
     if (!web.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(sim.port),

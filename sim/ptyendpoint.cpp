@@ -1,5 +1,6 @@
 #include "ptyendpoint.h"
 
+#include "fdstream.h"
 #include "streamsession.h"
 
 #include <QFile>
@@ -17,8 +18,7 @@ PtyEndpoint::PtyEndpoint(SimCore &core, QObject *parent) : QObject(parent), m_co
 
 PtyEndpoint::~PtyEndpoint()
 {
-    m_readNotifier.reset();
-    m_writeNotifier.reset();
+    m_stream.reset();
     if (!m_linkPath.isEmpty())
         QFile::remove(m_linkPath);
     if (m_slave >= 0)
@@ -58,49 +58,10 @@ bool PtyEndpoint::open(const QString &linkPath, QString *error)
     }
 
     m_session = new StreamSession(m_core, QStringLiteral("pty"), this);
-    m_session->write = [this](const QByteArray &b) { writeMaster(b); };
-    m_readNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PtyEndpoint::readMaster);
-    m_writeNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PtyEndpoint::flushPending);
+    m_stream = std::make_unique<FdStream>(m_master, FdStream::Kind::Terminal);
+    m_session->write = [this](const QByteArray &b) { m_stream->write(b); };
+    m_stream->received = [this](const QByteArray &b, qint64 ageNs) { m_session->feed(b, ageNs); };
     return true;
-}
-
-void PtyEndpoint::readMaster()
-{
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
-        if (n > 0) {
-            m_session->feed(QByteArray(buf, int(n)));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return; // EAGAIN; EIO cannot happen while we hold the slave open
-    }
-}
-
-void PtyEndpoint::writeMaster(const QByteArray &bytes)
-{
-    m_pending.append(bytes);
-    flushPending();
-}
-
-void PtyEndpoint::flushPending()
-{
-    while (!m_pending.isEmpty()) {
-        const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
-        if (n > 0) {
-            m_pending.remove(0, int(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    m_writeNotifier->setEnabled(!m_pending.isEmpty());
 }
 
 } // namespace mxsim

@@ -3,13 +3,12 @@
 // stays in raw mode and can be closed and reopened by clients at will.
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
-#include <QSocketNotifier>
 #include <memory>
 
 namespace mxsim {
 
+class FdStream;
 class SimCore;
 class StreamSession;
 
@@ -23,18 +22,12 @@ public:
     QString linkPath() const { return m_linkPath; }
 
 private:
-    void readMaster();
-    void writeMaster(const QByteArray &bytes);
-    void flushPending();
-
     SimCore &m_core;
     int m_master = -1;
     int m_slave = -1;
     QString m_slavePath;
     QString m_linkPath;
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
-    std::unique_ptr<QSocketNotifier> m_writeNotifier;
-    QByteArray m_pending;
+    std::unique_ptr<FdStream> m_stream;
     StreamSession *m_session = nullptr;
 };
 

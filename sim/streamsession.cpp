@@ -29,20 +29,22 @@ void StreamSession::readLineConfig()
     m_partialTimeoutNs = qint64(config.partialTimeoutMs) * kNsPerMs;
 }
 
-void StreamSession::feed(const QByteArray &bytes)
+void StreamSession::feed(const QByteArray &bytes, qint64 ageNs)
 {
     if (bytes.isEmpty())
         return;
     readLineConfig();
+    const qint64 arrived = nowNs() - ageNs;
     if (m_byteNs == 0 && m_inLine.empty()) {
-        m_lastInNs = nowNs();
+        m_lastInNs = arrived;
         m_in.append(bytes);
         parse();
         rearm();
         return;
     }
-    // Wire pacing: the device has the i-th byte only when it has crossed the line.
-    const qint64 start = qMax(m_inLineFreeNs, nowNs());
+    // Wire pacing: the device has the i-th byte only when it has crossed the line, which began
+    // to carry it when it arrived, however late this process woke up to read it.
+    const qint64 start = qMax(m_inLineFreeNs, arrived);
     m_inLine.push_back(Segment{bytes, start + stepNs()});
     m_inLineFreeNs = start + stepNs() * bytes.size();
     advance();

@@ -25,7 +25,8 @@ public:
     std::function<void(const QByteArray &)> write; // put bytes on the transport
     std::function<void()> close;                   // close the transport; empty: cannot
 
-    void feed(const QByteArray &bytes); // bytes as they came from the transport
+    // Bytes as they came from the transport, received `ageNs` before this call.
+    void feed(const QByteArray &bytes, qint64 ageNs = 0);
 
 private:
     struct Chunk {

@@ -8,6 +8,7 @@
 namespace mxsim {
 
 class SimCore;
+class TcpConnection;
 
 class TcpEndpoint : public QObject {
     Q_OBJECT
@@ -23,10 +24,23 @@ signals:
     void connectionsChanged(int count);
 
 private:
-    void accept();
+    // Hands over each accepted descriptor as it is: the connection reads it itself, to learn
+    // when its bytes came in.
+    class Listener : public QTcpServer {
+    public:
+        explicit Listener(TcpEndpoint &endpoint) : m_endpoint(endpoint) {}
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { m_endpoint.accept(int(descriptor)); }
+
+    private:
+        TcpEndpoint &m_endpoint;
+    };
+
+    void accept(int descriptor);
 
     SimCore &m_core;
-    QTcpServer m_server;
+    Listener m_server{*this};
     int m_connections = 0;
 };
 

@@ -333,6 +333,11 @@ void TestE2ETcpDay::upgradesFirmwareFromAMergedPackage()
     const QString dialog = FSession.waitForDialog(QStringLiteral("^Open"));
     QVERIFY2(!dialog.isEmpty(), "no open dialog for the package");
     QVERIFY(FSession.answerFileDialog(dialog, package));
+    // The path reaches the field only after the dialog has gone; an Upgrade clicked before that
+    // has no file and starts nothing.
+    QVERIFY2(FSession.lookUntil(
+                 [](const QImage &w) { return WindowProbe::ShowsText(w, kFirmwarePathText); }),
+             "the chosen package never showed in the file field");
     QVERIFY(FSession.click(kUpgrade));
 
     // Done when the matrix has been rebooted and asked whether it is back.

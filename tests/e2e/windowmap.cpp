@@ -96,3 +96,12 @@ bool WindowProbe::ActivityNormal(const QImage &window)
     const QColor c = window.pixelColor(WindowMap::kActivityBackground);
     return c.red() > kBright && qAbs(c.red() - c.green()) < 16 && qAbs(c.green() - c.blue()) < 16;
 }
+
+bool WindowProbe::ShowsText(const QImage &window, QRect area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(window.pixel(x, y)) < kDark)
+                return true;
+    return false;
+}

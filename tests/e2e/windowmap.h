@@ -55,6 +55,8 @@ constexpr QPoint kModuleQuery = OnPage(8 + 16 + 48, 192 + 24 + 15);
 // FW upgrade tab: "Firmware upgrade" box at 8,16: the browse button and Upgrade.
 constexpr QPoint kFirmwareBrowse = OnPage(8 + 464, 16 + 52);
 constexpr QPoint kUpgrade = OnPage(8 + 64, 16 + 96);
+// The left part of the file field at 16,40 in the box, where a chosen path's text starts.
+constexpr QRect kFirmwarePathText{OnPage(8 + 24, 16 + 46), QSize(200, 12)};
 
 // Status bar, 22 pixels high at the bottom of the 580-pixel window: the activity panel is the
 // second panel (after 185 pixels of the connection panel). Its text is drawn from its left edge,
@@ -75,4 +77,6 @@ QList<int> Digits(const QImage &window); // outputs 1..8
 // The activity panel's colours: red behind white text after a failure, the button face otherwise.
 bool ActivityAlert(const QImage &window);
 bool ActivityNormal(const QImage &window);
+// Some text is drawn in `area` (dark on a light field).
+bool ShowsText(const QImage &window, QRect area);
 } // namespace WindowProbe

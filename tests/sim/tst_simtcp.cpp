@@ -168,6 +168,34 @@ private slots:
         QVERIFY2(timer.elapsed() < paced, qPrintable(QString::number(timer.elapsed())));
     }
 
+    void lineStartsWhenTheHostWrites()
+    {
+        // A serial line carries the host's bytes from the moment they are written. The simulator
+        // here shares the test's thread and reads the request only after a long hold, as a
+        // process woken late would. By then the whole exchange has crossed the line, so the
+        // answer comes at once, not a line time after the late read.
+        constexpr int kBaud = 2400;      // 26 bytes over the line: about 108 ms
+        constexpr int kLateReadMs = 150; // the simulator's thread busy elsewhere
+        constexpr int kLimitMs = 200;    // counted from the read, the line would end at 258 ms
+        Simulator sim(freePort());
+        QVERIFY(sim.start());
+        sim.setBaudRate(kBaud);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sim.tcpPort());
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                                3000));
+        const QByteArray req = makeFrame(0x01, 0x01, kWhole);
+        QElapsedTimer timer;
+        timer.start();
+        socket.write(req);
+        socket.flush();
+        QThread::msleep(kLateReadMs);
+        QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() >= 13; }, 3000));
+        QVERIFY(answers(socket.read(13), req));
+        QVERIFY2(timer.elapsed() >= kLateReadMs && timer.elapsed() < kLimitMs,
+                 qPrintable(QString::number(timer.elapsed())));
+    }
+
     void incompleteItems()
     {
         // An item still crossing a slow line is not stale however long it takes; one whose
