@@ -1,6 +1,7 @@
 #include "cpuwake.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +9,20 @@ namespace {
 // The kernel keeps the request while the file stays open and drops it when it closes.
 constexpr const char *kLatencyRequest = "/dev/cpu_dma_latency";
 constexpr std::int32_t kWakeAtOnceUs = 0;
+const QString kIdleAsIs = QStringLiteral("--idle-as-is");
 } // namespace
+
+TCpuWake::TCpuWake(QStringList &arguments)
+{
+    if (arguments.removeAll(kIdleAsIs) > 0)
+        std::printf("CPUs: idle states as the machine has them\n");
+    else if (HoldReady())
+        std::printf("CPUs: held ready to wake for this run (%s for the machine's own idle "
+                    "states)\n",
+                    qPrintable(kIdleAsIs));
+    else
+        std::printf("CPUs: idle states as the machine has them (holding them ready needs root)\n");
+}
 
 TCpuWake::~TCpuWake()
 {
@@ -18,8 +32,6 @@ TCpuWake::~TCpuWake()
 
 bool TCpuWake::HoldReady()
 {
-    if (FRequest >= 0)
-        return true;
     FRequest = ::open(kLatencyRequest, O_WRONLY | O_CLOEXEC);
     if (FRequest < 0)
         return false;

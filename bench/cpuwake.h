@@ -1,22 +1,28 @@
 // Keeps the CPUs ready to wake while a benchmark that measures microseconds runs.
 //
 // On a virtual machine a CPU with nothing to do halts, and waking it costs tens of microseconds
-// on the host; an exchange at the matrix's pace hands over between processes several times, so
-// that cost, not the program, would decide a figure within a few per cent of the wire. The kernel's
-// power-management request for wake-up latency (what latency benchmarks hold while they run)
-// keeps idle CPUs polling instead. It lasts while this object lives and needs root.
+// on the host. A request and its answer hand over between processes, and whether each hand-over
+// finds its CPU halted depends on where the scheduler happened to put them, not on the program:
+// on an idle machine the same cached read measured 25 us in one round and 67 us in the next.
+// The kernel's power-management request for wake-up latency (what latency benchmarks hold while
+// they run) keeps idle CPUs polling instead, so that both sides of a comparison pay for their
+// own work. It lasts while this object lives and needs root; `--idle-as-is` leaves the machine's
+// idle states alone, to see what they cost.
 #pragma once
+
+#include <QStringList>
 
 class TCpuWake {
 public:
-    TCpuWake() = default;
+    // Takes `--idle-as-is` out of `arguments`, holds the CPUs ready unless it was there, and
+    // prints which, as every figure after it depends on it.
+    explicit TCpuWake(QStringList &arguments);
     ~TCpuWake();
     TCpuWake(const TCpuWake &) = delete;
     TCpuWake &operator=(const TCpuWake &) = delete;
 
-    // Asks for idle CPUs that wake at once; false when this process may not ask.
+private:
     bool HoldReady();
 
-private:
     int FRequest = -1;
 };

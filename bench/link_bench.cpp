@@ -5,6 +5,7 @@
 // refresh and a preset apply, each called as the window calls it.
 #include "comcontrol.h"
 #include "commandsession.h"
+#include "cpuwake.h"
 #include "exchangelog.h"
 #include "pairs.h"
 #include "presetapply.h"
@@ -154,6 +155,8 @@ bool ApplyPreset(TCommandSession &session, int i)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const TCpuWake cpus(arguments);
     mxsim::SimOptions options;
     options.tcpPort = 0;
     mxsim::SimulatorThread thread(options);

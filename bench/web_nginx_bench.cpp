@@ -1,6 +1,7 @@
 // A read that matrix-web answers from the state it keeps (GET /api/v1/status) beside nginx
 // answering the same bytes as a fixed body, both on loopback, over one keep-alive connection
 // each, in interleaved pairs of rounds (pairs.h).
+#include "cpuwake.h"
 #include "pairs.h"
 #include "webbench.h"
 
@@ -52,6 +53,8 @@ double Round(THttpClient &client, const QByteArray &path, const QByteArray &expe
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    const TCpuWake cpus(arguments);
     if (!QFileInfo(kNginx).isExecutable()) {
         std::fprintf(stderr, "%s is not installed (Debian package nginx-light)\n",
                      qPrintable(kNginx));

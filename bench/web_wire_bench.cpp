@@ -21,8 +21,6 @@ constexpr int kRawRoutes = 110;
 // The service as shipped follows the matrix every two seconds, which costs wire time too;
 // `web_wire_bench POLL_MS` measures another interval (0: none).
 constexpr int kShippedPollMs = 2000;
-// Leaves the CPUs' idle states as the machine has them, to see what their wake-ups cost.
-constexpr const char *kIdleAsIs = "--idle-as-is";
 const QHostAddress kLocal(QHostAddress::LocalHost);
 
 double WireRoutesPerSecond()
@@ -96,16 +94,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments().mid(1);
-    const bool idleAsIs = arguments.removeAll(QString::fromLatin1(kIdleAsIs)) > 0;
-    TCpuWake cpus;
-    if (idleAsIs)
-        std::printf("CPUs: idle states as the machine has them\n");
-    else if (cpus.HoldReady())
-        std::printf(
-            "CPUs: held ready to wake for this run (%s for the machine's own idle states)\n",
-            kIdleAsIs);
-    else
-        std::printf("CPUs: idle states as the machine has them (holding them ready needs root)\n");
+    const TCpuWake cpus(arguments);
     WebBench::TSimProcess sim;
     if (!sim.Start({QStringLiteral("--baud"), QString::number(kBaud)}))
         return 1;
