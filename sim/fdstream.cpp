@@ -12,7 +12,7 @@ namespace {
 constexpr qint64 kNsPerSecond = 1000000000;
 constexpr qint64 kReadChunk = 4096;
 
-qint64 Ns(const timespec &t)
+qint64 toNs(const timespec &t)
 {
     return qint64(t.tv_sec) * kNsPerSecond + t.tv_nsec;
 }
@@ -57,7 +57,8 @@ void FdStream::readAvailable()
             continue;
         if (n < 0 && errno == EAGAIN)
             return;
-        // A pty's master reads nothing else while the simulator holds the slave open.
+        // The end of a socket; a pty's master neither ends nor fails while the simulator holds
+        // its slave open.
         if (m_kind == Kind::Socket) {
             stop();
             if (ended)
@@ -87,7 +88,7 @@ qint64 FdStream::receive(char *buffer, qint64 size, qint64 *ageNs)
         timespec stamp{}, now{};
         std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
         ::clock_gettime(CLOCK_REALTIME, &now);
-        *ageNs = qMax<qint64>(0, Ns(now) - Ns(stamp));
+        *ageNs = qMax<qint64>(0, toNs(now) - toNs(stamp));
     }
     return n;
 }
