@@ -22,8 +22,6 @@ FdStream::FdStream(int fd, Kind kind, QObject *parent)
     : QObject(parent), m_fd(fd), m_kind(kind), m_readNotifier(fd, QSocketNotifier::Read),
       m_writeNotifier(fd, QSocketNotifier::Write)
 {
-    if (m_kind == Kind::Socket)
-        stampArrivals(m_fd);
     m_writeNotifier.setEnabled(false);
     connect(&m_readNotifier, &QSocketNotifier::activated, this, &FdStream::readAvailable);
     connect(&m_writeNotifier, &QSocketNotifier::activated, this, &FdStream::flush);

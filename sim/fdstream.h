@@ -4,8 +4,8 @@
 //
 // The age is what lets a paced line start where a real one would: a serial line begins to carry
 // the host's bytes when the host writes them, not when this process wakes up to read them. A
-// socket tells it from the kernel's receive time stamp; a pty cannot, and its bytes count as
-// received when read.
+// socket tells it from the kernel's receive time stamp, once stampArrivals() was called on it or
+// on the listener it came from; a pty cannot, and its bytes count as received when read.
 #pragma once
 
 #include <QByteArray>
